@@ -151,8 +151,12 @@ void TApplication::Terminate() {
 }
 
 bool TApplication::Terminated() const {
-  std::lock_guard lock(mutex_);
-  return terminated_;
+  {
+    std::lock_guard lock(mutex_);
+    if (terminated_) return true;
+  }
+  // The modal loops are touched on the UI thread only.
+  return IsUIThread() && cancelLevel_ >= 0 && ModalLevel() > cancelLevel_;
 }
 
 void TApplication::WakeUp() {
@@ -220,6 +224,21 @@ void TApplication::BeginModal(TCustomForm* form) { modalForms_.push_back(form); 
 void TApplication::EndModal(TCustomForm* form) {
   auto it = std::find(modalForms_.rbegin(), modalForms_.rend(), form);
   if (it != modalForms_.rend()) modalForms_.erase(std::next(it).base());
+  // The cancelled loops have all returned: the loops below go on.
+  if (cancelLevel_ >= 0 && ModalLevel() <= cancelLevel_) cancelLevel_ = -1;
+}
+
+void TApplication::CancelModalLoops(const TCustomForm* keep) {
+  assert(IsUIThread());
+  int level = 0;
+  if (keep) {
+    auto it = std::find(modalForms_.begin(), modalForms_.end(), keep);
+    if (it != modalForms_.end()) level = static_cast<int>(it - modalForms_.begin()) + 1;
+  }
+  if (ModalLevel() <= level) return;
+  // An earlier cancel still unwinding to a lower level stays at that level.
+  cancelLevel_ = cancelLevel_ >= 0 ? std::min(cancelLevel_, level) : level;
+  WakeUp();
 }
 
 // --- controls and windows ---
@@ -382,6 +401,16 @@ AnsiString TApplication::ExeName() const { return ExecutablePath(); }
 void TApplication::Beep() {
   ++beeps_;
   if (beepHandler_) beepHandler_();
+}
+
+TApplication::TShellHandler TApplication::SetShellHandler(TShellHandler handler) {
+  TShellHandler previous = std::move(shellHandler_);
+  shellHandler_ = std::move(handler);
+  return previous;
+}
+
+bool TApplication::ShellExecute(TShellVerb verb, const AnsiString& target) {
+  return shellHandler_ ? shellHandler_(verb, target) : false;
 }
 
 // --- TScreen ---

@@ -19,6 +19,9 @@
 // loop return mrCancel before anything is freed: once terminated, no
 // message is handled inside a modal loop, and Run, when the outermost loop
 // ends, carries out the pending frees and drops the other messages.
+// CancelModalLoops does the same for the modal loops alone: they return
+// mrCancel one by one, innermost first, without close queries, and the
+// application goes on once they have returned.
 //
 // An exception escaping a handler called from the loop or from an input
 // entry point goes to HandleException: EAbort is swallowed silently; any
@@ -64,6 +67,8 @@ class TApplication : public TComponent {
   // Ends Run and every nested modal loop (each returns mrCancel). Safe
   // from any thread.
   void Terminate();
+  // True once terminated; on the UI thread also while the innermost modal
+  // loop is being cancelled (CancelModalLoops), so that loop returns.
   bool Terminated() const;
   // Ends a wait of HandleMessage without a message (a modal result set
   // outside a message). Safe from any thread.
@@ -86,6 +91,15 @@ class TApplication : public TComponent {
   int ModalLevel() const { return static_cast<int>(modalForms_.size()); }
   // True when input for form may be dispatched now.
   bool AcceptsInput(const TCustomForm* form) const;
+  // Makes the modal loops opened after keep's (every one when keep is
+  // nullptr or not modal) return mrCancel, innermost first, without close
+  // queries; a modal loop opened while they unwind returns at once too.
+  // Nothing is handled inside those loops until they have returned, and
+  // pending frees wait as for Terminate; the application is not terminated
+  // and goes on once they have returned. UI thread only.
+  void CancelModalLoops(const TCustomForm* keep = nullptr);
+  // True while loops are being cancelled.
+  bool CancellingModalLoops() const { return cancelLevel_ >= 0; }
 
   // --- input entry points (the renderer calls them; true when delivered) ---
   // The key goes to the form (KeyPreview), then to the menu shortcuts
@@ -132,6 +146,18 @@ class TApplication : public TComponent {
 
   bool IsUIThread() const { return std::this_thread::get_id() == uiThread_; }
 
+  // --- the desktop's shell ---
+  // Opening a file with its default application or a web address in the
+  // browser ("open"), and a file's properties ("properties"), are handed
+  // to the installed shell handler (the host's shell services, which tell
+  // the user why when they refuse). False without a handler or when it
+  // refused.
+  enum class TShellVerb { Open, Properties };
+  using TShellHandler = std::function<bool(TShellVerb verb, const AnsiString& target)>;
+  // Returns the handler it replaced.
+  TShellHandler SetShellHandler(TShellHandler handler);
+  bool ShellExecute(TShellVerb verb, const AnsiString& target);
+
  private:
   friend class TControl;
   friend class TWinControl;
@@ -162,6 +188,7 @@ class TApplication : public TComponent {
   int wakeUps_ = 0;
   std::function<void()> idle_;
   std::vector<TCustomForm*> modalForms_;
+  int cancelLevel_ = -1;  // loops above this level are being cancelled; -1: none
   std::vector<TComponentPtr<TCustomForm>> pendingReleases_;
   std::unordered_set<const TControl*> live_;
   std::unordered_map<THandle, TWinControl*> windows_;
@@ -174,6 +201,7 @@ class TApplication : public TComponent {
   TComponentPtr<TCustomForm> mainForm_;
   int beeps_ = 0;
   std::function<void()> beepHandler_;
+  TShellHandler shellHandler_;
 };
 
 class TScreen : public TComponent {

@@ -151,10 +151,11 @@ void ReadComponentResources(TComponent& instance, std::span<const TFormResource*
 int CompareVersions(std::string_view a, std::string_view b, bool* ok = nullptr);
 
 // In a class's .cpp, keeps its embedded resource linked (static libraries
-// drop objects nothing refers to).
+// drop objects nothing refers to; the pointer is kept even when nothing
+// reads it, so the optimiser cannot drop the reference).
 #define PLATFORM_FORM_RESOURCE(ClassName)                                            \
   extern "C" const ::platform::TFormResource corvane_form_resource_##ClassName;          \
-  [[maybe_unused]] static const ::platform::TFormResource* const platform_form_resource_##ClassName = \
+  [[maybe_unused, gnu::used]] static const ::platform::TFormResource* const platform_form_resource_##ClassName = \
       &corvane_form_resource_##ClassName
 
 }  // namespace platform

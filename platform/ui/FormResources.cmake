@@ -4,9 +4,10 @@
 # the class it describes, e.g. TfrmDemo.form) becomes a generated source
 # holding its bytes that registers the resource under the file's base name
 # with the library the target ends up in (platform/ui/FormResource.h).
-set(CORVANE_EMBED_RESOURCE_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/EmbedResource.cmake)
 
 function(corvane_form_resources target)
+  # The embedding script beside this file, wherever the function is called.
+  set(CORVANE_EMBED_RESOURCE_SCRIPT ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/EmbedResource.cmake)
   foreach(file IN LISTS ARGN)
     get_filename_component(input ${file} ABSOLUTE)
     get_filename_component(name ${file} NAME_WE)
