@@ -1,0 +1,52 @@
+// The real application server for the tests, on a temporary SQLite
+// company seeded with the demo data: installed in this process for the
+// address "127.0.0.1", and on request listening on 127.0.0.2 as well.
+// (Its own translation unit: the server headers are compiled without the
+// module's code page.)
+//
+// Beside the demo data the company holds a numbered document program
+// (kDocumentProgram): header table DOCTH keyed by its number TH001 (date
+// TH002, note TH003 of 20), detail table DOCTD keyed by TH001 and the
+// serial TD002 (4 characters; item TD003 of 10, quantity TD004); every
+// demo user has all its rights except "viewer", who may only look.
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace kv::testing {
+
+inline constexpr const char* kDocumentProgram = "DOC01";
+
+class TDemoServer {
+ public:
+  // Seeds a company of the given number of employees in folder (a UTF-8
+  // path) and installs the server in this process.
+  TDemoServer(const std::string& folder, int employees);
+  ~TDemoServer();
+  TDemoServer(const TDemoServer&) = delete;
+  TDemoServer& operator=(const TDemoServer&) = delete;
+
+  // Rows of a company table.
+  int CountRows(const std::string& table) const;
+  // The first row of a company query, its columns joined by "|" (NULL as
+  // "<null>"); "" when there is no row.
+  std::string FirstRow(const std::string& sql) const;
+  // The shipped text of a coded message ("E/000002"), UTF-8; "" when
+  // there is none.
+  static std::string MessageText(const std::string& code);
+  // Installs (or removes) the server in this process.
+  void Install(bool on);
+  // Logs the user in with the demo password (the user ID) and makes the
+  // login the credential of the process; false when refused.
+  bool LogIn(const std::string& user);
+  // Starts listening on 127.0.0.2 (a free port, returned); Stop ends it.
+  int StartTcp();
+  void StopTcp();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace kv::testing
