@@ -1,0 +1,16 @@
+// The library main of the positions program: the program form the
+// controller creates, and the alert log of the layers below the kernel.
+#include "kernel/KentraGeneratorU.h"
+#include "programs/tests/Base01CF.h"
+
+namespace {
+
+struct TBase01Start {
+  TBase01Start() {
+    kv::RegisterProgramForm<base01::TfrmBase01>();
+    kv::InstallAlertLog();
+  }
+};
+const TBase01Start start;
+
+}  // namespace
