@@ -8,7 +8,8 @@
 #   scripts/browser-tests.sh BUILD_DIR/bin/host_web_demo [BUILD_DIR/bin]
 #
 # The host journey needs corvane-demo, HALDEN/HaldenWorkCenter and
-# BUILD_DIR/lib/hostprograms/TestPrgC.so built. Screenshots are written
+# BUILD_DIR/lib/hostprograms/TestPrgC.so built; the positions program's
+# journey needs BUILD_DIR/lib/Base01C.so. Screenshots are written
 # when CORVANE_SCREENSHOT_DIR names a folder.
 # Installs playwright-core into web/node_modules (npm ci) when it is
 # missing; the browser is the system's Chromium (scripts/deps.sh).
@@ -35,4 +36,5 @@ node --test tests/frames.test.mjs tests/units.test.mjs
 CORVANE_WEB_DEMO="$demo" node --test tests/browser/demo.test.mjs
 if [ -n "$bin" ]; then
   CORVANE_BIN="$bin" CORVANE_TEST_PROGRAM="$bin/../lib/hostprograms/TestPrgC.so" node --test tests/browser/host.test.mjs
+  CORVANE_BIN="$bin" CORVANE_BASE_PROGRAM="$bin/../lib/Base01C.so" node --test tests/browser/baseprogram.test.mjs
 fi

@@ -71,6 +71,10 @@ export class Client {
       setTimeout(() => document.body.classList.remove('beep'), 150);
       return;
     }
+    if (msg.type === 'open') {
+      this.open(msg);
+      return;
+    }
     if (msg.type === 'reset') {
       this.viewState.menuOpen = 0;
       this.viewState.comboOpen = 0;
@@ -79,6 +83,44 @@ export class Client {
     if (this.viewState.menuOpen && !this.model.find(this.viewState.menuOpen)) this.viewState.menuOpen = 0;
     if (this.viewState.comboOpen && !this.model.find(this.viewState.comboOpen)) this.viewState.comboOpen = 0;
     this.scheduleDraw();
+  }
+
+  // A document or web address the host hands over: PDF, pictures and web
+  // pages in a new tab, anything else as a download. A document's address
+  // serves it once. When the browser blocks the new tab (no click of the
+  // user shortly before), a notice offers the link to click instead.
+  open(msg) {
+    const url = typeof msg.url === 'string' ? msg.url : '';
+    if (!/^(\/[0-9a-f]+\/file\/[0-9a-f]+$|https?:\/\/)/i.test(url)) return;
+    if (msg.view === 'download') {
+      const a = document.createElement('a');
+      a.href = url;
+      a.download = msg.name || '';
+      document.body.appendChild(a);
+      a.click();
+      a.remove();
+      return;
+    }
+    const tab = window.open(url, '_blank');
+    if (tab) tab.opener = null;
+    else this.offerLink(url, msg.name || url);
+  }
+
+  offerLink(url, name) {
+    const notice = document.createElement('div');
+    notice.className = 'notice';
+    const link = document.createElement('a');
+    link.href = url;
+    link.target = '_blank';
+    link.rel = 'noopener noreferrer';
+    link.textContent = `打开 Open ${name}`;
+    const close = document.createElement('span');
+    close.className = 'close';
+    close.textContent = '×';
+    link.addEventListener('click', () => notice.remove());
+    close.addEventListener('click', () => notice.remove());
+    notice.append(link, close);
+    document.body.appendChild(notice);
   }
 
   scheduleDraw() {
@@ -120,6 +162,16 @@ export class Client {
     const id = Number(target.dataset.id);
     const found = this.model.find(id);
     return found ? { id, el: target, ...found } : null;
+  }
+
+  // The column and row of a string grid's cell under the element, or null.
+  stringGridCell(el, kind) {
+    if (kind !== 'grid' || el.closest('[data-grid]')) return null;
+    const row = el.closest('[data-row]');
+    const cell = el.closest('.gcell');
+    if (!row || !cell) return null;
+    const col = [...row.children].indexOf(cell);
+    return col < 0 ? null : { col, row: Number(row.dataset.row) };
   }
 
   listen() {
@@ -168,6 +220,14 @@ export class Client {
         });
         return;
       }
+      // A string grid's cell: the grid decides whether it may be chosen.
+      const cell = this.stringGridCell(t, kind);
+      if (cell) {
+        ev.preventDefault();
+        this.send({ t: 'focus', id: hit.id });
+        this.send({ t: 'cell', id: hit.id, col: cell.col, row: cell.row, double: false });
+        return;
+      }
       // The host moves the focus; the browser does not do it on its own.
       if (kind !== 'edit' && kind !== 'memo') ev.preventDefault();
       // Edits take the browser's focus and report it (focusin below).
@@ -183,6 +243,12 @@ export class Client {
       const top = Math.max(0, Number(grid.dataset.topRow || 0) + (ev.deltaY > 0 ? 3 : -3));
       this.send({ t: 'scroll', id: Number(grid.dataset.id), top });
     }, { passive: false });
+
+    root.addEventListener('dblclick', (ev) => {
+      const hit = this.elementNode(ev.target);
+      const cell = hit ? this.stringGridCell(ev.target, kindOf(hit.node)) : null;
+      if (cell) this.send({ t: 'cell', id: hit.id, col: cell.col, row: cell.row, double: true });
+    });
 
     root.addEventListener('click', (ev) => {
       const t = ev.target;
@@ -294,7 +360,7 @@ export class Client {
     if (!found) return;
     const node = found.node;
     if (node.props.Enabled === false) return;
-    const hasItems = [...found.form.nodes.values()].some((n) => n.owner === id && kindOf(n) === 'menuitem');
+    const hasItems = [...found.form.nodes.values()].some((n) => n.parent === id && kindOf(n) === 'menuitem');
     if (isTop) {
       const opening = this.viewState.menuOpen !== id;
       this.viewState.menuOpen = opening ? id : 0;

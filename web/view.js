@@ -157,14 +157,15 @@ class FormDrawing {
     return null;
   }
 
-  // The visible child items of a menu item (or of a menu's root item).
-  items(ownerId) {
-    return (this.owned.get(ownerId) || []).filter((n) => kindOf(n) === 'menuitem' && bool(n.props, 'Visible', true));
+  // The visible child items of a menu or menu item: the items whose parent
+  // it is (items made by code are owned by their parent item, items read
+  // from a form resource by the form; both nest through the parent).
+  items(parentId) {
+    return (this.children.get(parentId) || []).filter((n) => kindOf(n) === 'menuitem' && bool(n.props, 'Visible', true));
   }
 
   menuBar(menu) {
-    const root = (this.owned.get(menu.id) || []).find((n) => kindOf(n) === 'menuitem');
-    const tops = root ? this.items(root.id) : [];
+    const tops = this.items(menu.id);
     return h('div', { cls: 'menubar', a: { role: 'menubar' } }, tops.map((item) => {
       const open = this.viewState.menuOpen === item.id;
       const enabled = bool(item.props, 'Enabled', true);
@@ -232,7 +233,10 @@ class FormDrawing {
         Object.assign(a, { type: 'text', value: text(p, 'Text'), tabindex: '-1', spellcheck: 'false', autocomplete: 'off' });
         if (bool(p, 'ReadOnly')) a.readonly = '';
         if (!enabled) a.disabled = '';
-        if (ident(p, 'PasswordChar', '#0') !== '#0') a.type = 'password';
+        // PasswordChar comes as its code (a number, or {int, name}); 0 is none.
+        const mask = p.PasswordChar;
+        const maskCode = typeof mask === 'number' ? mask : mask && typeof mask === 'object' ? Number(mask.int) || 0 : 0;
+        if (maskCode !== 0) a.type = 'password';
         return h('input', { k: node.id, cls: cls(), a, s: style });
       }
       case 'memo': {

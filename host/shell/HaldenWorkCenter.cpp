@@ -2,18 +2,25 @@
 // menu and runs the program modules; the forms are drawn by the browser
 // the web server serves (without it, the host runs headless).
 //
-//   HaldenWorkCenter [--port N] [--web FOLDER]
+//   HaldenWorkCenter [--port N] [--web FOLDER] [--grace SECONDS]
+//
+// --grace is how long the host waits for a browser to come back after the
+// browser view went before it cancels the dialogs and closes the programs
+// (DisconnectGuard.h); 60 seconds unless given.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <exception>
 #include <string>
 
+#include "host/shell/DisconnectGuard.h"
 #include "host/shell/LoginForm.h"
 #include "host/shell/Manager.h"
 #include "host/shell/ProgramMenuForm.h"
 #include "host/shell/ProgramModule.h"
 #include "host/shell/ServerAccountService.h"
+#include "host/shell/ShellServices.h"
 #include "host/shell/WorkCenter.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"
@@ -31,6 +38,7 @@ namespace {
 struct Options {
   unsigned short Port = 0;
   std::string WebRoot;
+  std::chrono::milliseconds Grace = host::kDefaultDisconnectGrace;
 };
 
 bool ParseOptions(int argc, char** argv, Options& options) {
@@ -45,6 +53,11 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       options.Port = static_cast<unsigned short>(port);
     } else if (arg == "--web" && i + 1 < argc) {
       options.WebRoot = argv[++i];
+    } else if (arg == "--grace" && i + 1 < argc) {
+      char* end = nullptr;
+      double seconds = std::strtod(argv[++i], &end);
+      if (end == argv[i] || *end != '\0' || !(seconds >= 0) || seconds > 86400) return false;
+      options.Grace = std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
     } else {
       return false;
     }
@@ -82,6 +95,30 @@ bool InstallServer(std::string& message) {
   return true;
 }
 
+// The host's log: standard error and HaldenWorkCenter.log in the
+// installation's Log folder (the registry's ClientPath).
+void HostLog(const platform::AnsiString& line) {
+  char stamp[32] = {0};
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S", &local);
+  const std::string text = std::string(stamp) + " " + line.ToUtf8();
+  std::fprintf(stderr, "HaldenWorkCenter: %s\n", text.c_str());
+  std::fflush(stderr);
+  platform::TRegistry registry;
+  platform::AnsiString folder;
+  if (registry.OpenKeyReadOnly("Software\\KVT\\Corvane")) folder = platform::Trim(registry.ReadString("ClientPath"));
+  if (folder.IsEmpty()) return;
+  folder = platform::IncludeTrailingPathDelimiter(folder) + "Log";
+  if (!platform::DirectoryExists(folder)) return;
+  const std::string file = platform::OsPath(platform::IncludeTrailingPathDelimiter(folder) + "HaldenWorkCenter.log");
+  if (std::FILE* f = std::fopen(file.c_str(), "a")) {
+    std::fprintf(f, "%s\n", text.c_str());
+    std::fclose(f);
+  }
+}
+
 // Ends the application when the menu, the main window, is closed.
 struct MenuCloser {
   void MenuClose(platform::TObject*, platform::TCloseAction& action) {
@@ -95,7 +132,7 @@ struct MenuCloser {
 int main(int argc, char** argv) {
   Options options;
   if (!ParseOptions(argc, argv, options)) {
-    std::fprintf(stderr, "usage: HaldenWorkCenter [--port N] [--web FOLDER]\n");
+    std::fprintf(stderr, "usage: HaldenWorkCenter [--port N] [--web FOLDER] [--grace SECONDS]\n");
     return 2;
   }
   platform::Application().SetTitle("HaldenWorkCenter");
@@ -118,6 +155,8 @@ int main(int argc, char** argv) {
   }
   host::TWorkCenter center(accounts, folders);
   host::RegisterManagerClass(&center);
+  host::TDisconnectGuard guard(center, options.Grace);
+  guard.OnLog = HostLog;
 
 #if defined(HALDEN_WITH_WEB)
   hostweb::WebServer web;
@@ -125,11 +164,30 @@ int main(int argc, char** argv) {
     hostweb::WebServerOptions webOptions;
     webOptions.Port = options.Port;
     webOptions.StaticRoot = options.WebRoot;
+    webOptions.OnConnection = [&guard](bool connected) { guard.ConnectionChanged(connected); };
     web.Start(webOptions);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "HaldenWorkCenter: the web server could not start: %s\n", e.what());
     return 1;
   }
+  // The programs' documents and addresses open in the browser (until the
+  // web server goes).
+  struct ShellReset {
+    ~ShellReset() {
+      host::SetShellSink(nullptr);
+      host::InstallShellHandler(false);
+    }
+  } shellReset;
+  host::InstallShellHandler();
+  host::SetShellSink([&web](const host::TShellRequest& request) {
+    if (request.Kind == host::TShellRequestKind::OpenDocument) {
+      std::string error;
+      if (!web.OpenDocument(platform::OsPath(request.Target), error))
+        platform::MessageDlg(platform::AnsiString::FromUtf8(error), platform::mtError, {platform::mbOK});
+    } else if (request.Kind == host::TShellRequestKind::OpenUrl) {
+      web.OpenAddress(request.Target.ToUtf8());
+    }
+  });
   std::printf("HaldenWorkCenter is running. Open this address in a browser:\n  %s\n", web.Url().c_str());
   std::fflush(stdout);
 #else
@@ -139,7 +197,10 @@ int main(int argc, char** argv) {
 
   platform::TComponentPtr<host::TLoginForm> login(platform::CreateForm<host::TLoginForm>(nullptr));
   login->SetWorkCenter(&center);
+  // A browser that stays away ends the dialogs over the login, not the login.
+  guard.SetKeptForm(login.get());
   platform::TModalResult answer = login->ShowModal();
+  guard.SetKeptForm(nullptr);
   if (login) login->Free();
   if (answer != platform::mrOk || !center.LoggedIn()) {
     host::RegisterManagerClass(nullptr);

@@ -3,6 +3,8 @@
 #include <exception>
 
 #include "platform/Exceptions.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/ui/Application.h"
 
 namespace host {
 
@@ -14,6 +16,23 @@ namespace {
 AnsiString TextOf(const std::exception& e) {
   if (auto* pe = dynamic_cast<const platform::Exception*>(&e)) return pe->Message();
   return AnsiString(e.what());
+}
+
+bool HoldsUnsavedWork(const platform::TComponent& owner, int depth) {
+  if (depth > 16) return false;
+  for (int i = 0; i < owner.ComponentCount(); ++i) {
+    const platform::TComponent* c = owner.Components(i);
+    if (auto* data = dynamic_cast<const platform::TDataSet*>(c)) {
+      const platform::TDataSetState state = data->State();
+      if (state == platform::TDataSetState::dsEdit || state == platform::TDataSetState::dsInsert) return true;
+      auto* client = dynamic_cast<const platform::TClientDataSet*>(data);
+      if (client && data->Active() && (client->RemoteServer() || !client->ProviderName().IsEmpty()) &&
+          client->ChangeCount() > 0)
+        return true;
+    }
+    if (HoldsUnsavedWork(*c, depth + 1)) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -42,6 +61,17 @@ bool TProgramRun::IsClosed() const { return !controller_ || destroyed_ || contro
 
 void TProgramRun::Close() {
   if (controller_ && !destroyed_) controller_->CloseForm(0);
+}
+
+void TProgramRun::CloseWithoutQuery() {
+  if (controller_ && !destroyed_) controller_->CloseForm(1);
+}
+
+bool TProgramRun::HasUnsavedWork() const {
+  if (IsClosed()) return false;
+  const std::uintptr_t handle = controller_->GetHandle();
+  platform::TWinControl* window = handle ? platform::Application().FindControl(handle) : nullptr;
+  return window && HoldsUnsavedWork(*window, 0);
 }
 
 void TProgramRun::ControllerNotify(int code, platform::TDLLBaseController* controller) {

@@ -76,6 +76,14 @@ class TProgramRun {
   bool IsClosed() const;
   // Asks an open program to close (its close hook runs).
   void Close();
+  // Frees an open program's form through CloseForm(1): no close hook, so
+  // no close queries and no questions to the user.
+  void CloseWithoutQuery();
+  // True when the program's form holds work not saved: one of its data
+  // sets (its own components and what they own, data modules included)
+  // is being edited or inserted, or a client data set reading from a
+  // provider has changes not applied.
+  bool HasUnsavedWork() const;
   // The outcome, read from the controller once the form went.
   std::int32_t ResultCode() const { return resultCode_; }
   const platform::Variant& ReturnValue() const { return returnValue_; }

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "platform/Paths.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
 
 namespace host {
@@ -99,6 +100,23 @@ AnsiString ModulePropertiesText(const AnsiString& path) {
 
 void ShellShowProperties(const AnsiString& path) {
   platform::MessageDlg(ModulePropertiesText(path), platform::mtInformation, {platform::mbOK});
+}
+
+void InstallShellHandler(bool install) {
+  using Verb = platform::TApplication::TShellVerb;
+  if (!install) {
+    platform::Application().SetShellHandler(nullptr);
+    return;
+  }
+  platform::Application().SetShellHandler([](Verb verb, const AnsiString& target) {
+    if (verb == Verb::Properties) {
+      ShellShowProperties(target);
+      return true;
+    }
+    const AnsiString text = platform::Trim(target);
+    if (StartsWithNoCase(text, "http://") || StartsWithNoCase(text, "https://")) return ShellOpenUrl(text);
+    return ShellOpenDocument(text);
+  });
 }
 
 }  // namespace host

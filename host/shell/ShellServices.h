@@ -45,4 +45,10 @@ void ShellShowProperties(const platform::AnsiString& path);
 // The text ShellShowProperties shows.
 platform::AnsiString ModulePropertiesText(const platform::AnsiString& path);
 
+// Makes the application's shell requests (TApplication::ShellExecute, what
+// the programs call) the services above: "open" of an http or https
+// address opens it, of anything else opens the document; "properties"
+// shows the file's information. Installed (true) or removed (false).
+void InstallShellHandler(bool install = true);
+
 }  // namespace host

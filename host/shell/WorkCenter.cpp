@@ -189,6 +189,38 @@ void TWorkCenter::CloseAll() {
   ReleaseClosed();
 }
 
+std::vector<TWorkCenter::TOpenProgram> TWorkCenter::OpenProgramStates() const {
+  std::vector<TOpenProgram> states;
+  for (const auto& r : runs_) {
+    if (r->IsClosed()) continue;
+    TOpenProgram state;
+    state.Code = r->ProgramCode();
+    if (const TProgramEntry* entry = FindProgram(state.Code)) state.Name = entry->Name;
+    try {
+      state.Unsaved = r->HasUnsavedWork();
+    } catch (const std::exception&) {
+      state.Unsaved = true;  // what cannot be asked counts as not saved
+    }
+    states.push_back(std::move(state));
+  }
+  return states;
+}
+
+int TWorkCenter::CloseAllWithoutQuery() {
+  int closed = 0;
+  for (auto it = runs_.rbegin(); it != runs_.rend(); ++it) {
+    if ((*it)->IsClosed()) continue;
+    ++closed;
+    try {
+      (*it)->CloseWithoutQuery();
+    } catch (const std::exception&) {
+      // A form that raises while it is freed goes with its run below.
+    }
+  }
+  ReleaseClosed();
+  return closed;
+}
+
 Variant TWorkCenter::Manager() {
   if (!manager_) manager_ = std::make_shared<THaldenManager>(this);
   return Variant(manager_);

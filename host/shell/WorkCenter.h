@@ -56,6 +56,16 @@ class TWorkCenter {
   std::vector<platform::AnsiString> OpenPrograms() const;
   // Closes every open program (each one's close hook runs).
   void CloseAll();
+  // An open program as it stands now.
+  struct TOpenProgram {
+    platform::AnsiString Code;
+    platform::AnsiString Name;  // the menu's name; empty when not in the menu
+    bool Unsaved = false;       // TProgramRun::HasUnsavedWork
+  };
+  std::vector<TOpenProgram> OpenProgramStates() const;
+  // Frees every open program's form without its close hook (no close
+  // queries, no questions), newest first; returns how many were closed.
+  int CloseAllWithoutQuery();
   // Told of every notification of every program.
   std::function<void(const platform::AnsiString& code, int notification)> OnProgramNotify;
 

@@ -274,4 +274,42 @@ TEST_F(CallingSequenceTest, MenuListsTheProgramsAndRunsSeveralAtOnce) {
   menu->Free();
 }
 
+TEST_F(CallingSequenceTest, AFormThatRaisesWhileShownIsReportedFromTheMenuWhichStaysUsable) {
+  platform::TComponentPtr<host::TProgramMenuForm> menu(platform::CreateForm<host::TProgramMenuForm>(nullptr));
+  menu->SetWorkCenter(&center);
+  menu->Show();
+  auto click = [](platform::TCustomForm* form, const char* name) {
+    return platform::Application().DispatchClick(dynamic_cast<platform::TControl*>(form->FindComponent(name)));
+  };
+  // The test program's switch: its next opening raises while it is shown.
+  ASSERT_EQ(menu->OpenProgram("TESTPRG", 0), host::kRunOk);
+  platform::TCustomForm* form = VisibleForm("TestProgramForm");
+  ASSERT_NE(form, nullptr);
+  ASSERT_TRUE(click(form, "btnFailNext"));
+  form->Close();
+  platform::Application().ProcessMessages();
+  ASSERT_EQ(center.OpenCount(), 0);
+
+  std::vector<AnsiString> failures;
+  platform::ScopedDialogScript script([&](const AnsiString& f) { failures.push_back(f); });
+  script.Answer("OK");
+  ASSERT_TRUE(click(menu.get(), "btnOpenTESTPRG"));
+  ASSERT_EQ(script.Shown().size(), 1u);
+  EXPECT_EQ(script.Shown()[0].Caption, AnsiString("Error"));
+  EXPECT_EQ(script.Shown()[0].Text,
+            AnsiString("The program [TESTPRG] stopped with an error: The test form failed while it was shown."));
+  EXPECT_EQ(menu->lblStatus->Caption(), script.Shown()[0].Text);
+  EXPECT_EQ(center.OpenCount(), 0);
+  EXPECT_EQ(VisibleForm("TestProgramForm"), nullptr);
+  EXPECT_TRUE(menu->Visible());
+
+  // The menu goes on: the switch was spent, the program opens again.
+  ASSERT_TRUE(click(menu.get(), "btnOpenTESTPRG"));
+  EXPECT_EQ(center.OpenCount(), 1);
+  EXPECT_NE(VisibleForm("TestProgramForm"), nullptr);
+  EXPECT_TRUE(failures.empty());
+  center.CloseAll();
+  menu->Free();
+}
+
 }  // namespace hosttest

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 
 #include "HostTestSupport.h"
 #include "host/shell/Calculator.h"
@@ -10,6 +11,7 @@
 #include "host/shell/ShellServices.h"
 #include "platform/Automation.h"
 #include "platform/ClassRegistry.h"
+#include "platform/TestSupport.h"
 
 namespace hosttest {
 
@@ -85,6 +87,41 @@ TEST(ShellServicesTest, OnlyWebAddressesOpen) {
   EXPECT_EQ(kept[0].Target, AnsiString("https://example.org/help"));
   ASSERT_EQ(script.Shown().size(), 1u);
   EXPECT_NE(script.Shown()[0].Text.Pos("Only web addresses"), 0u);
+  EXPECT_TRUE(failures.empty());
+}
+
+TEST(ShellServicesTest, TheProgramsShellRequestsBecomeOpenRequestsOrAClearMessage) {
+  using Verb = platform::TApplication::TShellVerb;
+  platform::testing::TempFolder folder;
+  const AnsiString document = AnsiString::FromBytes(folder.Path()) + "/report.pdf";
+  std::ofstream(folder.Path() + "/report.pdf") << "%PDF";
+  std::vector<AnsiString> failures;
+  platform::ScopedDialogScript script([&](const AnsiString& f) { failures.push_back(f); });
+  script.Answer("OK");
+  // Without the host's handler nothing is opened.
+  EXPECT_FALSE(platform::Application().ShellExecute(Verb::Open, document));
+  host::InstallShellHandler();
+  host::TakeShellRequests();
+  struct Case {
+    AnsiString target;
+    bool opened;
+    host::TShellRequestKind kind;
+  } cases[] = {
+      {document, true, host::TShellRequestKind::OpenDocument},
+      {" HTTPS://example.org/a ", true, host::TShellRequestKind::OpenUrl},
+      {AnsiString::FromBytes(folder.Path()) + "/missing.pdf", false, {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform::Application().ShellExecute(Verb::Open, c.target), c.opened) << c.target.c_str();
+    std::vector<host::TShellRequest> kept = host::TakeShellRequests();
+    ASSERT_EQ(kept.size(), c.opened ? 1u : 0u) << c.target.c_str();
+    if (c.opened) {
+      EXPECT_EQ(kept[0].Kind, c.kind) << c.target.c_str();
+    }
+  }
+  ASSERT_EQ(script.Shown().size(), 1u);
+  EXPECT_EQ(script.Shown()[0].Text, AnsiString("The document missing.pdf cannot be opened: the file does not exist."));
+  host::InstallShellHandler(false);
   EXPECT_TRUE(failures.empty());
 }
 

@@ -9,6 +9,15 @@
 // A company "NOSTART" makes its start fail. Built with
 // TEST_CONTROLLER_FAILS, GetController raises; with TEST_NO_ENTRY the
 // library exports nothing.
+//
+// Its form also works like a small data-entry window: typing a name puts
+// its data set into edit (unsaved work); "Ask" asks a question in a
+// message dialog and shows the answer; F2 on the department code field
+// picks one department in the host's look-up window, F2 on the
+// departments field several; closing with a name typed asks whether to
+// save it (Cancel keeps the form open); "Open document" opens the file
+// (or address) typed beside it through the shell; "Fail next show" makes the next opening of
+// the program raise while its form is shown (once).
 #include <cstdio>
 #include <string>
 
@@ -19,12 +28,20 @@
 #include "platform/ui/ClassBuilder.h"
 #include "platform/ui/ComponentPtr.h"
 #include "platform/ui/Form.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/StdCtrls.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/Field.h"
 
 namespace testprogram {
 
 using platform::AnsiString;
 using platform::Variant;
+
+constexpr platform::Word kKeyF2 = platform::VK_F1 + 1;
+
+// Set by "Fail next show"; the next form shown raises and clears it.
+bool failNextShow = false;
 
 class TTestProgramForm : public platform::TForm {
   PLATFORM_CLASS(TTestProgramForm)
@@ -38,6 +55,44 @@ class TTestProgramForm : public platform::TForm {
     lblAction = Add<platform::TLabel>("lblAction", 32);
     lblCondition = Add<platform::TLabel>("lblCondition", 56);
     edName = Add<platform::TEdit>("edName", 80);
+    edName->SetTabStop(true);
+    edName->OnChange = platform::TNotifyEvent::Bind<&TTestProgramForm::edNameChange>(this);
+    edDept = Add<platform::TEdit>("edDept", 108);
+    edDept->SetWidth(120);
+    edDept->SetTabStop(true);
+    edDept->SetHint("F2: pick a department");
+    edDept->SetShowHint(true);
+    edDept->OnKeyDown = platform::TKeyEvent::Bind<&TTestProgramForm::LookupKeyDown>(this);
+    edDepts = Add<platform::TEdit>("edDepts", 108);
+    edDepts->SetBounds(136, 108, 252, 20);
+    edDepts->SetTabStop(true);
+    edDepts->SetHint("F2: pick several departments");
+    edDepts->SetShowHint(true);
+    edDepts->OnKeyDown = platform::TKeyEvent::Bind<&TTestProgramForm::LookupKeyDown>(this);
+    lblAnswer = Add<platform::TLabel>("lblAnswer", 136);
+    btnAsk = Add<platform::TButton>("btnAsk", 164);
+    btnAsk->SetBounds(8, 164, 120, 28);
+    btnAsk->SetCaption("Ask");
+    btnAsk->OnClick = platform::TNotifyEvent::Bind<&TTestProgramForm::btnAskClick>(this);
+    btnFailNext = Add<platform::TButton>("btnFailNext", 164);
+    btnFailNext->SetBounds(136, 164, 120, 28);
+    btnFailNext->SetCaption("Fail next show");
+    btnFailNext->OnClick = platform::TNotifyEvent::Bind<&TTestProgramForm::btnFailNextClick>(this);
+    edDocument = Add<platform::TEdit>("edDocument", 200);
+    edDocument->SetWidth(248);
+    edDocument->SetTabStop(true);
+    btnOpenDocument = Add<platform::TButton>("btnOpenDocument", 198);
+    btnOpenDocument->SetBounds(264, 198, 124, 26);
+    btnOpenDocument->SetCaption("Open document");
+    btnOpenDocument->OnClick = platform::TNotifyEvent::Bind<&TTestProgramForm::btnOpenDocumentClick>(this);
+    SetHeight(236);
+    cdsMain = new platform::TClientDataSet(this);
+    cdsMain->SetName("cdsMain");
+    cdsMain->FieldDefs()->AddFieldDef("NAME", platform::ftString, 40);
+    cdsMain->CreateDataSet();
+    cdsMain->Append();
+    cdsMain->FieldByName("NAME").SetAsString("");
+    cdsMain->Post();
     OnShow = platform::TNotifyEvent::Bind<&TTestProgramForm::FormShow>(this);
     OnClose = platform::TCloseEvent::Bind<&TTestProgramForm::FormClose>(this);
   }
@@ -53,6 +108,10 @@ class TTestProgramForm : public platform::TForm {
 
   void FormShow(platform::TObject*) {
     AnsiString condition = lblCondition->Caption();
+    if (failNextShow) {
+      failNextShow = false;
+      throw platform::Exception("The test form failed while it was shown.");
+    }
     if (condition == "raise-on-show") throw platform::Exception("The test form cannot be shown.");
     if (condition.Pos("return:") == 1) {
       ReturnValue = Variant(condition.Mid(8));
@@ -63,14 +122,67 @@ class TTestProgramForm : public platform::TForm {
       });
     }
   }
-  void FormClose(platform::TObject*, platform::TCloseAction& action) { action = platform::caFree; }
+  void FormClose(platform::TObject*, platform::TCloseAction& action) {
+    action = platform::caFree;
+    // As a data-entry program does: a close with work in progress asks.
+    if (cdsMain->State() != platform::TDataSetState::dsEdit) return;
+    platform::TModalResult answer = platform::MessageDlg("Save the changes before closing?", platform::mtConfirmation,
+                                                         {platform::mbYes, platform::mbNo, platform::mbCancel});
+    if (answer == platform::mrCancel) action = platform::caNone;
+    else if (answer == platform::mrYes) cdsMain->Post();
+    else cdsMain->Cancel();
+  }
+
+  void edNameChange(platform::TObject*) {
+    if (cdsMain->State() == platform::TDataSetState::dsBrowse) cdsMain->Edit();
+    cdsMain->FieldByName("NAME").SetAsString(edName->Text());
+  }
+  void btnAskClick(platform::TObject*) {
+    platform::TModalResult answer =
+        platform::MessageDlg("Save the changes?", platform::mtConfirmation,
+                             {platform::mbYes, platform::mbNo, platform::mbCancel});
+    lblAnswer->SetCaption("answer=" + AnsiString::FromBytes(std::to_string(answer)));
+  }
+  void btnFailNextClick(platform::TObject*) { failNextShow = true; }
+  void btnOpenDocumentClick(platform::TObject*) {
+    platform::Application().ShellExecute(platform::TApplication::TShellVerb::Open, edDocument->Text());
+  }
+  void LookupKeyDown(platform::TObject* sender, platform::Word& key, platform::TShiftState shift) {
+    if (key != kKeyF2 || !shift.Empty()) return;
+    key = 0;
+    const bool several = sender == edDepts;
+    auto* edit = several ? edDepts : edDept;
+    Variant params = platform::VarArrayCreate({0, 18}, platform::varVariant);
+    params.PutElement({0}, Variant("CMSME"));
+    params.PutElement({1}, Variant("01"));
+    params.PutElement({3}, Variant(several));
+    params.PutElement({4}, Variant(several ? AnsiString() : edit->Text()));
+    params.PutElement({8}, Variant(1));
+    params.PutElement({9}, Variant(false));
+    Variant service = platform::OleCall(Manager, "Com_F2Window");
+    Variant rows = platform::OleCall(service, "F2GetData", {platform::ByRef(params)});
+    if (platform::VarIsEmpty(rows) || !platform::VarIsArray(rows)) return;
+    AnsiString codes;
+    for (const Variant& row : platform::VarArrayElements(rows))
+      codes += (codes.IsEmpty() ? "" : ",") + platform::VarToStr(row[0]);
+    edit->SetText(codes);
+  }
 
   platform::TLabel* lblOpen;
   platform::TLabel* lblAction;
   platform::TLabel* lblCondition;
   platform::TEdit* edName;
+  platform::TEdit* edDept;
+  platform::TEdit* edDepts;
+  platform::TLabel* lblAnswer;
+  platform::TButton* btnAsk;
+  platform::TButton* btnFailNext;
+  platform::TEdit* edDocument;
+  platform::TButton* btnOpenDocument;
+  platform::TClientDataSet* cdsMain;
   int ResultCode = 2;
   Variant ReturnValue;
+  Variant Manager;
 
  private:
   template <class T>
@@ -110,6 +222,7 @@ class TTestController : public platform::TDLLBaseController {
   std::int32_t Open(const Variant& params) override {
     if (!form_) {
       form_ = platform::CreateForm<TTestProgramForm>(nullptr);
+      form_->Manager = Manager;
       CheckVersion();
       DoCreated();
       savedShow_ = form_->OnShow;

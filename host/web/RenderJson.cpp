@@ -107,6 +107,10 @@ std::string ScreenMessage(std::uint64_t modalId, std::uint64_t activeId, const s
 
 std::string SimpleMessage(const char* type) { return Dump(json{{"type", type}}); }
 
+std::string OpenMessage(const std::string& url, const std::string& view, const std::string& name) {
+  return Dump(json{{"type", "open"}, {"url", url}, {"view", view}, {"name", name}});
+}
+
 namespace {
 
 struct Kind {
@@ -122,7 +126,7 @@ constexpr Kind kKinds[] = {
     {"close", BrowserInputKind::Close, "id"},     {"text", BrowserInputKind::Text, "id"},
     {"page", BrowserInputKind::Page, "id"},       {"menu", BrowserInputKind::Menu, "id"},
     {"gridclick", BrowserInputKind::GridClick, "id"}, {"scroll", BrowserInputKind::Scroll, "id"},
-    {"select", BrowserInputKind::Select, "id"},
+    {"select", BrowserInputKind::Select, "id"},   {"cell", BrowserInputKind::Cell, "id"},
 };
 
 bool IntField(const json& j, const char* name, long long low, long long high, long long& out, std::string& error) {
@@ -223,6 +227,13 @@ std::optional<BrowserInput> ParseBrowserInput(std::string_view message, std::str
     case BrowserInputKind::Scroll:
       if (!IntField(j, "top", 0, 1LL << 30, n, error)) return std::nullopt;
       in.Index = static_cast<int>(n);
+      break;
+    case BrowserInputKind::Cell:
+      if (!IntField(j, "col", 0, 1LL << 30, n, error)) return std::nullopt;
+      in.X = static_cast<int>(n);
+      if (!IntField(j, "row", 0, 1LL << 30, n, error)) return std::nullopt;
+      in.Y = static_cast<int>(n);
+      in.Double = BoolField(j, "double");
       break;
     default:
       break;

@@ -7,6 +7,9 @@
 //   {"type":"hidden", "form":id}  {"type":"closed", "form":id}
 //   {"type":"screen", "modal":id|0, "active":id|0, "cursor":"crHourGlass"}
 //   {"type":"beep"}
+//   {"type":"open", "url", "view":"tab"|"download", "name"}  a document
+//       offered once under the secret (a viewer tab for PDF and pictures,
+//       else a download named name) or a web address (a tab)
 // A node is {"id", "class", "classes", "name", "parent", "owner", "props":{name: value}}.
 // Values by kind: text {"text": utf8, "cp": code page}; integer a number,
 // or {"int": n, "name": identifier} when its text is not the number;
@@ -26,6 +29,7 @@
 //   {"t":"gridclick", "id", "x", "y", "shift", "ctrl", "alt"}  a click in a data grid, in its pixels
 //   {"t":"scroll", "id", "top"}            a data grid scrolled to a first row
 //   {"t":"select", "id", "index", "shift", "ctrl"}  an item chosen in a combo box, list box or radio group
+//   {"t":"cell", "id", "col", "row", "double"}  a string grid's cell clicked (double: double-clicked)
 #pragma once
 
 #include <cstdint>
@@ -67,8 +71,9 @@ std::string ChangesMessage(const platform::ChangeSet& changes, const NodeExtras&
 std::string FormMessage(const char* type, std::uint64_t formId);
 std::string ScreenMessage(std::uint64_t modalId, std::uint64_t activeId, const std::string& cursor);
 std::string SimpleMessage(const char* type);
+std::string OpenMessage(const std::string& url, const std::string& view, const std::string& name);
 
-enum class BrowserInputKind { Hello, Key, KeyUp, Char, Click, Focus, Close, Text, Page, Menu, GridClick, Scroll, Select };
+enum class BrowserInputKind { Hello, Key, KeyUp, Char, Click, Focus, Close, Text, Page, Menu, GridClick, Scroll, Select, Cell };
 
 struct BrowserInput {
   BrowserInputKind Kind = BrowserInputKind::Click;
@@ -78,7 +83,8 @@ struct BrowserInput {
   std::string Text;  // UTF-8
   int Index = 0;  // page index; a grid's first row
   int Width = 0, Height = 0;
-  int X = 0, Y = 0;
+  int X = 0, Y = 0;  // a grid point; a string grid's column and row
+  bool Double = false;
 };
 
 // The input of one browser message; nullopt with error set when the

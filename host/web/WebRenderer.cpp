@@ -1,6 +1,7 @@
 #include "host/web/WebRenderer.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "platform/ui/Application.h"
 #include "platform/ui/ClassInfo.h"
@@ -8,6 +9,7 @@
 #include "platform/ui/Cursors.h"
 #include "platform/ui/DBGrids.h"
 #include "platform/ui/ExtCtrls.h"
+#include "platform/ui/Grids.h"
 #include "platform/ui/ListBox.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Graphics.h"
@@ -220,6 +222,7 @@ std::uint64_t KeyTarget(std::uint64_t sentTo) {
 }  // namespace
 
 bool WebRenderer::Apply(const BrowserInput& in) {
+  if (in.Kind != BrowserInputKind::Key && in.Kind != BrowserInputKind::Char) keyForm_ = 0;
   RenderInput r;
   r.TargetId = in.Target;
   if (in.Shift) r.Shift.Include(ssShift);
@@ -234,9 +237,21 @@ bool WebRenderer::Apply(const BrowserInput& in) {
       r.Kind = in.Kind == BrowserInputKind::Key ? TRenderInputKind::Key : TRenderInputKind::KeyUp;
       r.TargetId = KeyTarget(in.Target);
       r.Key = static_cast<Word>(in.Key);
+      keyForm_ = in.Kind == BrowserInputKind::Key ? r.TargetId : 0;
       return host_->Apply(r);
-    case BrowserInputKind::Char:
+    case BrowserInputKind::Char: {
+      // The character a key types belongs to the form that got the key: when
+      // the key closed that form or opened a dialog over it, the character is
+      // dropped, not handed to the next form (an Enter that picks in a
+      // dialog must not also move the focus in the form below).
+      const std::uint64_t keyForm = std::exchange(keyForm_, 0);
+      if (keyForm) {
+        auto* form = dynamic_cast<TCustomForm*>(Application().FindControlById(keyForm));
+        if (!form || KeyTarget(keyForm) != keyForm) return false;
+        return ApplyChars(keyForm, in.Text);
+      }
       return ApplyChars(KeyTarget(in.Target), in.Text);
+    }
     case BrowserInputKind::Click:
       r.Kind = TRenderInputKind::Click;
       return host_->Apply(r);
@@ -260,6 +275,8 @@ bool WebRenderer::Apply(const BrowserInput& in) {
       return DispatchGridScroll(in.Target, in.Index);
     case BrowserInputKind::Select:
       return ApplySelect(in.Target, in.Index, r.Shift);
+    case BrowserInputKind::Cell:
+      return ApplyCell(in.Target, in.X, in.Y, in.Double);
   }
   return false;
 }
@@ -292,6 +309,24 @@ bool WebRenderer::ApplyPage(std::uint64_t id, int index) {
     app.HandleException(pages);
   }
   return true;
+}
+
+bool WebRenderer::ApplyCell(std::uint64_t id, int col, int row, bool doubleClick) {
+  TApplication& app = Application();
+  TComponentPtr<TStringGrid> grid(dynamic_cast<TStringGrid*>(app.FindControlById(id)));
+  TCustomForm* form = grid ? grid->ParentForm() : nullptr;
+  if (!form || !app.AcceptsInput(form)) return false;
+  TFormBusy busy(form);
+  try {
+    // The grid's own user path refuses hidden, disabled, fixed and
+    // out-of-range cells; a double click then goes to the cell it chose.
+    const bool moved = grid->UserSelectCell(col, row) || (grid->Col() == col && grid->Row() == row);
+    if (moved && doubleClick && grid && grid->Showing() && grid->EnabledChain()) grid->OnDblClick(grid.get());
+    return moved;
+  } catch (...) {
+    app.HandleException(grid.get());
+    return true;
+  }
 }
 
 bool WebRenderer::ApplySelect(std::uint64_t id, int index, TShiftState shift) {

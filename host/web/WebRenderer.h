@@ -52,12 +52,14 @@ class WebRenderer : public platform::IRenderer {
   bool ApplyPage(std::uint64_t id, int index);
   bool ApplyMenu(std::uint64_t id);
   bool ApplySelect(std::uint64_t id, int index, platform::TShiftState shift);
+  bool ApplyCell(std::uint64_t id, int col, int row, bool doubleClick);
   bool ApplyChars(std::uint64_t formId, const std::string& utf8);
 
   PictureStore& pictures_;
   SendFunction send_;
   std::unique_ptr<platform::TRenderHost> host_;
   std::string lastScreen_;
+  std::uint64_t keyForm_ = 0;  // the form the last key went to, until its character came
   // Components with pictures on shown forms: id -> form id and the hashes sent.
   std::map<std::uint64_t, std::pair<std::uint64_t, std::map<std::string, std::uint64_t>>> sentPictures_;
 };

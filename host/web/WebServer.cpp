@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -12,6 +13,7 @@
 
 #include "host/web/FontFile.h"
 #include "host/web/PictureStore.h"
+#include "host/web/RenderJson.h"
 #include "host/web/WebRenderer.h"
 #include "host/web/WebTransport.h"
 #include "platform/ui/Application.h"
@@ -72,6 +74,41 @@ std::optional<std::string> ReadFile(const std::filesystem::path& path) {
   return data.str();
 }
 
+// How a document is shown: its content type, and whether the browser
+// views it in a tab (PDF and pictures) or saves it.
+struct DocumentType {
+  const char* ContentType;
+  bool View;
+};
+
+DocumentType DocumentTypeOf(const std::string& name) {
+  std::string ext;
+  if (auto dot = name.rfind('.'); dot != std::string::npos)
+    for (char ch : name.substr(dot)) ext += static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
+  static const std::pair<const char*, DocumentType> kViewed[] = {
+      {".pdf", {"application/pdf", true}}, {".png", {"image/png", true}},  {".jpg", {"image/jpeg", true}},
+      {".jpeg", {"image/jpeg", true}},     {".gif", {"image/gif", true}},
+  };
+  for (const auto& [e, type] : kViewed)
+    if (ext == e) return type;
+  return {"application/octet-stream", false};
+}
+
+// A Content-Disposition value: the name as plain ASCII (other bytes as
+// "_") and, for the browsers that read it, the exact UTF-8 name.
+std::string Disposition(bool view, const std::string& name) {
+  std::string ascii, encoded;
+  static const char kHex[] = "0123456789ABCDEF";
+  for (unsigned char ch : name) {
+    const bool plain = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') ||
+                       ch == '.' || ch == '-' || ch == '_';
+    ascii += plain || ch == ' ' ? static_cast<char>(ch) : '_';
+    if (plain) encoded += static_cast<char>(ch);
+    else encoded += std::string("%") + kHex[ch >> 4] + kHex[ch & 0xF];
+  }
+  return std::string(view ? "inline" : "attachment") + "; filename=\"" + ascii + "\"; filename*=UTF-8''" + encoded;
+}
+
 HttpResponse Plain(int status, const char* text) {
   HttpResponse r;
   r.Status = status;
@@ -94,6 +131,16 @@ struct WebServer::Impl {
   std::atomic<bool> connected{false};
   // Queued calls hold the server weakly: it may be stopped before they run.
   std::shared_ptr<Impl*> alive = std::make_shared<Impl*>(this);
+
+  // Documents offered once, by their address's id.
+  struct OfferedFile {
+    std::string Path;
+    std::string Name;
+  };
+  std::mutex filesMutex;
+  std::map<std::string, OfferedFile> files;
+  // Open requests made while no browser was connected.
+  std::vector<std::string> pendingOpens;
 
   std::mutex fontMutex;
   std::optional<std::string> font;  // loaded on the first request
@@ -153,6 +200,7 @@ struct WebServer::Impl {
       r.Headers.emplace_back("Cache-Control", "private, max-age=86400, immutable");
       return r;
     }
+    if (path.rfind("file/", 0) == 0) return Document(path.substr(5), std::move(r));
     if (path == "font/cjk.ttf") {
       std::lock_guard lock(fontMutex);
       if (!fontLoaded) {
@@ -180,6 +228,33 @@ struct WebServer::Impl {
                            "font-src 'self'; connect-src 'self' ws://" + host +
                                "; frame-ancestors 'none'; base-uri 'none'; form-action 'none'");
     return r;
+  }
+
+  // A document offered once: the first request takes it.
+  HttpResponse Document(const std::string& id, HttpResponse r) {
+    OfferedFile file;
+    {
+      std::lock_guard lock(filesMutex);
+      auto found = files.find(id);
+      if (found == files.end()) return Plain(404, "Not found");
+      file = std::move(found->second);
+      files.erase(found);
+    }
+    auto data = ReadFile(file.Path);
+    if (!data) return Plain(404, "The document is no longer there.");
+    const DocumentType type = DocumentTypeOf(file.Name);
+    r.ContentType = type.ContentType;
+    r.Body = std::move(*data);
+    r.Headers.emplace_back("Content-Disposition", Disposition(type.View, file.Name));
+    r.Headers.emplace_back("Cache-Control", "no-store");
+    r.Headers.emplace_back("X-Content-Type-Options", "nosniff");
+    return r;
+  }
+
+  // Sends an open request now, or to the next view.
+  void SendOpen(std::string message) {
+    if (connection) Send(std::move(message));
+    else pendingOpens.push_back(std::move(message));
   }
 
   bool AcceptSocket(const HttpRequest& req) const {
@@ -216,6 +291,8 @@ void WebServer::Start(const WebServerOptions& options) {
       self.connection = id;
       self.connected = true;
       if (self.renderer) self.renderer->Restart();
+      for (std::string& open : self.pendingOpens) self.Send(std::move(open));
+      self.pendingOpens.clear();
       if (self.options.OnConnection) self.options.OnConnection(true);
     });
   };
@@ -252,6 +329,9 @@ void WebServer::Stop() {
   impl.renderer.reset();
   impl.connection = 0;
   impl.connected = false;
+  impl.pendingOpens.clear();
+  std::lock_guard lock(impl.filesMutex);
+  impl.files.clear();
 }
 
 std::string WebServer::Url() const {
@@ -263,5 +343,45 @@ unsigned short WebServer::Port() const { return impl_->transport.Port(); }
 const std::string& WebServer::Secret() const { return impl_->secret; }
 const std::string& WebServer::FontFile() const { return impl_->fontFile; }
 bool WebServer::Connected() const { return impl_->connected; }
+
+bool WebServer::OpenDocument(const std::string& path, std::string& error) {
+  Impl& impl = *impl_;
+  const std::string name = std::filesystem::path(path).filename().string();
+  std::error_code ec;
+  if (name.empty() || !std::filesystem::is_regular_file(path, ec) || !std::ifstream(path, std::ios::binary)) {
+    error = "The document " + (name.empty() ? path : name) + " cannot be read.";
+    return false;
+  }
+  if (impl.host.empty()) {
+    error = "No browser view is running to show the document " + name + ".";
+    return false;
+  }
+  const std::string id = RandomSecret();
+  {
+    std::lock_guard lock(impl.filesMutex);
+    impl.files[id] = Impl::OfferedFile{path, name};
+  }
+  const std::string url = "/" + impl.secret + "/file/" + id;
+  impl.SendOpen(OpenMessage(url, DocumentTypeOf(name).View ? "tab" : "download", name));
+  return true;
+}
+
+bool WebServer::OpenAddress(const std::string& url) {
+  auto starts = [&url](const char* scheme) {
+    const std::size_t n = std::char_traits<char>::length(scheme);
+    if (url.size() <= n) return false;
+    for (std::size_t i = 0; i < n; ++i) {
+      char ch = url[i];
+      if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+      if (ch != scheme[i]) return false;
+    }
+    return true;
+  };
+  if (!starts("http://") && !starts("https://")) return false;
+  for (unsigned char ch : url)
+    if (ch <= 0x20 || ch == 0x7F) return false;
+  impl_->SendOpen(OpenMessage(url, "tab", ""));
+  return true;
+}
 
 }  // namespace hostweb

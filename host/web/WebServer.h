@@ -56,6 +56,18 @@ class WebServer {
   const std::string& FontFile() const;
   bool Connected() const;
 
+  // Hands a document to the browser: the file is served once, at a fresh
+  // address under the secret (the first request takes it; any later one,
+  // or a wrong address, is 404), and the browser is told to open it: a PDF
+  // or a picture (PNG, JPEG, GIF) in a viewer tab, anything else as a
+  // download under the file's name. The file is read when the browser asks
+  // for it. Without a browser connected the request waits for the next
+  // view. False, with the reason in error, when the file cannot be read.
+  bool OpenDocument(const std::string& path, std::string& error);
+  // Tells the browser to open a web address in a new tab; false (nothing
+  // sent) unless it is an http or https address.
+  bool OpenAddress(const std::string& url);
+
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;

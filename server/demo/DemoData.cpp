@@ -22,6 +22,9 @@ namespace chr = std::chrono;
 
 constexpr const char* kProgram = "VORN21";
 constexpr const char* kTestProgram = "TestPrg";
+// The positions program (module Base01C.so): a base-data window on CMSMJ
+// built on the framework's base program form.
+constexpr const char* kPositionsProgram = "BASE01";
 constexpr const char* kCreatedOn = "2025010208:00:00";  // the form of the server's stamps
 
 std::string U(const char8_t* text) { return reinterpret_cast<const char*>(text); }
@@ -290,6 +293,34 @@ const std::vector<std::string>& SlipProgramSettings() {
   return lines;
 }
 
+namespace {
+
+// The positions program's settings and rights. Packets of six positions, so
+// that the ten demo positions come in two packets.
+const std::vector<std::string>& PositionsProgramSettings() {
+  static const std::vector<std::string> lines = {
+      "M11_TABLE=CMSMJ",
+      "M11_KEY=MJ001",
+      "M11_SELECT=SELECT CMSMJ.* FROM CMSMJ",
+      "MAX_RECORD=6",
+  };
+  return lines;
+}
+
+// POWER_DATA of the positions program by user: the administrator may do
+// everything; the clerk's rights follow the creator (own positions: add,
+// change, delete; positions of the clerk's group: change only; others:
+// nothing); the approver adds and changes but deletes nothing; the viewer
+// only looks and prints.
+std::string PositionsPowerData(const std::string& userId) {
+  if (userId == "admin") return "0,0,N,YYYYYYYYYYYY,YYYYYYY,YYYYYYY";
+  if (userId == "clerk") return "0,0,Y,YYYNNYNNYNNN,YYNNNNN,YNNNNNN";
+  if (userId == "approver") return "0,0,N,YYNNNYNNYNNN,YNNNNNN,YNNNNNN";
+  return "0,0,N,YNNNNYNNNNNN,YNNNNNN,YNNNNNN";
+}
+
+}  // namespace
+
 void SeedCompany(storage::Connection& db, const DemoOptions& options) {
   if (!db.CompanyExists(options.database)) db.CreateCompany(options.database);
   db.ApplySchema(company::CompanyCatalogue(), options.database);
@@ -307,6 +338,9 @@ void SeedCompany(storage::Connection& db, const DemoOptions& options) {
   w.Insert("ADMMB", {{"MB001", kProgram}, {"MB002", U(u8"人事异动单")}, {"MB003", ""}, {"MB004", ""}, {"MB005", ""},
                      {"MB006", ""}, {"MB007", "PALTE01"}, {"MB008", kProgram}, {"MB009", "N"}, {"MB010", ""},
                      {"MB011", "Personnel Change Slip"}, {"MB012", "HR"}, {"MB013", "2.3.1.0"}});
+  w.Insert("ADMMB", {{"MB001", kPositionsProgram}, {"MB002", U(u8"职务资料维护")}, {"MB003", ""}, {"MB004", ""},
+                     {"MB005", ""}, {"MB006", ""}, {"MB007", ""}, {"MB008", ""}, {"MB009", "N"}, {"MB010", ""},
+                     {"MB011", "Positions"}, {"MB012", "CMS"}, {"MB013", "1.0.0.0"}});
 
   const std::pair<const char*, const char*> parameters[] = {
       {"SYS001", "1"},   {"SYS002", "/"},   {"SYS003", "RMB"}, {"SYS024", "0"},   {"SYS025", "0"},
@@ -366,6 +400,9 @@ void SeedSystem(storage::Connection& db, const DemoOptions& options) {
     server::StoreRights(db, u.userId, kProgram, {u.powerData, "", "'" + u.group + "'", ""});
   }
   server::StoreProgram(db, kProgram, U(u8"人事异动单"), SlipProgramSettings());
+  server::StoreProgram(db, kPositionsProgram, U(u8"职务资料维护"), PositionsProgramSettings());
+  for (const auto& u : DemoUsers())
+    server::StoreRights(db, u.userId, kPositionsProgram, {PositionsPowerData(u.userId), "", "'" + u.group + "'", ""});
   // The host's test program (module TestPrgC.so): the administrator may
   // open it, to try the host before every program is installed.
   server::StoreProgram(db, kTestProgram, U(u8"测试程序"), {});

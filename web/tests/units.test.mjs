@@ -103,3 +103,23 @@ test('a string grid draws the rows it was sent, with their colours', () => {
     ['5', '0px', '#ff0000', 'gcell'], ['张三', '30px', '#00ff00', 'gcell focus'],
   ]);
 });
+
+test('an edit is a password field only when its PasswordChar is not #0', () => {
+  const cases = [
+    ['no mask as a number', 0, 'text'],
+    ['no mask with its name', { int: 0, name: '#0' }, 'text'],
+    ['no property', undefined, 'text'],
+    ['a mark as a number', 42, 'password'],
+    ['a mark with its name', { int: 42, name: '*' }, 'password'],
+  ];
+  for (const [name, mask, type] of cases) {
+    const m = new Model();
+    const props = { Left: 0, Top: 0, Width: 100, Height: 20, Text: { text: '', cp: 936 } };
+    if (mask !== undefined) props.PasswordChar = mask;
+    m.apply({ type: 'form', form: 1, nodes: [
+      { id: 1, class: 'TForm', classes: ['TForm', 'TCustomForm'], name: 'f', parent: 0, owner: 0, props: { Width: 300, Height: 200 } },
+      { id: 2, class: 'TEdit', classes: ['TEdit', 'TWinControl', 'TControl'], name: 'e', parent: 1, owner: 1, props },
+    ] });
+    assert.equal(drawDesktop(m).c[0].c[1].c[0].a.type, type, name);
+  }
+});

@@ -96,6 +96,9 @@ TEST(RenderJsonTest, BrowserInputAcceptedAndRefused) {
       {"grid scroll", R"({"t":"scroll","id":8,"top":20})", true},
       {"item chosen", R"({"t":"select","id":8,"index":2})", true},
       {"item without index", R"({"t":"select","id":8})", false},
+      {"string grid cell", R"({"t":"cell","id":8,"col":1,"row":3,"double":true})", true},
+      {"cell without row", R"({"t":"cell","id":8,"col":1})", false},
+      {"cell in a negative column", R"({"t":"cell","id":8,"col":-1,"row":3})", false},
       {"grid click without y", R"({"t":"gridclick","id":8,"x":30})", false},
       {"grid scroll before the first row", R"({"t":"scroll","id":8,"top":-1})", false},
       {"not JSON", "{t:key", false},
@@ -132,6 +135,12 @@ TEST(RenderJsonTest, BrowserInputAcceptedAndRefused) {
   EXPECT_TRUE(key->Ctrl);
   EXPECT_FALSE(key->Shift);
   EXPECT_FALSE(key->Alt);
+  const auto cell = ParseBrowserInput(R"({"t":"cell","id":8,"col":1,"row":3,"double":true})", error);
+  ASSERT_TRUE(cell);
+  EXPECT_EQ(cell->Kind, BrowserInputKind::Cell);
+  EXPECT_EQ(cell->X, 1);
+  EXPECT_EQ(cell->Y, 3);
+  EXPECT_TRUE(cell->Double);
 }
 
 std::uint32_t Be32(const std::string& d, std::size_t at) {

@@ -22,6 +22,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Graphics.h"
+#include "platform/ui/Grids.h"
 #include "platform/ui/StdCtrls.h"
 
 namespace hostweb {
@@ -343,6 +344,149 @@ TEST_F(WebServerTest, ViewGetsSnapshotsInputAndIsTakenOver) {
   EXPECT_FALSE(server_.Connected());
   EXPECT_EQ(connections_.back(), '-');
   form->Free();
+}
+
+TEST_F(WebServerTest, DocumentsAreServedOnceUnderTheSecretAndTheBrowserIsToldHowToOpenThem) {
+  std::ofstream(std::filesystem::path(folder_.Path()) / "report.pdf", std::ios::binary) << "%PDF-1.4 report";
+  std::ofstream(std::filesystem::path(folder_.Path()) / "list.csv", std::ios::binary) << "a,b\n1,2\n";
+  std::string error;
+  // Offered before a browser is there: the request waits for the view.
+  ASSERT_TRUE(server_.OpenDocument(folder_.Path() + "/report.pdf", error)) << error;
+
+  std::string head;
+  auto view = OpenSocket(Origin(), "/" + kSecret + "/ws", head);
+  ASSERT_EQ(Status(head), 101) << head;
+  json pdf = NextMessage(*view, "open");
+  EXPECT_EQ(pdf["view"], "tab");
+  EXPECT_EQ(pdf["name"], "report.pdf");
+  ASSERT_TRUE(server_.OpenDocument(folder_.Path() + "/list.csv", error)) << error;
+  json csv = NextMessage(*view, "open");
+  EXPECT_EQ(csv["view"], "download");
+  EXPECT_EQ(csv["name"], "list.csv");
+
+  const std::string pdfUrl = pdf["url"], csvUrl = csv["url"];
+  ASSERT_EQ(pdfUrl.rfind("/" + kSecret + "/file/", 0), 0u) << pdfUrl;
+  EXPECT_NE(pdfUrl, csvUrl);
+  // Only from this origin, like everything else.
+  EXPECT_EQ(Status(Get(pdfUrl, Host() + "Origin: http://example.test\r\n")), 403);
+  const std::string served = Get(pdfUrl, Host());
+  EXPECT_EQ(Status(served), 200);
+  EXPECT_NE(served.find("Content-Type: application/pdf"), std::string::npos);
+  EXPECT_NE(served.find("Content-Disposition: inline; filename=\"report.pdf\""), std::string::npos);
+  EXPECT_NE(served.find("Cache-Control: no-store"), std::string::npos);
+  EXPECT_EQ(served.substr(served.size() - 15), "%PDF-1.4 report");
+  const std::string saved = Get(csvUrl, Host());
+  EXPECT_NE(saved.find("Content-Type: application/octet-stream"), std::string::npos);
+  EXPECT_NE(saved.find("Content-Disposition: attachment; filename=\"list.csv\""), std::string::npos);
+
+  struct Case {
+    const char* name;
+    std::string target;
+  } refused[] = {
+      {"second fetch", pdfUrl},
+      {"wrong secret", "/" + std::string(32, 'f') + csvUrl.substr(33)},
+      {"unknown document", "/" + kSecret + "/file/" + std::string(32, '0')},
+      {"no document", "/" + kSecret + "/file/"},
+  };
+  for (const Case& c : refused) EXPECT_EQ(Status(Get(c.target, Host())), 404) << c.name;
+
+  // A file that is not there is not offered.
+  EXPECT_FALSE(server_.OpenDocument(folder_.Path() + "/missing.pdf", error));
+  EXPECT_EQ(error, "The document missing.pdf cannot be read.");
+  EXPECT_FALSE(server_.OpenDocument(folder_.Path(), error));
+
+  // Web addresses: http and https only.
+  EXPECT_TRUE(server_.OpenAddress("https://example.org/help"));
+  EXPECT_EQ(NextMessage(*view, "open")["url"], "https://example.org/help");
+  for (const char* bad : {"file:///etc/passwd", "javascript:alert(1)", "https://a b", "http://"})
+    EXPECT_FALSE(server_.OpenAddress(bad)) << bad;
+}
+
+// A form that closes on the Enter key (as a dialog that picks on Enter
+// does), over a form with an edit and a string grid.
+class TClosingOnEnterForm : public platform::TForm {
+ public:
+  explicit TClosingOnEnterForm(platform::TComponent* owner) : TForm(owner) {
+    SetKeyPreview(true);
+    OnKeyDown = platform::TKeyEvent::Bind<&TClosingOnEnterForm::Key>(this);
+  }
+  void Key(platform::TObject*, platform::Word& key, platform::TShiftState) {
+    if (key == platform::VK_RETURN) {
+      key = 0;
+      Hide();
+    }
+  }
+};
+
+class TGridTestForm : public platform::TForm {
+ public:
+  explicit TGridTestForm(platform::TComponent* owner) : TForm(owner) {
+    edit = new platform::TEdit(this);
+    edit->SetName("edtBelow");
+    edit->SetParent(this);
+    edit->SetBounds(8, 8, 120, 22);
+    grid = new platform::TStringGrid(this);
+    grid->SetName("grdRows");
+    grid->SetParent(this);
+    grid->SetBounds(8, 40, 200, 120);
+    grid->SetRowCount(5);
+    grid->OnDblClick = platform::TNotifyEvent::Bind<&TGridTestForm::DblClick>(this);
+  }
+  void DblClick(platform::TObject*) { doubleClicks.push_back(grid->Row()); }
+  platform::TEdit* edit;
+  platform::TStringGrid* grid;
+  std::vector<int> doubleClicks;
+};
+
+TEST_F(WebServerTest, AKeysCharacterStaysWithItsFormAndStringGridCellsAreChosen) {
+  platform::TComponent owner(nullptr);
+  auto* below = platform::CreateForm<TGridTestForm>(&owner);
+  below->Show();
+  below->SetActiveControl(below->edit);
+  auto* dialog = platform::CreateForm<TClosingOnEnterForm>(&owner);
+  dialog->Show();
+  std::string head;
+  auto view = OpenSocket(Origin(), "/" + kSecret + "/ws", head);
+  ASSERT_EQ(Status(head), 101) << head;
+  NextMessage(*view, "form");
+  const std::string formId = std::to_string(dialog->InstanceId());
+  const std::string gridId = std::to_string(below->grid->InstanceId());
+  // Runs the loop until the view's messages so far have been applied: a
+  // desktop size sent last marks the end (bounded, so a server that drops
+  // messages fails the test).
+  int marker = 900;
+  auto settle = [&] {
+    const int width = ++marker;
+    view->Write(Frame(R"({"t":"hello","width":)" + std::to_string(width) + R"(,"height":600})"));
+    for (int i = 0; i < 1000 && platform::Screen().Width() != width; ++i) {
+      platform::Application().ProcessMessages();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  };
+  // The Enter that closes the dialog types nothing into the form below;
+  // text without a key (a paste) goes to the form that has the focus.
+  view->Write(Frame(R"({"t":"key","form":)" + formId + R"(,"vk":13})"));
+  view->Write(Frame(R"({"t":"char","form":)" + formId + R"(,"text":"\r"})"));
+  view->Write(Frame(R"({"t":"char","form":)" + formId + R"(,"text":"ab"})"));
+  settle();
+  EXPECT_FALSE(dialog->Visible());
+  EXPECT_EQ(below->edit->Text(), platform::AnsiString("ab"));
+  EXPECT_EQ(below->ActiveControl(), static_cast<platform::TWinControl*>(below->edit)) << "the Enter moved the focus";
+
+  // A string grid's cell: a click chooses it, a double click also runs
+  // the grid's double-click; fixed and missing rows are refused.
+  struct Case {
+    int col, row;
+    bool dbl;
+    int rowAfter;
+  } cases[] = {{1, 3, false, 3}, {1, 2, true, 2}, {1, 0, false, 2}, {1, 9, true, 2}};
+  for (const Case& c : cases)
+    view->Write(Frame(R"({"t":"cell","id":)" + gridId + R"(,"col":)" + std::to_string(c.col) + R"(,"row":)" +
+                      std::to_string(c.row) + R"(,"double":)" + (c.dbl ? "true" : "false") + "}"));
+  settle();
+  EXPECT_EQ(below->grid->Row(), cases[3].rowAfter);
+  EXPECT_EQ(below->doubleClicks, std::vector<int>{2});
+  platform::Screen().SetSize(1024, 768);
 }
 
 }  // namespace

@@ -1,15 +1,17 @@
 // The host shell end to end in Chromium: HaldenWorkCenter on a throwaway
 // demo installation (made by corvane-demo), its application server in the
 // process on the SQLite demo database. A refused password, the login of
-// the administrator, the program menu the server gives, and the test
-// program opened and closed.
+// the administrator, the program menu the server gives, the test program
+// opened and closed, a program whose form raises while shown, the look-up
+// window, documents a program opens, and a tab closed while a dialog
+// waits (the host runs with a grace period of one second).
 //
 // CORVANE_BIN names the build's bin folder (corvane-demo and
 // HALDEN/HaldenWorkCenter); CORVANE_TEST_PROGRAM the test program module
 // (TestPrgC.so), which is installed into the client's module folder.
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
-import { copyFileSync, mkdtempSync, rmSync } from 'node:fs';
+import { copyFileSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { createInterface } from 'node:readline';
@@ -28,7 +30,7 @@ const shots = process.env.CORVANE_SCREENSHOT_DIR;
 const errorDialog = () => page.locator('.form.modal[aria-label="Error"]');
 
 function startHost(bin, registry) {
-  const child = spawn(join(bin, 'HALDEN', 'HaldenWorkCenter'), ['--port', '0'], {
+  const child = spawn(join(bin, 'HALDEN', 'HaldenWorkCenter'), ['--port', '0', '--grace', '1'], {
     stdio: ['ignore', 'pipe', 'pipe'],
     env: { ...process.env, CORVANE_REGISTRY: registry },
   });
@@ -49,6 +51,29 @@ function startHost(bin, registry) {
       reject(new Error(`HaldenWorkCenter ended (${code}):\n${output.join('\n')}`));
     });
   });
+}
+
+// The first line the host printed from since on that matches.
+async function hostSays(pattern, since = 0) {
+  for (let i = 0; i < 300; ++i) {
+    const line = output.slice(since).find((l) => pattern.test(l));
+    if (line) return line;
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  throw new Error(`the host never printed ${pattern}; last lines:\n${output.slice(-8).join('\n')}`);
+}
+
+const testProgram = () => page.locator('.form[aria-label="Test program"]');
+
+async function openTestProgram() {
+  await control('btnOpenTestPrg').click();
+  await testProgram().waitFor();
+  return testProgram();
+}
+
+async function closeTestProgram() {
+  await testProgram().locator('[data-close]').click();
+  await testProgram().waitFor({ state: 'detached' });
 }
 
 // Types into an edit of the form: the form owns the text, so the page
@@ -152,4 +177,146 @@ test('the test program opens with the login identity and closes again', async ()
   await program.waitFor({ state: 'detached' });
   await menu.locator('[data-name="lblStatus"]', { hasText: 'was closed.' }).waitFor();
   assert.match(await menu.locator('[data-name="lblStatus"]').textContent(), /^TestPrg was closed\.$/i);
+});
+
+test('a program whose form raises while shown is reported and the menu stays usable', async () => {
+  // The test program's switch: its next opening raises while shown.
+  const program = await openTestProgram();
+  await program.locator('[data-name="btnFailNext"]').click();
+  await closeTestProgram();
+  await control('btnOpenTestPrg').click();
+  const dialog = errorDialog();
+  await dialog.waitFor();
+  assert.match(await dialog.textContent(),
+    /The program \[TESTPRG\] stopped with an error: The test form failed while it was shown\./);
+  if (shots) await page.screenshot({ path: `${shots}/host-program-error.png` });
+  await dialog.locator('[data-name="OK"]').click();
+  await dialog.waitFor({ state: 'detached' });
+  assert.equal(await testProgram().count(), 0);
+  // The switch is spent: the program opens again from the menu.
+  await openTestProgram();
+  await closeTestProgram();
+});
+
+test('the look-up window filters by typing and picks by Enter, by mouse and several rows', async () => {
+  const program = await openTestProgram();
+  const lookup = page.locator('.form.modal[aria-label="部门信息查询"]');
+  const row = (code) => lookup.locator('[data-name="grdRows"] [data-row]', { hasText: code });
+  const fieldIs = (name, value) => page.waitForFunction(([n, v]) =>
+    document.querySelector(`.form[aria-label="Test program"] [data-name="${n}"]`)?.value === v, [name, value]);
+
+  // F2 on the code field; the filter box has the focus: typing filters on
+  // the server; Enter picks the one row left.
+  await program.locator('[data-name="edDept"]').click();
+  await page.keyboard.press('F2');
+  await lookup.waitFor();
+  await row('D10').waitFor();
+  await page.keyboard.type('财务');
+  await lookup.locator('[data-name="grdRows"] [data-row="2"]').waitFor({ state: 'detached' });
+  assert.match(await row('D04').textContent(), /财务部/);
+  if (shots) await page.screenshot({ path: `${shots}/host-lookup.png` });
+  await page.keyboard.press('Enter');
+  await lookup.waitFor({ state: 'detached' });
+  await fieldIs('edDept', 'D04');
+
+  // With the mouse: a click chooses the row, OK picks it; a double click
+  // picks at once.
+  await page.keyboard.press('F2');
+  await lookup.waitFor();
+  await row('D07').click();
+  await row('D07').locator('.gcell.focus').waitFor();
+  await lookup.locator('[data-name="btnOK"]').click();
+  await lookup.waitFor({ state: 'detached' });
+  await fieldIs('edDept', 'D07');
+  await page.keyboard.press('F2');
+  await lookup.waitFor();
+  await row('D02').dblclick();
+  await lookup.waitFor({ state: 'detached' });
+  await fieldIs('edDept', 'D02');
+
+  // Several at once: Space marks the chosen rows, Enter hands them back in
+  // the order marked.
+  await program.locator('[data-name="edDepts"]').click();
+  await page.keyboard.press('F2');
+  await lookup.waitFor();
+  for (const code of ['D05', 'D03']) {
+    await row(code).click();
+    await row(code).locator('.gcell.focus').waitFor();
+    await page.keyboard.press('Space');
+    await row(code).locator('.gcell', { hasText: '*' }).waitFor();
+  }
+  await page.keyboard.press('Enter');
+  await lookup.waitFor({ state: 'detached' });
+  await fieldIs('edDepts', 'D05,D03');
+  // Esc cancels and leaves the field as it was.
+  await page.keyboard.press('F2');
+  await lookup.waitFor();
+  await page.keyboard.press('Escape');
+  await lookup.waitFor({ state: 'detached' });
+  await fieldIs('edDepts', 'D05,D03');
+  await closeTestProgram();
+});
+
+test('a document the program opens comes as a download, a PDF in a new tab, a missing one as a message', async () => {
+  const csv = join(folder, 'list.csv');
+  const pdf = join(folder, 'report.pdf');
+  writeFileSync(csv, 'code,name\nD01,总经理室\n');
+  writeFileSync(pdf, '%PDF-1.4\n%%EOF\n');
+  const program = await openTestProgram();
+  const openDocument = async (path) => {
+    const field = program.locator('[data-name="edDocument"]');
+    if ((await field.inputValue()) !== '') await clearEdit('edDocument');
+    await typeInto('edDocument', path);
+    await program.locator('[data-name="btnOpenDocument"]').click();
+  };
+
+  const download = page.waitForEvent('download');
+  await openDocument(csv);
+  const saved = await download;
+  assert.equal(saved.suggestedFilename(), 'list.csv');
+  assert.equal(readFileSync(await saved.path(), 'utf8'), 'code,name\nD01,总经理室\n');
+  // The address served the file once.
+  const again = await page.request.get(saved.url());
+  assert.equal(again.status(), 404);
+
+  const tab = page.context().waitForEvent('page');
+  await openDocument(pdf);
+  const viewer = await tab;
+  await viewer.waitForURL(/\/file\/[0-9a-f]{32}$/);
+  await viewer.close();
+
+  await openDocument(join(folder, 'missing.pdf'));
+  const dialog = errorDialog();
+  await dialog.waitFor();
+  assert.match(await dialog.textContent(), /The document missing\.pdf cannot be opened: the file does not exist\./);
+  await dialog.locator('[data-name="OK"]').click();
+  await dialog.waitFor({ state: 'detached' });
+  await closeTestProgram();
+});
+
+test('a tab closed while a dialog waits: after the grace period the host answers with the menu', async () => {
+  const program = await openTestProgram();
+  await program.locator('[data-name="edName"]').click();
+  await page.keyboard.type('Zhang');
+  await page.waitForFunction(() =>
+    document.querySelector('.form[aria-label="Test program"] [data-name="edName"]')?.value === 'Zhang');
+  await program.locator('[data-name="btnAsk"]').click();
+  await page.locator('.form.modal[aria-label="Confirm"]').waitFor();
+
+  const since = output.length;
+  await page.close();
+  // One line per program closed, with the work it dropped.
+  const line = await hostSays(/Closing TESTPRG \(测试程序\): it had unsaved changes, which are dropped\./, since);
+  assert.ok(line);
+
+  page = await browser.context.newPage();
+  await page.goto(host.url);
+  await control('btnOpenTestPrg').waitFor();
+  await control('lblStatus').filter({ hasText: 'TESTPRG was closed.' }).waitFor();
+  assert.equal(await testProgram().count(), 0);
+  assert.equal(await page.locator('.form.modal').count(), 0);
+  assert.equal(host.child.exitCode, null);
+  // The menu works on.
+  await openTestProgram();
+  await closeTestProgram();
 });
