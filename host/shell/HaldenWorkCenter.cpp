@@ -186,6 +186,11 @@ int main(int argc, char** argv) {
         platform::MessageDlg(platform::AnsiString::FromUtf8(error), platform::mtError, {platform::mbOK});
     } else if (request.Kind == host::TShellRequestKind::OpenUrl) {
       web.OpenAddress(request.Target.ToUtf8());
+    } else if (request.Kind == host::TShellRequestKind::Help) {
+      // No help books are installed with this host: say so rather than
+      // let F1 do nothing.
+      platform::MessageDlg("No help is installed for this program (topic " + request.Target + ").",
+                           platform::mtInformation, {platform::mbOK});
     }
   });
   std::printf("HaldenWorkCenter is running. Open this address in a browser:\n  %s\n", web.Url().c_str());
