@@ -721,16 +721,11 @@ bool TfrmBase::DoDelete(bool ask) {
 bool TfrmBase::DoCancel(bool ask) {
   TClientDataSet* ds = MainDataSet();
   bool result = true;
-  // What the controls hold but have not written yet counts as a change; a
-  // text the field refuses is a change too.
-  bool pending = false;
-  if (ds && (ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert)) {
-    try {
-      ds->UpdateRecord();
-    } catch (const std::exception&) {
-      pending = true;
-    }
-  }
+  // What the controls hold but have not written yet counts as a change. It
+  // is not written: a value the field refused is not checked (and refused)
+  // a second time on its way out.
+  const bool pending = ds && (ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert) &&
+                       ds->HasPendingEdits();
   if (ds && ds->Active() && ask && (pending || ds->ChangeCount() > 0 || ds->Modified()) && Brokers) {
     if (EditState == esInsert) result = Brokers->ShowMessageCode("C", "000004", {}, 1, 2) == platform::mrOk;
     else if (EditState == esEdit) result = Brokers->ShowMessageCode("C", "000002", {}, 1, 2) == platform::mrOk;

@@ -570,7 +570,8 @@ std::vector<AnsiString> SplitNames(const AnsiString& list) {
 }  // namespace
 
 void TfrmRadical::LookupAndFill(TField* field, const AnsiString& targetFields, bool f1, bool f2,
-                                const Variant& keyValues, const Variant& lookupKind, const Variant& table) {
+                                const Variant& keyValues, const Variant& lookupKind, const Variant& table,
+                                bool withStart) {
   if (!field || !field->DataSet()) return;
   platform::TDataSet* dataSet = field->DataSet();
   const std::vector<AnsiString> targets = SplitNames(targetFields.IsEmpty() ? field->FieldName() : targetFields);
@@ -584,6 +585,7 @@ void TfrmRadical::LookupAndFill(TField* field, const AnsiString& targetFields, b
   } else {
     start = field->AsString();
   }
+  if (!withStart) start = AnsiString();
   Variant result;
   const Variant rows = Brokers->ShowF2Window(table, lookupKind, result, "", "", "", Handle(), "", f1, f2, start,
                                              keyValues);

@@ -203,9 +203,10 @@ class TfrmRadical : public TKvForm, public TBrokersSite, public TControlledForm 
   // --- field look-up and picking ---
   // targetFields defaults to the field's own name; each row of the answer
   // fills one record (several rows: post and append after each).
+  // withStart false opens the window without a starting text.
   void LookupAndFill(platform::TField* field, const platform::AnsiString& targetFields, bool f1, bool f2,
                      const platform::Variant& keyValues, const platform::Variant& lookupKind,
-                     const platform::Variant& table);
+                     const platform::Variant& table, bool withStart = true);
   void LookupField(platform::TField* field, const platform::Variant& table, const platform::Variant& keyValues,
                    const platform::Variant& lookupKind);
   void PickFieldDate(platform::TField* field);

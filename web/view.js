@@ -27,7 +27,7 @@ const KINDS = [
   ['TGauge', 'progress'], ['TToolBar', 'toolbar'], ['TToolButton', 'toolbutton'],
   ['TSpeedButton', 'speed'], ['TStringGrid', 'grid'], ['TDBGrid', 'grid'], ['TCustomGrid', 'grid'],
   ['TMainMenu', 'mainmenu'], ['TPopupMenu', 'popup'], ['TMenuItem', 'menuitem'],
-  ['TImageList', 'imagelist'], ['TWinControl', 'control'], ['TControl', 'control'],
+  ['TImageList', 'imagelist'], ['TImage', 'image'], ['TWinControl', 'control'], ['TControl', 'control'],
 ];
 const KIND_OF = new Map(KINDS);
 
@@ -346,6 +346,11 @@ class FormDrawing {
         return h('div', { k: node.id, cls: cls([bool(p, 'Flat') ? 'flat' : '', bool(p, 'Down') ? 'down' : ''].filter(Boolean).join(' ')), a: { ...a, role: 'button' }, s: style }, [
           glyph ? this.picture(glyph, part) : null, caption ? h('span', {}, captionNodes(caption)) : null,
         ]);
+      }
+      case 'image': {
+        const pic = picture(p, 'Picture');
+        if (bool(p, 'Center')) Object.assign(style, { display: 'flex', 'align-items': 'center', 'justify-content': 'center' });
+        return h('div', { k: node.id, cls: cls(), a, s: style }, [pic ? this.picture(pic, 0) : null]);
       }
       case 'grid':
         if (node.classes.includes('TDBGrid')) return this.dataGrid(node, a, style, cls());

@@ -1,5 +1,7 @@
 #include "DemoServer.h"
 
+#include <stdexcept>
+
 #include "platform/wire/SessionCredential.h"
 #include "platform/wire/WireTcpServer.h"
 #include "server/appserver/ServerSetup.h"
@@ -12,6 +14,7 @@
 #include "server/objects/Credential.h"
 #include "server/objects/ServerContext.h"
 #include "server/storage/OpenStorage.h"
+#include "server/storage/tests/TestStore.h"
 
 namespace kv::testing {
 
@@ -28,7 +31,9 @@ std::shared_ptr<const storage::Catalogue> Catalogue() {
                                      text("CREATE_DATE", 17), text("MODIFIER", 10), text("MODI_DATE", 17),
                                      ColumnDef{"FLAG", ColumnType::Float}};
     storage::TableDef header{"DOCTH", system};
-    for (const ColumnDef& col : {text("TH001", 10, true), text("TH002", 8), text("TH003", 20)}) header.columns.push_back(col);
+    for (const ColumnDef& col : {text("TH001", 10, true), text("TH002", 8), text("TH003", 20),
+                                 ColumnDef{"TH004", ColumnType::Float}, text("TH005", 1)})
+      header.columns.push_back(col);
     storage::TableDef detail{"DOCTD", system};
     for (const ColumnDef& col : {text("TH001", 10, true), text("TD002", 4, true), text("TD003", 10),
                                  ColumnDef{"TD004", ColumnType::Float}})
@@ -43,15 +48,25 @@ std::shared_ptr<const storage::Catalogue> Catalogue() {
 }  // namespace
 
 struct TDemoServer::State {
+  std::unique_ptr<storage::testing::TestStore> store;
   server::AppServerOptions options;
   std::shared_ptr<server::ServerContext> context;
   std::unique_ptr<storage::Connection> db;
   std::unique_ptr<platform::WireTcpServer> tcp;
 };
 
-TDemoServer::TDemoServer(const std::string& folder, int employees) : state_(std::make_unique<State>()) {
-  state_->options.storage.engine = storage::Engine::Sqlite;
-  state_->options.storage.target = folder + "/corvane.db";
+bool TDemoServer::PostgresAvailable() { return !storage::testing::TestStore::PostgresUrl().empty(); }
+
+TDemoServer::TDemoServer(const std::string& folder, int employees, TDemoEngine engine)
+    : state_(std::make_unique<State>()) {
+  if (engine == TDemoEngine::Postgres) {
+    state_->store = storage::testing::TestStore::Create(storage::Engine::Postgres);
+    if (!state_->store) throw std::runtime_error("CORVANE_PG_URL is not set: no PostgreSQL demo server");
+    state_->options.storage = state_->store->Config();
+  } else {
+    state_->options.storage.engine = storage::Engine::Sqlite;
+    state_->options.storage.target = folder + "/corvane.db";
+  }
   server::ServerSettings settings{state_->options.storage, Catalogue(), false};
   settings.companyServices = {
       {"Com_Validator",
@@ -89,6 +104,9 @@ TDemoServer::~TDemoServer() {
   StopTcp();
   Install(false);
   platform::SetSessionCredential("");
+  // The server's connections go before the database they use is dropped.
+  state_->context.reset();
+  state_->db.reset();
 }
 
 int TDemoServer::CountRows(const std::string& table) const {

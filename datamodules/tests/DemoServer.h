@@ -6,8 +6,10 @@
 //
 // Beside the demo data the company holds a numbered document program
 // (kDocumentProgram): header table DOCTH keyed by its number TH001 (date
-// TH002, note TH003 of 20), detail table DOCTD keyed by TH001 and the
-// serial TD002 (4 characters; item TD003 of 10, quantity TD004); every
+// TH002, note TH003 of 20, amount TH004, status TH005 of 1: empty or "N"
+// not confirmed, "Y" confirmed, "V" void), detail table DOCTD keyed by
+// TH001 and the serial TD002 (4 characters; item TD003 of 10, quantity
+// TD004); every
 // demo user has all its rights except "viewer", who may only look.
 #pragma once
 
@@ -18,11 +20,18 @@ namespace kv::testing {
 
 inline constexpr const char* kDocumentProgram = "DOC01";
 
+// The storage engine of a demo server: the SQLite file in the folder, or a
+// PostgreSQL database cloned from the test cluster's template (named by
+// CORVANE_PG_URL) and dropped again.
+enum class TDemoEngine { Sqlite, Postgres };
+
 class TDemoServer {
  public:
   // Seeds a company of the given number of employees in folder (a UTF-8
   // path) and installs the server in this process.
-  TDemoServer(const std::string& folder, int employees);
+  TDemoServer(const std::string& folder, int employees, TDemoEngine engine = TDemoEngine::Sqlite);
+  // True when a PostgreSQL demo server can be made (CORVANE_PG_URL set).
+  static bool PostgresAvailable();
   ~TDemoServer();
   TDemoServer(const TDemoServer&) = delete;
   TDemoServer& operator=(const TDemoServer&) = delete;

@@ -446,7 +446,8 @@ TEST_F(BaseProgram, AddSaveEditCancelAndDeleteByKeysReachTheServer) {
     EXPECT_NE(script.Shown()[0].Text.Pos(A(u8"放弃修改")), 0u) << script.Shown()[0].Text;
   }
   EXPECT_EQ(form_->EditState, esEdit);
-  EXPECT_EQ(Main().FieldByName("MJ002").AsString(), A(u8"改过的名称"));
+  // The change stays where the user typed it, not yet written.
+  EXPECT_EQ(dynamic_cast<platform::TDBEdit*>(form_->FindComponent("edName"))->Text(), A(u8"改过的名称"));
   {
     auto script = Script();
     script.Answer("OK");

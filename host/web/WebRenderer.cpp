@@ -47,6 +47,10 @@ std::map<std::string, PictureRef> PicturesOf(TComponent& c, PictureStore& store)
     if (glyph.Empty()) return out;
     const int n = button->NumGlyphs();
     out["Glyph"] = PictureRef{store.Add(glyph), glyph.Width() / n, glyph.Height(), n};
+  } else if (auto* image = dynamic_cast<TImage*>(&c)) {
+    const TBitmap& picture = image->Picture();
+    if (picture.Empty()) return out;
+    out["Picture"] = PictureRef{store.Add(picture), picture.Width(), picture.Height(), 1};
   }
   return out;
 }

@@ -51,6 +51,8 @@ class TDataLink {
 
   // Called by the data set; see the header comment for the dispatch.
   virtual void DataEvent(TDataEvent event, TField* field, int distance);
+  // A control behind the link holds a value it has not written yet.
+  virtual bool HasPendingEdit() const { return false; }
 
  protected:
   virtual void ActiveChanged() {}

@@ -894,6 +894,12 @@ void TDataSet::UpdateRecord() {
   NotifyLinks(TDataEvent::deUpdateRecord);
 }
 
+bool TDataSet::HasPendingEdits() const {
+  for (const TDataLink* link : links_)
+    if (link->HasPendingEdit()) return true;
+  return false;
+}
+
 void TDataSet::First() {
   CheckBrowseMode();
   BeforeScroll(this);

@@ -188,6 +188,9 @@ class TDataSet : public TComponent {
   void CheckBrowseMode();
   // Asks the links to write their pending edits (deUpdateRecord).
   void UpdateRecord();
+  // Whether a control linked to the data set holds a changed value it has
+  // not written yet (nothing is written or checked).
+  bool HasPendingEdits() const;
   // Sets every data field of the record being edited to null.
   void ClearFields();
   // While constraints are disabled (nesting), Post does not check required

@@ -10,6 +10,11 @@ namespace platform {
 class TDataSource::SourceLink : public TDataLink {
  public:
   explicit SourceLink(TDataSource& source) : source_(source) {}
+  bool HasPendingEdit() const override {
+    for (const TFieldDataLink* link : source_.fieldLinks_)
+      if (link->IsModified()) return true;
+    return false;
+  }
 
  protected:
   void ActiveChanged() override { source_.StateMayHaveChanged(); }

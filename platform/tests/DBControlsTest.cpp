@@ -209,6 +209,32 @@ TEST_F(DBControls, TextFromTheRendererIsEnteredAsTyping) {
   EXPECT_EQ(Str(edit->Text()), "<TYPED>");
 }
 
+// A field with an entry picture takes what a plain edit typed without the
+// picture's literals laid into the picture; text that fits neither way is
+// refused by the picture check with the text as typed.
+TEST_F(DBControls, TextTypedWithoutThePicturesLiteralsIsLaidIntoIt) {
+  cds.SetValidateWithMask(true);
+  Name().SetEditMask("9999/99/99;1; ");
+  const struct {
+    const char* typed;
+    const char* written;  // "" refused
+  } cases[] = {{"20260410", "2026/04/10"}, {"2026/04/10", "2026/04/10"}, {"2026410", ""}, {"abcdefgh", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    setTexts.clear();
+    edit->SetFocus();
+    edit->EnterText(c.typed);
+    if (*c.written) {
+      other->SetFocus();
+      EXPECT_EQ(setTexts, (std::vector<std::string>{c.written}));
+    } else {
+      EXPECT_THROW(other->SetFocus(), EDatabaseError);
+      EXPECT_TRUE(setTexts.empty());
+    }
+    cds.Cancel();
+  }
+}
+
 TEST_F(DBControls, RefusedValueKeepsTextAndFocus) {
   struct Case {
     const char* name;

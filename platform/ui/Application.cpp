@@ -413,6 +413,19 @@ bool TApplication::ShellExecute(TShellVerb verb, const AnsiString& target) {
   return shellHandler_ ? shellHandler_(verb, target) : false;
 }
 
+void TApplication::RegisterWindowClass(const AnsiString& className, TCopyDataHandler handler) {
+  auto it = std::find_if(windowClasses_.begin(), windowClasses_.end(),
+                         [&](const auto& entry) { return SameText(entry.first, className); });
+  if (it != windowClasses_.end()) windowClasses_.erase(it);
+  if (handler) windowClasses_.emplace_back(className, std::move(handler));
+}
+
+bool TApplication::SendCopyData(const AnsiString& className, std::uintptr_t dataKind, const AnsiString& text) {
+  for (const auto& [name, handler] : windowClasses_)
+    if (SameText(name, className)) return handler(dataKind, text);
+  return false;
+}
+
 // --- TScreen ---
 
 const TClassInfo& TScreen::StaticClass() {

@@ -158,6 +158,15 @@ class TApplication : public TComponent {
   TShellHandler SetShellHandler(TShellHandler handler);
   bool ShellExecute(TShellVerb verb, const AnsiString& target);
 
+  // --- windows found by class name ---
+  // A window of a class another part of the process owns (the host's main
+  // window "KVT_Corvane_MainMenu") takes copy-data messages: a data kind
+  // and a text. An empty handler removes the class. SendCopyData is false
+  // when no window of the class exists or it refused the text.
+  using TCopyDataHandler = std::function<bool(std::uintptr_t dataKind, const AnsiString& text)>;
+  void RegisterWindowClass(const AnsiString& className, TCopyDataHandler handler);
+  bool SendCopyData(const AnsiString& className, std::uintptr_t dataKind, const AnsiString& text);
+
  private:
   friend class TControl;
   friend class TWinControl;
@@ -192,6 +201,7 @@ class TApplication : public TComponent {
   std::vector<TComponentPtr<TCustomForm>> pendingReleases_;
   std::unordered_set<const TControl*> live_;
   std::unordered_map<THandle, TWinControl*> windows_;
+  std::vector<std::pair<AnsiString, TCopyDataHandler>> windowClasses_;
   THandle lastHandle_ = 0x10000;
   bool showHint_ = true;
   int hintPause_ = 500;

@@ -131,6 +131,10 @@ void TPageControl::Resize() {
   TWinControl::Resize();
 }
 
+void TPageControl::ReadCompleted() {
+  for (TTabSheet* page : pages_) PlacePage(page);
+}
+
 void TPageControl::InsertPage(TTabSheet* page) {
   page->pageControl_ = this;
   pages_.push_back(page);

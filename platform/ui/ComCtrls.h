@@ -100,6 +100,8 @@ class TPageControl : public TWinControl {
 
  protected:
   void Resize() override;
+  // The pages follow the size the page control got while it was read.
+  void ReadCompleted() override;
 
  private:
   friend class TTabSheet;

@@ -145,6 +145,9 @@ class TComponent : public TPersistent {
   // Called once after the component and all components read with it have
   // been read from their resources; clears csLoading.
   virtual void Loaded();
+  // Called once after every component read with this one has run Loaded
+  // (a layout that depends on the final sizes of several components).
+  virtual void ReadCompleted() {}
 
  private:
   friend class TComponentPtrBase;

@@ -1,5 +1,6 @@
 #include "platform/ui/DBCtrls.h"
 
+#include "platform/data/EditMask.h"
 #include "platform/ui/ClassBuilder.h"
 
 namespace platform {
@@ -61,7 +62,21 @@ void TDBEdit::DataChange() {
 }
 
 void TDBEdit::UpdateData() {
-  if (TField* field = link_.Field()) field->SetText(Text());
+  TField* field = link_.Field();
+  if (!field) return;
+  AnsiString text = Text();
+  if (!field->EditMask().IsEmpty()) {
+    // The edit shows no picture: a character for every position of the
+    // picture, typed without its literals ("20260410"), is laid into it
+    // ("2026/04/10"), as a masked edit would have placed them.
+    TEditMask mask(field->EditMask());
+    const std::size_t positions = mask.StripLiterals(mask.Template()).Length();
+    if (!mask.IsBlank(text) && !mask.Fits(text) && text.Length() == positions) {
+      const AnsiString laid = mask.Apply(text);
+      if (mask.Fits(laid)) text = laid;
+    }
+  }
+  field->SetText(text);
 }
 
 void TDBEdit::NoteChange(const AnsiString& before) {

@@ -1,6 +1,7 @@
 #include "platform/ui/ExtCtrls.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "platform/CodePage.h"
 #include "platform/ui/ClassBuilder.h"
@@ -327,6 +328,31 @@ bool TRadioGroup::UserSelect(int index) {
   if (index < 0 || index >= items_->Count()) return false;
   SetItemIndex(index);
   return true;
+}
+
+const TClassInfo& TImage::StaticClass() {
+  static const TClassInfo info = TClassBuilder<TImage>("TImage", TControl::StaticClass())
+                                     .String("Picture", &TImage::PictureId, nullptr)
+                                     .Boolean("Center", &TImage::Center, &TImage::SetCenter).Default(false)
+                                     .Boolean("Transparent", &TImage::Transparent, &TImage::SetTransparent).Default(false)
+                                     .Build();
+  return info;
+}
+PLATFORM_REGISTER_CLASS(TImage);
+
+TImage::TImage(TComponent* owner) : TControl(owner) { SetBounds(0, 0, 105, 105); }
+
+void TImage::SetPicture(const TBitmap& picture) {
+  if (picture_ == picture) return;
+  picture_ = picture;
+  MarkChanged("Picture");
+}
+
+AnsiString TImage::PictureId() const {
+  if (picture_.Empty()) return AnsiString();
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(picture_.ContentHash()));
+  return AnsiString(text);
 }
 
 }  // namespace platform

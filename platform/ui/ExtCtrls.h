@@ -1,5 +1,5 @@
 // More standard controls of the class library, headless: TMemo,
-// TComboBox and TRadioGroup.
+// TComboBox, TRadioGroup and TImage.
 //
 // Memos: Lines is the text, one string per line. What the user enters
 // (EnterText, typed characters) is refused when ReadOnly and cut to
@@ -30,6 +30,7 @@
 
 #include "platform/StringList.h"
 #include "platform/ui/Control.h"
+#include "platform/ui/Graphics.h"
 #include "platform/ui/StdCtrls.h"
 
 namespace platform {
@@ -173,6 +174,30 @@ class TRadioGroup : public TWinControl {
   std::unique_ptr<TStringList> items_ = std::make_unique<TStringList>();
   int itemIndex_ = -1;
   int columns_ = 1;
+};
+
+// A picture on a form. The renderer gets the picture as the hex content
+// hash of the bitmap ("Picture", empty without one) and fetches it once;
+// the picture is drawn at the control's top-left corner, or centred when
+// Center is set, and its transparent colour shows the parent.
+class TImage : public TControl {
+  PLATFORM_CLASS(TImage)
+
+ public:
+  explicit TImage(TComponent* owner);
+
+  const TBitmap& Picture() const { return picture_; }
+  void SetPicture(const TBitmap& picture);
+  AnsiString PictureId() const;
+  bool Center() const { return center_; }
+  void SetCenter(bool v) { ChangeProperty(center_, v, "Center"); }
+  bool Transparent() const { return transparent_; }
+  void SetTransparent(bool v) { ChangeProperty(transparent_, v, "Transparent"); }
+
+ private:
+  TBitmap picture_;
+  bool center_ = false;
+  bool transparent_ = false;
 };
 
 }  // namespace platform

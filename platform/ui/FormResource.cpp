@@ -107,6 +107,8 @@ class ResourceReader {
     try {
       for (; i < loaded_.size(); ++i)
         if (loaded_[i]) loaded_[i]->Loaded();
+      for (auto& c : loaded_)
+        if (c) c->ReadCompleted();
     } catch (...) {
       for (; i < loaded_.size(); ++i)
         if (loaded_[i]) loaded_[i]->SetLoadingState(false, false);

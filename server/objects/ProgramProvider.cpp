@@ -654,8 +654,8 @@ struct TableWriter {
           std::string_view bytes = platform::VarArrayBytes(v);
           b.assign(bytes.begin(), bytes.end());
         } else {
-          const std::string& bytes = v.AsString().Bytes();
-          b.assign(bytes.begin(), bytes.end());
+          const platform::AnsiString text = v.AsString();
+          b.assign(text.Bytes().begin(), text.Bytes().end());
         }
         return storage::Value(std::move(b));
       }

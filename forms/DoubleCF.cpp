@@ -1,0 +1,926 @@
+#include "forms/DoubleCF.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "controls/FDBGrid.h"
+#include "kernel/KentraGeneratorU.h"
+#include "kernel/KnlRadical.h"
+#include "platform/Exceptions.h"
+#include "platform/FloatFormat.h"
+#include "platform/VarArray.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/DataSource.h"
+#include "platform/data/Field.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/ClassBuilder.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/Cursors.h"
+#include "platform/ui/DBGrids.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/ExtCtrls.h"
+#include "platform/ui/FormResource.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/StdCtrls.h"
+#include "platform/ui/ToolBar.h"
+
+namespace kv {
+
+using platform::AnsiString;
+using platform::TClientDataSet;
+using platform::TDataSet;
+using platform::TDataSetState;
+using platform::TField;
+using platform::TObject;
+using platform::Variant;
+using platform::Word;
+
+namespace {
+
+constexpr Word kVkDown = 40;
+constexpr Word kVkDelete = 46;
+
+bool NumericKey(const TField* f) {
+  switch (f->DataType()) {
+    case platform::ftSmallint:
+    case platform::ftInteger:
+    case platform::ftWord:
+    case platform::ftFloat:
+    case platform::ftBytes:
+      return true;
+    default:
+      return false;
+  }
+}
+
+AnsiString Quoted(const AnsiString& text) { return "'" + platform::StringReplaceAll(text, "'", "''") + "'"; }
+
+// The entries of a comma-separated list, each trimmed and cut at its
+// first blank; empty entries left out.
+std::vector<AnsiString> Names(const AnsiString& list) {
+  std::vector<AnsiString> names;
+  AnsiString rest = list;
+  while (!rest.IsEmpty()) {
+    const std::size_t comma = rest.Pos(",");
+    AnsiString name = platform::Trim(comma ? rest.SubString(1, comma - 1) : rest);
+    rest = comma ? rest.Mid(comma + 1) : AnsiString();
+    if (std::size_t blank = name.Pos(" ")) name = name.SubString(1, blank - 1);
+    if (!name.IsEmpty()) names.push_back(name);
+  }
+  return names;
+}
+
+bool InState(const TDataSet* ds) {
+  return ds && ds->Active() && (ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert);
+}
+
+}  // namespace
+
+const platform::TClassInfo& TfrmDouble::StaticClass() {
+  static const platform::TClassInfo info = platform::TClassBuilder<TfrmDouble>("TfrmDouble", TfrmSingle::StaticClass())
+                                               .PUBLISHED_HANDLER(TfrmDouble, gdBody1Enter)
+                                               .PUBLISHED_HANDLER(TfrmDouble, gdBody1Exit)
+                                               .PUBLISHED_HANDLER(TfrmDouble, gdBody1KeyDown)
+                                               .PUBLISHED_HANDLER(TfrmDouble, gdBody1TitleClick)
+                                               .PUBLISHED_HANDLER(TfrmDouble, btnReFreshClick)
+                                               .PUBLISHED_HANDLER(TfrmDouble, KVPagerClick)
+                                               .PUBLISHED_HANDLER(TfrmDouble, miOpenF2WindowClick)
+                                               .PUBLISHED_HANDLER(TfrmDouble, miOpenF3WindowClick)
+                                               .PUBLISHED_HANDLER(TfrmDouble, miOpenF4WindowClick)
+                                               .PUBLISHED_HANDLER(TfrmDouble, StatusCommandClick)
+                                               .Build();
+  return info;
+}
+PLATFORM_FORM_RESOURCE(TfrmDouble);
+
+[[gnu::used]] static const platform::TClassInfo& (*const kKeepImageClass)() = &platform::TImage::StaticClass;
+
+TfrmDouble::TfrmDouble(platform::TComponent* owner) : TfrmSingle(owner) {}
+
+TfrmDouble::~TfrmDouble() = default;
+
+TdmDouble* TfrmDouble::DoubleModule() const { return dynamic_cast<TdmDouble*>(DataModule); }
+
+TClientDataSet* TfrmDouble::BodyDataSet() const {
+  TdmDouble* dm = DoubleModule();
+  return dm ? dm->cdsBody1 : nullptr;
+}
+
+void TfrmDouble::BindDoubleComponents() {
+  auto find = [this](auto*& member, const char* name) {
+    member = dynamic_cast<std::remove_reference_t<decltype(*member)>*>(FindComponent(name));
+  };
+  find(sprBody, "sprBody");
+  find(pgBody, "pgBody");
+  find(tbsBody1, "tbsBody1");
+  find(gdBody1, "gdBody1");
+  find(pnlFoot, "pnlFoot");
+  find(ImgConfirm, "ImgConfirm");
+  find(btnConfirm, "btnConfirm");
+  find(btnUnConfirm, "btnUnConfirm");
+  find(btnInvalid, "btnInvalid");
+  find(btnFlow, "btnFlow");
+  find(btnAttach, "btnAttach");
+  find(btnTessera, "btnTessera");
+  find(miConfirm, "miConfirm");
+  find(miUnConfirm, "miUnConfirm");
+  find(miInvalid, "miInvalid");
+  find(miBodyToExcel, "miBodyToExcel");
+  find(miBodyToExcel2, "miBodyToExcel2");
+  find(miBBConfirm, "miBBConfirm");
+  find(miBBCancelConfirm, "miBBCancelConfirm");
+  find(KVPager, "KVPager");
+  find(mnuCopy, "mnuCopy");
+  find(miGoConfirm, "miGoConfirm");
+  find(miGoUnConfirm, "miGoUnConfirm");
+  find(miGoInvalid, "miGoInvalid");
+  find(miViewTessera, "miViewTessera");
+}
+
+// --- the stamps ---
+
+platform::TBitmap TfrmDouble::StampPicture(const AnsiString& name) {
+  // A round red stamp, 49 x 48, on a transparent white ground: a tick for
+  // confirmed, a cross for void, a bar for not approved.
+  constexpr platform::TColor kInk = 0x002020D0;  // red 208, green 32, blue 32
+  platform::TBitmap stamp(49, 48, platform::clWhite);
+  stamp.SetTransparentColor(platform::clWhite);
+  if (name != "CONFIRM" && name != "INVALID" && name != "NOGOOD") return platform::TBitmap();
+  const double cx = 24, cy = 23.5;
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 49; ++x) {
+      const double r = std::hypot(x - cx, y - cy);
+      if ((r >= 20 && r <= 23) || (r >= 16.5 && r <= 17.5)) stamp.SetPixel(x, y, kInk);
+    }
+  auto thick = [&](double x0, double y0, double x1, double y1) {
+    const int steps = 60;
+    for (int i = 0; i <= steps; ++i) {
+      const double x = x0 + (x1 - x0) * i / steps, y = y0 + (y1 - y0) * i / steps;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) stamp.SetPixel(static_cast<int>(x) + dx, static_cast<int>(y) + dy, kInk);
+    }
+  };
+  if (name == "CONFIRM") {
+    thick(15, 24, 21, 31);
+    thick(21, 31, 33, 16);
+  } else if (name == "INVALID") {
+    thick(16, 16, 32, 31);
+    thick(32, 16, 16, 31);
+  } else {
+    thick(14, 23.5, 34, 23.5);
+  }
+  return stamp;
+}
+
+// The tool bar's pictures 12-18: confirm, cancel confirmation, void,
+// message centre, attachments, attachments present, sign-off.
+static void AddDocumentImages(platform::TImageList* images) {
+  if (!images || images->Count() != 12) return;
+  auto framed = [](auto draw) {
+    platform::TBitmap b(18, 18, platform::clFuchsia);
+    b.SetTransparentColor(platform::clFuchsia);
+    draw(b);
+    return b;
+  };
+  auto line = [](platform::TBitmap& b, int x0, int y0, int x1, int y1, platform::TColor c) {
+    for (int i = 0; i <= 24; ++i)
+      for (int d = 0; d < 2; ++d)
+        b.SetPixel(x0 + (x1 - x0) * i / 24 + d, y0 + (y1 - y0) * i / 24, c);
+  };
+  images->Add(framed([&](auto& b) {  // confirm: a tick
+    line(b, 3, 9, 7, 13, platform::clGreen);
+    line(b, 7, 13, 14, 4, platform::clGreen);
+  }));
+  images->Add(framed([&](auto& b) {  // cancel confirmation: a tick struck out
+    line(b, 3, 9, 7, 13, platform::clGreen);
+    line(b, 7, 13, 14, 4, platform::clGreen);
+    line(b, 3, 3, 14, 14, platform::clRed);
+  }));
+  images->Add(framed([&](auto& b) {  // void: a barred circle
+    for (int y = 0; y < 18; ++y)
+      for (int x = 0; x < 18; ++x) {
+        const int d2 = (x - 9) * (x - 9) + (y - 9) * (y - 9);
+        if (d2 >= 30 && d2 <= 49) b.SetPixel(x, y, platform::clMaroon);
+      }
+    line(b, 4, 13, 13, 4, platform::clMaroon);
+  }));
+  images->Add(framed([&](auto& b) {  // message centre: an envelope
+    b.FillRect(2, 5, 16, 14, platform::clWhite);
+    line(b, 2, 5, 9, 10, platform::clNavy);
+    line(b, 9, 10, 15, 5, platform::clNavy);
+  }));
+  images->Add(framed([&](auto& b) {  // attachments: a clip
+    b.FillRect(6, 3, 8, 15, platform::clGray);
+    b.FillRect(10, 3, 12, 12, platform::clGray);
+    b.FillRect(6, 3, 12, 5, platform::clGray);
+  }));
+  images->Add(framed([&](auto& b) {  // attachments present: a red clip
+    b.FillRect(6, 3, 8, 15, platform::clRed);
+    b.FillRect(10, 3, 12, 12, platform::clRed);
+    b.FillRect(6, 3, 12, 5, platform::clRed);
+  }));
+  images->Add(framed([&](auto& b) {  // sign-off: a pen on a line
+    b.FillRect(2, 14, 16, 15, platform::clBlack);
+    line(b, 4, 12, 13, 3, platform::clNavy);
+  }));
+}
+
+// --- create, show ---
+
+void TfrmDouble::FormCreate(TObject* sender) {
+  ConfirmAfterSave = 2;
+  BindDoubleComponents();
+  // A program that keeps its body hidden says so in its resource.
+  bodyVisible_ = pgBody && pgBody->Visible();
+  TfrmSingle::FormCreate(sender);
+  AddDocumentImages(imgBase);
+  if (pgHead) HeadHeight = pgHead->Height();
+  // The header pages were placed for the page control's size before this
+  // resource gave it the header's height: letting the header fill the
+  // window and putting the body back places them for that height.
+  ShowBody(false);
+  ShowBody(true);
+  CopyTableCode = "F01";
+  if (gdBody1) gdBody1->SetReadOnly(true);
+}
+
+void TfrmDouble::FormShow(TObject* sender) {
+  TfrmSingle::FormShow(sender);
+  ShowStatus();
+}
+
+void TfrmDouble::LoadRights() {
+  TfrmSingle::LoadRights();
+  RefreshByKey = true;
+  BatchMode = false;
+  if (TdmDouble* dm = DoubleModule()) dm->SetMultiSelectedVisible(true);
+}
+
+void TfrmDouble::AfterStart() {
+  TfrmSingle::AfterStart();
+  RefreshByKey = true;
+  // The program record's body check: 0 none, 1 warn, 2 refuse, 3 none.
+  BodyCheckMode = Brokers ? Brokers->BodyCheckMode : 0;
+  // The sign-off hand-over belongs to a later layer: its button stays hidden.
+  if (btnTessera) btnTessera->SetVisible(false);
+}
+
+void TfrmDouble::ApplyUserSettings() {
+  TfrmSingle::ApplyUserSettings();
+  if (pgHead && pgHead->Align() != platform::alClient) HeadHeight = pgHead->Height();
+}
+
+// --- the body below the header ---
+
+bool TfrmDouble::SiteBrowsePageShown() const { return pgHead && tbsBrowse && pgHead->ActivePage() == tbsBrowse; }
+
+bool TfrmDouble::SiteDetailPagesVisible() const { return pgBody && pgBody->Visible(); }
+
+void TfrmDouble::ShowBody(bool show) {
+  if (!pgHead) return;
+  if (!show) {
+    if (sprBody) sprBody->SetVisible(false);
+    if (pgBody) pgBody->SetVisible(false);
+    if (pgHead->Align() != platform::alClient) {
+      HeadHeight = pgHead->Height();
+      pgHead->SetAlign(platform::alClient);
+    }
+    return;
+  }
+  // A program that keeps its body hidden has pgBody invisible at design
+  // time; its header pages keep the whole window.
+  if (!pgBody || !bodyVisible_) return;
+  if (pgHead->Align() == platform::alClient) {
+    pgHead->SetAlign(platform::alTop);
+    if (HeadHeight > 0) pgHead->SetHeight(HeadHeight);
+  }
+  if (sprBody) sprBody->SetVisible(true);
+  pgBody->SetVisible(true);
+}
+
+void TfrmDouble::pgHeadChange(TObject* sender) {
+  TfrmSingle::pgHeadChange(sender);
+  if (!pgHead) return;
+  const bool browse = tbsBrowse && pgHead->ActivePage() == tbsBrowse;
+  ShowBody(!browse);
+  if (TdmDouble* dm = DoubleModule()) dm->ShowRecordCounters(false);
+  if (browse && StatusBar1) {
+    // The header counter: "n/total", "0/0" without records.
+    SetStatusText(2, LangText("TfrmDouble", "sHeadRecCount", "单头笔数", true));
+  }
+}
+
+// --- state and rights ---
+
+AnsiString TfrmDouble::DocumentStatus() const {
+  TClientDataSet* ds = MainDataSet();
+  if (ConfirmField.IsEmpty() || !ds || !ds->Active() || ds->IsEmpty()) return AnsiString();
+  TField* f = ds->FindField(ConfirmField);
+  return f ? platform::Trim(f->AsString()) : AnsiString();
+}
+
+void TfrmDouble::ShowStatus() {
+  auto enable = [](auto* c, bool on) {
+    if (c) c->SetEnabled(on);
+  };
+  for (auto* b : {btnConfirm, btnUnConfirm, btnInvalid}) enable(b, false);
+  for (auto* m : {miConfirm, miUnConfirm, miInvalid, miGoConfirm, miGoUnConfirm, miGoInvalid}) enable(m, false);
+  StampName = AnsiString();
+  TClientDataSet* ds = MainDataSet();
+  const bool known = ds && ds->Active() && !ds->IsEmpty() && !ConfirmField.IsEmpty() && ds->FindField(ConfirmField);
+  bool confirm = false, unconfirm = false, invalid = false;
+  if (known) {
+    const AnsiString status = DocumentStatus();
+    if (status.IsEmpty() || status == "N") {
+      confirm = invalid = true;
+    } else if (status == "U") {
+      StampName = "NOGOOD";
+      confirm = unconfirm = true;
+    } else if (status == "Y") {
+      StampName = "CONFIRM";
+      unconfirm = true;
+    } else if (status == "V") {
+      StampName = "INVALID";
+    }
+  }
+  if (ImgConfirm) {
+    const AnsiString name = UICodePage() == "437" && !StampName.IsEmpty() ? StampName + "_ENG" : StampName;
+    ImgConfirm->SetPicture(StampPicture(StampName));
+    ImgConfirm->SetHint(name);
+    ImgConfirm->SetVisible(!StampName.IsEmpty());
+  }
+  // Until the status commands exist they stay off whatever the status.
+  if (!StatusCommandsAvailable() || Editing()) return;
+  const bool c = confirm && CanConfirm && Rights.Contains(prConfirm);
+  const bool u = unconfirm && CanUnConfirm && Rights.Contains(prUnConfirm);
+  const bool v = invalid && CanInvalid && Rights.Contains(prInvalid);
+  enable(btnConfirm, c);
+  enable(miConfirm, c);
+  enable(btnUnConfirm, u);
+  enable(miUnConfirm, u);
+  enable(btnInvalid, v);
+  enable(miInvalid, v);
+}
+
+void TfrmDouble::ApplyRights() {
+  TfrmSingle::ApplyRights();
+  // A confirmed, void or not approved document is neither changed nor
+  // deleted.
+  const AnsiString status = DocumentStatus();
+  if (status == "Y" || status == "V" || status == "U") {
+    for (auto* b : {btnEdit, btnDelete})
+      if (b) b->SetEnabled(false);
+    for (auto* m : {miEdit, miDelete})
+      if (m) m->SetEnabled(false);
+  }
+  if (mnuCopy) {
+    mnuCopy->SetVisible(false);
+    mnuCopy->SetEnabled(false);
+  }
+  if (btnAttach) btnAttach->SetEnabled(false);
+  const bool excel = miTable2Excel && miTable2Excel->Enabled();
+  for (auto* m : {miBodyToExcel, miBodyToExcel2})
+    if (m) m->SetEnabled(excel);
+  for (auto* m : {miBBConfirm, miBBCancelConfirm, miViewTessera})
+    if (m) m->SetEnabled(false);
+  if (KVPager) KVPager->SetEnabled(HasRecords() && !Editing());
+  if (btnFlow) btnFlow->SetEnabled(HasRecords() && !Editing());
+  ShowStatus();
+}
+
+void TfrmDouble::RecordChanged(TDataSet* dataSet) {
+  TfrmSingle::RecordChanged(dataSet);
+  if (dataSet && dataSet == BodyDataSet()) ShowStatusPanelFields();
+}
+
+void TfrmDouble::ShowEditState(int kind) {
+  if (gdBody1) gdBody1->SetReadOnly(kind == 1);
+  if (pnlFoot) {
+    pnlFoot->SetEnabled(kind != 1);
+    for (int i = 0; i < pnlFoot->ControlCount(); ++i)
+      if (auto* b = dynamic_cast<platform::TSpeedButton*>(pnlFoot->Controls(i))) b->SetEnabled(kind != 1);
+  }
+  TfrmSingle::ShowEditState(kind);
+}
+
+void TfrmDouble::ShowStatusPanelFields() {
+  TClientDataSet* body = BodyDataSet();
+  if (StatusPanelFields.IsEmpty() || !body || !body->Active()) return;
+  AnsiString text;
+  int n = 0;
+  for (const AnsiString& name : Names(StatusPanelFields)) {
+    if (++n > 5) break;
+    if (TField* f = body->FindField(name)) {
+      const AnsiString value = platform::Trim(f->DisplayText());
+      if (!text.IsEmpty()) text += " ";
+      text += value;
+    }
+  }
+  SetStatusText(1, text);
+}
+
+void TfrmDouble::SiteDetailRowAdded() {
+  if (gdBody1 && gdBody1->Columns()->Count() > 0) gdBody1->SetSelectedIndex(0);
+}
+
+void TfrmDouble::SiteDetailDataChanged() { ShowStatusPanelFields(); }
+
+bool TfrmDouble::ClosingDateRefuses() {
+  if (!ClosingDateCheck || ClosingDate.IsEmpty()) return false;
+  TdmSingle* dm = SingleModule();
+  TClientDataSet* ds = MainDataSet();
+  if (!dm || !ds || !ds->Active() || ds->IsEmpty()) return false;
+  TField* date = dm->DocumentDateField.IsEmpty() ? nullptr : ds->FindField(dm->DocumentDateField);
+  if (!date) return false;
+  const AnsiString value = platform::Trim(date->AsString());
+  if (value.IsEmpty() || value > ClosingDate) return false;
+  if (Brokers) Brokers->ShowMessageCode("E", "000009");
+  return true;
+}
+
+// --- commands ---
+
+void TfrmDouble::PrepareBody() {
+  TdmDouble* dm = DoubleModule();
+  if (!dm) return;
+  StampName = AnsiString();
+  if (ImgConfirm) ImgConfirm->SetVisible(false);
+  if (gdBody1) gdBody1->SetReadOnly(false);
+  dm->RestoreDetailIndex();
+  ApplyRights();
+  if (pgHead && pgHead->Align() != platform::alClient && HeadHeight > 0) pgHead->SetHeight(HeadHeight);
+}
+
+bool TfrmDouble::DoAdd(bool reset) {
+  TdmDouble* dm = DoubleModule();
+  if (!TfrmSingle::DoAdd(reset)) return false;
+  pgHeadChange(pgHead);
+  if (!dm) return true;
+  if (dm->cdsBody1 && !dm->cdsBody1->Active()) dm->cdsBody1->Open();
+  if (EditState == esInsert) PrepareBody();
+  if (!dm->CloneDetailCursor()) throw platform::Exception("Copy Body Clone Error!!");
+  return true;
+}
+
+bool TfrmDouble::DoEdit() {
+  if (ClosingDateRefuses()) return false;
+  const AnsiString status = DocumentStatus();
+  if (status == "Y" || status == "V" || status == "U") return false;
+  if (!TfrmSingle::DoEdit()) return false;
+  pgHeadChange(pgHead);
+  TdmDouble* dm = DoubleModule();
+  if (!dm) return true;
+  if (EditState == esEdit) PrepareBody();
+  if (!dm->CloneDetailCursor()) throw platform::Exception("Copy Body Clone Error!!");
+  // Visit the rows once so that their calculated values are fresh.
+  if (TClientDataSet* body = dm->cdsBody1; body && body->Active() && !body->IsEmpty()) {
+    const platform::TBookmark place = body->Bookmark();
+    body->First();
+    if (body->BookmarkValid(place)) body->GotoBookmark(place);
+  }
+  return true;
+}
+
+bool TfrmDouble::DoDelete(bool ask) {
+  if (ClosingDateRefuses()) return false;
+  bool deleted = false;
+  try {
+    deleted = TfrmSingle::DoDelete(ask);
+  } catch (const platform::EAbort&) {
+    deleted = false;
+  } catch (const std::exception& e) {
+    WriteAlert("BaseCF-484", AnsiString(e.what()), "D");
+    if (Brokers) Brokers->ShowMessageCode("E", "000007");
+    deleted = false;
+  }
+  if (deleted) SetEditState(esBrowse);
+  ApplyRights();
+  return deleted;
+}
+
+bool TfrmDouble::DoQuery() {
+  const bool ran = TfrmSingle::DoQuery();
+  pgHeadChange(pgHead);
+  if (ran) {
+    if (TClientDataSet* body = BodyDataSet(); body && !body->Active()) body->Open();
+    if (TClientDataSet* main = MainDataSet(); main && main->Active() && !main->IsEmpty()) {
+      const platform::TBookmark place = main->Bookmark();
+      main->First();
+      if (main->BookmarkValid(place)) main->GotoBookmark(place);
+    }
+  }
+  return ran;
+}
+
+bool TfrmDouble::CheckRequired(TDataSet* dataSet) {
+  TdmDouble* dm = DoubleModule();
+  if (dm && dataSet == dm->cdsBody1 && InState(dataSet)) {
+    if (gdBody1 && gdBody1->CanFocus()) SetActiveControl(gdBody1);
+    AnsiString keys;
+    for (const AnsiString& name : Names(dm->DetailKeyFields)) keys += (keys.IsEmpty() ? "" : ",") + name;
+    if (!keys.IsEmpty()) {
+      if (TField* field = FindEmptyRequiredField(dataSet, dataSet->Name() + ":" + keys)) {
+        if (Brokers) Brokers->ShowMessageCode("E", "000003", {field->DisplayLabel()});
+        return false;
+      }
+    }
+  }
+  return TfrmSingle::CheckRequired(dataSet);
+}
+
+AnsiString TfrmDouble::DocumentKeyCondition(const AnsiString& number) const {
+  TdmDouble* dm = DoubleModule();
+  TClientDataSet* ds = MainDataSet();
+  if (!dm || !ds || !ds->Active()) return AnsiString();
+  const AnsiString numberField = dm->AutoNumber ? dm->AutoNumberField : AnsiString();
+  AnsiString condition;
+  for (const AnsiString& name : Names(dm->MainKeyFields)) {
+    TField* f = ds->FindField(name);
+    if (!f) continue;
+    AnsiString value = f->AsString();
+    if (!number.IsEmpty() && platform::SameText(name, numberField)) value = number;
+    if (!condition.IsEmpty()) condition += " and ";
+    condition += dm->MainTable + "." + name + "=" + (NumericKey(f) ? value : Quoted(value));
+  }
+  return condition;
+}
+
+AnsiString TfrmDouble::PagingCondition() const {
+  TdmDouble* dm = DoubleModule();
+  TClientDataSet* ds = MainDataSet();
+  if (!dm || !ds || !ds->Active() || ds->IsEmpty()) return AnsiString();
+  const std::vector<AnsiString> keys = Names(dm->MainKeyFields);
+  AnsiString condition;
+  bool allStrings = true;
+  AnsiString columns, values;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    TField* f = ds->FindField(keys[i]);
+    if (!f) continue;
+    const bool last = i + 1 == keys.size();
+    const AnsiString column = dm->MainTable + "." + keys[i];
+    const bool numeric = NumericKey(f);
+    if (numeric) allStrings = false;
+    condition += column + (last ? ">=" : "=") + (numeric ? f->AsString() : Quoted(f->AsString())) + " and ";
+    // The whole key as one text, each value padded to its field's length.
+    AnsiString padded = f->AsString();
+    while (static_cast<int>(padded.Length()) < f->Size()) padded += " ";
+    values += padded;
+    if (ServerSQLType == 0) {
+      columns += (columns.IsEmpty() ? "" : "+") + column;
+    } else {
+      columns += (columns.IsEmpty() ? AnsiString() : AnsiString("||")) + "RPAD(" + column + "," +
+                 platform::IntToStr(f->Size()) + ",' ')";
+    }
+  }
+  if (allStrings && !columns.IsEmpty()) condition += columns + ">=" + Quoted(values) + " and ";
+  // The query form's condition keeps its own precedence.
+  const AnsiString query = platform::Trim(MainWhere);
+  const bool plain = query.IsEmpty() || query == "1=1" || query == "1=2" || platform::SameText(query, "All") ||
+                     query.Pos(dm->MainTable + ".") == 1;
+  if (!plain) return condition + "(" + query + ")";
+  if (condition.Length() >= 5) condition = condition.SubString(1, condition.Length() - 5);
+  return condition;
+}
+
+void TfrmDouble::Refresh() {
+  TClientDataSet* ds = MainDataSet();
+  if (!ds || !ds->Active() || Editing()) return;
+  platform::TScreenCursor wait;
+  if (!RefreshByKey) {
+    const AnsiString where = DocumentKeyCondition();
+    if (!where.IsEmpty()) OpenMainData(ds, where, AnsiString());
+    RefreshByKey = true;
+  } else {
+    const AnsiString order = MainOrder;
+    const AnsiString where = PagingCondition();
+    if (where.IsEmpty()) {
+      TfrmSingle::Refresh();
+    } else {
+      const AnsiString saved = MainWhere;
+      OpenMainData(ds, where, order);
+      // Paging keeps the user's own condition for the next page.
+      MainWhere = saved;
+    }
+  }
+  RecordChanged(ds);
+}
+
+void TfrmDouble::btnReFreshClick(TObject*) { Refresh(); }
+
+bool TfrmDouble::OpenMainData(TDataSet* dataSet, const AnsiString& where, const AnsiString& order) {
+  const bool opened = TfrmSingle::OpenMainData(dataSet, where, order);
+  TdmDouble* dm = DoubleModule();
+  if (!opened || !dm || dataSet != dm->cdsMain || !dataSet->Active()) return opened;
+  TClientDataSet* body = dm->cdsBody1;
+  if (body && !body->Active()) body->Open();
+  if (body && body->Active() && body->IndexFieldNames().IsEmpty() && body->IndexName().IsEmpty()) {
+    const std::vector<AnsiString> bodyKeys = Names(dm->DetailKeyFields);
+    const std::size_t headerKeys = Names(dm->MainKeyFields).size();
+    if (headerKeys < bodyKeys.size() && body->FindField(bodyKeys[headerKeys])) {
+      body->SetIndexFieldNames(bodyKeys[headerKeys]);
+      if (dm->DetailCursor && dm->DetailCursor->Active()) dm->DetailCursor->SetIndexFieldNames(bodyKeys[headerKeys]);
+    }
+  }
+  if (body) dm->DefaultDetailIndexFieldNames = body->IndexFieldNames();
+  return opened;
+}
+
+bool TfrmDouble::DoSave() {
+  TdmDouble* dm = DoubleModule();
+  TClientDataSet* ds = MainDataSet();
+  TClientDataSet* body = BodyDataSet();
+  bool result = false;
+  if (!dm || !ds || !ds->Active() || EditState == esBrowse) {
+    SaveFailed = true;
+    return false;
+  }
+  const bool inserting = EditState == esInsert;
+  auto backToEdit = [&] {
+    if (ds->Active() && ds->State() == TDataSetState::dsBrowse && !ds->IsEmpty()) {
+      try {
+        ds->Edit();
+      } catch (const std::exception&) {
+      }
+    }
+    ApplyRights();
+  };
+  // 1. What the controls hold reaches the records.
+  try {
+    if (InState(body)) body->Post();
+    if (InState(ds)) ds->Post();
+  } catch (const platform::EAbort&) {
+    SaveFailed = true;
+    return false;
+  }
+  if (dm->AutoNumber && !dm->AutoNumberField.IsEmpty())
+    if (TField* f = ds->FindField(dm->AutoNumberField)) SavedNumber = f->AsString();
+  // 2. The body check.
+  if (pgBody && pgBody->Visible() && gdBody1 && gdBody1->Visible() && pgBody->Height() > 5 && body &&
+      body->Active() && body->IsEmpty() && (BodyCheckMode == 1 || BodyCheckMode == 2)) {
+    const AnsiString text = LangText("TfrmDouble", "sNoBodyRec", "单身没有资料", true);
+    bool refused = true;
+    if (BodyCheckMode == 2) {
+      if (Brokers) Brokers->ShowMessageCode("E", "000032", {text});
+    } else if (Brokers) {
+      refused = Brokers->ShowMessageCode("W", "100079", {text}, 0) != platform::mrOk;
+    }
+    if (refused) {
+      backToEdit();
+      SaveFailed = true;
+      return false;
+    }
+  }
+  // 3. The closing date.
+  if (ClosingDateRefuses()) {
+    backToEdit();
+    SaveFailed = true;
+    return false;
+  }
+  try {
+    // 4. Every body row carries the header key; a new header is prepared.
+    {
+      TEventSuspension quiet(*ds, dm->dsMain);
+      if (ds->State() == TDataSetState::dsBrowse) ds->Edit();
+      if (body && body->Active() && !body->IsEmpty() && !inserting) {
+        const platform::TBookmark place = body->Bookmark();
+        TEventSuspension quietBody(*body, dm->dsBody1);
+        body->First();
+        while (!body->Eof()) {
+          body->Edit();
+          dm->CopyHeaderKeys();
+          body->Post();
+          body->Next();
+        }
+        if (body->BookmarkValid(place)) body->GotoBookmark(place);
+      }
+      if (inserting) dm->PrepareInsertSave();
+      if (InState(ds)) ds->Post();
+    }
+    // 5. Apply, telling the server whether it numbers the document.
+    dm->ServerNumbering(dm->AutoNumber);
+    for (auto* b : {btnOK})
+      if (b) b->SetEnabled(false);
+    if (miOK) miOK->SetEnabled(false);
+    try {
+      result = dm->ApplyChanges(ds);
+    } catch (...) {
+      dm->ServerNumbering(false);
+      throw;
+    }
+    dm->ServerNumbering(false);
+    // 6. Afterwards.
+    if (result) {
+      AfterSaveHook();
+      AssignedNumber = AnsiString();
+      bool renumbered = false;
+      if (inserting) {
+        AssignedNumber = dm->ReadAssignedNumber();
+        if (dm->AutoNumber && !AssignedNumber.IsEmpty() && AssignedNumber != SavedNumber) {
+          renumbered = true;
+          TField* numberField = ds->FindField(dm->AutoNumberField);
+          if (Brokers)
+            Brokers->ShowMessageCode("I", "000006",
+                                     {numberField ? numberField->DisplayLabel() : dm->AutoNumberField, AssignedNumber});
+        }
+      }
+      if (PrintAfterSave == 1 && inserting) DoPrint();
+      if (OneShot) {
+        SetEditState(esBrowse);
+        ReturnValue = Variant();
+        if (ds->Active() && !ds->IsEmpty()) {
+          // The saved document for the host: field names and values.
+          std::vector<TField*> fields;
+          for (int i = 0; i < ds->FieldCount(); ++i)
+            if (ds->Fields(i)->FieldKind() == platform::TFieldKind::fkData && ds->Fields(i)->DataType() != platform::ftDataSet)
+              fields.push_back(ds->Fields(i));
+          Variant record = platform::VarArrayCreate({0, 1, 0, static_cast<int>(fields.size()) - 1}, platform::varVariant);
+          for (std::size_t i = 0; i < fields.size(); ++i) {
+            record.PutElement({0, static_cast<int>(i)}, Variant(fields[i]->FieldName()));
+            const bool number = renumbered && platform::SameText(fields[i]->FieldName(), dm->AutoNumberField);
+            record.PutElement({1, static_cast<int>(i)}, number ? Variant(AssignedNumber) : fields[i]->Value());
+          }
+          ReturnValue = record;
+        }
+        Close();
+      } else if (KeepOnAdd && inserting) {
+        RefreshByKey = true;
+        SetEditState(esBrowse);
+        DoAdd(false);
+      } else {
+        RefreshByKey = !inserting;
+        SetEditState(esBrowse);
+        if (renumbered) {
+          const AnsiString where = DocumentKeyCondition(AssignedNumber);
+          platform::TScreenCursor wait;
+          if (!where.IsEmpty()) OpenMainData(ds, where, AnsiString());
+        }
+        RecordChanged(ds);
+      }
+      ApplyRights();
+    } else {
+      if (Brokers) Brokers->ShowMessageCode("E", "000008");
+      backToEdit();
+    }
+  } catch (const platform::EAbort&) {
+    backToEdit();
+    result = false;
+  } catch (const std::exception& e) {
+    WriteAlert("Radical", "DoubleCF-876 :" + AnsiString(e.what()), "D");
+    backToEdit();
+    SaveFailed = true;
+    throw;
+  }
+  SaveFailed = !result;
+  return result;
+}
+
+bool TfrmDouble::DoCancel(bool ask) {
+  const bool cancelled = TfrmSingle::DoCancel(ask);
+  if (cancelled && gdBody1) gdBody1->SetReadOnly(true);
+  ApplyRights();
+  return cancelled;
+}
+
+bool TfrmDouble::DoPrint() {
+  TdmDouble* dm = DoubleModule();
+  TClientDataSet* ds = MainDataSet();
+  if (!Brokers || !dm || !ds || !ds->Active() || ds->IsEmpty()) return false;
+  const std::vector<AnsiString> keys = Names(dm->MainKeyFields);
+  std::vector<Variant> values;
+  for (const AnsiString& name : keys) {
+    TField* f = ds->FindField(name);
+    AnsiString value = f ? f->AsString() : AnsiString();
+    if (EditState == esInsert && dm->AutoNumber && platform::SameText(name, dm->AutoNumberField)) value = AssignedNumber;
+    values.push_back(Variant(value));
+  }
+  Variant keyArray = platform::VarArrayOf(values);
+  Variant caller = platform::VarArrayOf({Variant(Brokers->UserID), Variant(Brokers->CompanyID),
+                                         Variant(PrintProgramCode.IsEmpty() ? Brokers->ProgramCode : PrintProgramCode),
+                                         Variant(static_cast<std::int64_t>(Handle()))});
+  Variant work = platform::VarArrayOf({Variant(PreviewPrint), keyArray});
+  try {
+    return Brokers->PrintDocument(caller, work);
+  } catch (const std::exception& e) {
+    Brokers->ShowMessageCode("E", "000032", {AnsiString(e.what())});
+    return false;
+  }
+}
+
+// --- keys ---
+
+void TfrmDouble::FormKeyDown(TObject* sender, Word& key, platform::TShiftState shift) {
+  if (key >= VK_F2 && key <= VK_F4 && gdBody1 && ActiveControl() == gdBody1 && gdBody1->ReadOnly()) {
+    key = 0;
+    return;
+  }
+  if (key == kVkDown && shift == platform::TShiftState{platform::ssCtrl} && pgBody && pgBody->Visible() && gdBody1) {
+    if (pgHead && pgHead->ActivePage() == tbsBrowse) pgHead->SetActivePageIndex(0);
+    pgHeadChange(pgHead);
+    if (gdBody1->CanFocus()) SetActiveControl(gdBody1);
+    key = 0;
+    return;
+  }
+  TfrmSingle::FormKeyDown(sender, key, shift);
+}
+
+void TfrmDouble::FormKeyPress(TObject* sender, char& key) {
+  if (key == '\r') {
+    platform::TWinControl* control = ActiveControl();
+    if (control && (control == gdBody1 || control == gdHead)) {
+      key = 0;
+      return;
+    }
+    TClientDataSet* ds = MainDataSet();
+    if (control && control == FinalControl && ds && ds->State() != TDataSetState::dsBrowse && pgBody &&
+        pgBody->Visible() && gdBody1 && gdBody1->CanFocus()) {
+      key = 0;
+      SetActiveControl(gdBody1);
+      gdBody1->SetSelectedIndex(0);
+      return;
+    }
+  }
+  TfrmSingle::FormKeyPress(sender, key);
+}
+
+void TfrmDouble::gdBody1KeyDown(TObject*, Word& key, platform::TShiftState shift) {
+  if (key != kVkDelete || shift != platform::TShiftState{platform::ssCtrl}) return;
+  key = 0;
+  TClientDataSet* body = BodyDataSet();
+  if (EditState == esBrowse || !gdBody1 || gdBody1->ReadOnly() || !body || !body->Active() || body->IsEmpty()) return;
+  if (!Brokers || Brokers->ShowMessageCode("C", "000005", {}, 1, 3) != platform::mrOk) return;
+  if (InState(body)) body->Cancel();
+  if (!body->IsEmpty()) body->Delete();
+}
+
+void TfrmDouble::gdBody1Enter(TObject*) {
+  TClientDataSet* ds = MainDataSet();
+  TClientDataSet* body = BodyDataSet();
+  if (EditState == esBrowse || !gdBody1 || gdBody1->ReadOnly() || !ds || !body || !body->Active() || InState(body)) return;
+  // The header is posted (its checks run) and stays in edit.
+  const bool hadRows = !body->IsEmpty();
+  platform::TBookmark place;
+  if (hadRows) place = body->Bookmark();
+  if (InState(ds)) ds->Post();
+  if (ds->State() == TDataSetState::dsBrowse) ds->Edit();
+  if (hadRows && body->BookmarkValid(place)) body->GotoBookmark(place);
+  if (body->IsEmpty()) body->Insert();
+}
+
+void TfrmDouble::gdBody1Exit(TObject*) {
+  TClientDataSet* body = BodyDataSet();
+  if (InState(body)) body->Post();
+}
+
+void TfrmDouble::gdBody1TitleClick(platform::TColumn* column) {
+  TdmDouble* dm = DoubleModule();
+  if (!dm || !column || !column->Field() || EditState != esBrowse) return;
+  dm->SortDetailByField(column->Field()->FieldName());
+}
+
+void TfrmDouble::SendLookupKey(unsigned message) {
+  platform::TWinControl* control = ActiveControl();
+  if (!control) return;
+  platform::Application().PostMessage(Handle(), message, static_cast<std::intptr_t>(control->Handle()));
+}
+
+void TfrmDouble::miOpenF2WindowClick(TObject*) { SendLookupKey(WM_KVF2KEY); }
+void TfrmDouble::miOpenF3WindowClick(TObject*) { SendLookupKey(WM_KVF3KEY); }
+void TfrmDouble::miOpenF4WindowClick(TObject*) { SendLookupKey(WM_KVF4KEY); }
+
+void TfrmDouble::StatusCommandClick(TObject*) {
+  // The status commands are enabled only once they exist.
+  NotAvailable(LangText("TfrmDouble", "sStatusCommand", "单据状态变更", true));
+}
+
+// --- the message centre ---
+
+bool TfrmDouble::BuildMessageCentreText(AnsiString& text) {
+  TdmDouble* dm = DoubleModule();
+  TClientDataSet* ds = MainDataSet();
+  if (!dm || !ds || !ds->Active() || ds->IsEmpty() || !Brokers) return false;
+  AnsiString key;
+  AnsiString lines;
+  for (const AnsiString& name : Names(dm->MainKeyFields)) {
+    TField* f = ds->FindField(name);
+    if (!f) continue;
+    key += (key.IsEmpty() ? "" : "||") + f->AsString();
+    lines = "<p>" + lines + f->DisplayLabel() + " : " + f->AsString() + "</p>";
+  }
+  if (key.IsEmpty()) return false;
+  text = "VLNK:" + Brokers->GetProgramName() + "$$" + "<font size=\"2\"><p>&nbsp</p> " + "<A href=\"vlnk://Orvane/" +
+         Brokers->CompanyID + "/" + Brokers->ProgramCode + "/query/" + key + "\">" + lines + "</font>" + "</A>";
+  return true;
+}
+
+void TfrmDouble::KVPagerClick(TObject*) {
+  AnsiString text;
+  if (!BuildMessageCentreText(text)) return;
+  if (!platform::Application().SendCopyData("KVT_Corvane_MainMenu", 0, text)) {
+    WriteAlert("MessageCentre", text, "D");
+    platform::ShowMessage(LangText("TfrmDouble", "sNoTargetWindow", "目标窗口没找到！", true));
+    return;
+  }
+  SetWindowState(platform::wsMinimized);
+}
+
+}  // namespace kv

@@ -1,0 +1,191 @@
+// TfrmDouble: the form of a document with a header (the main data set)
+// and body rows (the data module's cdsBody1).
+//
+// Under the header pages (pgHead, aligned to the top) lies the body page
+// control pgBody with the body grid gdBody1; the browse page hides the body
+// and lets the header pages fill the window. On top of TfrmSingle it saves
+// header and body as one document (body rows completed with the header key,
+// the body check by BodyCheckMode, the number the server assigned shown and
+// the document shown again under it), shows the document's status stamp
+// and enables the status commands by the status, refuses to edit a
+// confirmed, void or not approved document, pages through the documents
+// from the current one (Refresh), prints through the host, hands the
+// document to the host's message centre and takes the body keys (Ctrl+Down
+// into the body, Ctrl+Delete on a body row, Enter on the header's last
+// control into the body).
+//
+// Decisions where the plain rule would lose data or hide a failure:
+// - The paging condition of Refresh wraps the query form's condition in
+//   parentheses, so that a condition with "or" cannot change which
+//   documents are paged in.
+// - A save that raises while the document is completed or applied is
+//   reported (E/000008) and leaves the document in edit, like a refused
+//   save, after the error log entry.
+//
+// Not available at this level (their commands stay disabled): the status
+// commands and their batch variants, the sign-off hand-over and its
+// information, document copy and attachments.
+#pragma once
+
+#include "datamodules/DoubleCD.h"
+#include "forms/SingleCF.h"
+#include "platform/ui/Graphics.h"
+
+namespace platform {
+class TImage;
+class TPopupMenu;
+}  // namespace platform
+
+namespace kv {
+
+class TfrmDouble : public TfrmSingle, public TDoubleModuleSite {
+  PLATFORM_CLASS(TfrmDouble)
+
+ public:
+  explicit TfrmDouble(platform::TComponent* owner);
+  ~TfrmDouble() override;
+
+  // --- fields ---
+  // Header field holding the document status: empty or "N" not confirmed,
+  // "Y" confirmed, "V" void, "U" not approved.
+  platform::AnsiString ConfirmField;
+  platform::AnsiString ConfirmDateField;
+  platform::AnsiString SignOffStatusField;
+  platform::AnsiString StatusMirrorField;
+  // Up to five body field names (comma-separated) shown in status panel 1.
+  platform::AnsiString StatusPanelFields;
+  int ConfirmAfterSave = 2;  // 1: confirm a new document after its first save
+  int PrintAfterSave = 2;    // 1: print a new document after its first save
+  // The closing-date check: when on, a document whose date field is not
+  // later than ClosingDate ("YYYYMMDD") cannot be edited, deleted or saved.
+  bool ClosingDateCheck = false;
+  platform::AnsiString ClosingDate;
+  // 0 no check, 1 warn, 2 refuse a document without body rows, 3 no check.
+  int BodyCheckMode = 0;
+  int HeadHeight = 0;
+  bool RefreshByKey = true;
+  platform::AnsiString SavedNumber;
+  platform::AnsiString AssignedNumber;
+  bool BatchMode = false;
+  platform::AnsiString CopyTableCode = "F01";
+  // The status stamp shown now: "", "CONFIRM", "INVALID" or "NOGOOD".
+  platform::AnsiString StampName;
+
+  // --- components ---
+  platform::TPanel* sprBody = nullptr;
+  platform::TPageControl* pgBody = nullptr;
+  platform::TTabSheet* tbsBody1 = nullptr;
+  TFDBGrid* gdBody1 = nullptr;
+  platform::TPanel* pnlFoot = nullptr;
+  platform::TImage* ImgConfirm = nullptr;
+  platform::TToolButton* btnConfirm = nullptr;
+  platform::TToolButton* btnUnConfirm = nullptr;
+  platform::TToolButton* btnInvalid = nullptr;
+  platform::TToolButton* btnFlow = nullptr;
+  platform::TToolButton* btnAttach = nullptr;
+  platform::TToolButton* btnTessera = nullptr;
+  platform::TMenuItem* miConfirm = nullptr;
+  platform::TMenuItem* miUnConfirm = nullptr;
+  platform::TMenuItem* miInvalid = nullptr;
+  platform::TMenuItem* miBodyToExcel = nullptr;
+  platform::TMenuItem* miBodyToExcel2 = nullptr;
+  platform::TMenuItem* miBBConfirm = nullptr;
+  platform::TMenuItem* miBBCancelConfirm = nullptr;
+  platform::TMenuItem* KVPager = nullptr;
+  platform::TMenuItem* mnuCopy = nullptr;
+  platform::TMenuItem* miGoConfirm = nullptr;
+  platform::TMenuItem* miGoUnConfirm = nullptr;
+  platform::TMenuItem* miGoInvalid = nullptr;
+  platform::TMenuItem* miViewTessera = nullptr;
+
+  TdmDouble* DoubleModule() const;
+  platform::TClientDataSet* BodyDataSet() const;
+
+  // --- operations the program calls ---
+  void SetConfirmField(const platform::AnsiString& name) { ConfirmField = name; }
+  void SetConfirmDateField(const platform::AnsiString& name) { ConfirmDateField = name; }
+  void SetSignOffStatusField(const platform::AnsiString& name) { SignOffStatusField = name; }
+
+  // --- virtual operations ---
+  // The status stamp and the status commands by the current document's
+  // ConfirmField.
+  virtual void ShowStatus();
+  // The current document's status ("" without records or ConfirmField).
+  platform::AnsiString DocumentStatus() const;
+  // True when the closing-date check refuses the current document (E/000009
+  // shown).
+  virtual bool ClosingDateRefuses();
+  // Called after a successful save; nothing here.
+  virtual void AfterSaveHook() {}
+  // The status commands exist from the status-command layer on; until
+  // then confirm, cancel confirmation and void stay disabled.
+  virtual bool StatusCommandsAvailable() const { return false; }
+  // The message-centre text of the current document ("VLNK:..."); false
+  // without a current document.
+  bool BuildMessageCentreText(platform::AnsiString& text);
+  // "TABLE.F = v and ..." of the current document's key, the number field
+  // taking number when it is not empty.
+  platform::AnsiString DocumentKeyCondition(const platform::AnsiString& number = platform::AnsiString()) const;
+  // The paging condition of Refresh from the current document onwards.
+  platform::AnsiString PagingCondition() const;
+
+  // --- overrides ---
+  bool DoAdd(bool reset) override;
+  bool DoEdit() override;
+  bool DoDelete(bool ask) override;
+  bool DoQuery() override;
+  bool DoPrint() override;
+  bool DoSave() override;
+  bool DoCancel(bool ask) override;
+  void Refresh() override;
+  bool CheckRequired(platform::TDataSet* dataSet) override;
+  void ShowEditState(int kind) override;
+  void ApplyRights() override;
+  void LoadRights() override;
+  void AfterStart() override;
+  void ApplyUserSettings() override;
+  void RecordChanged(platform::TDataSet* dataSet) override;
+  bool OpenMainData(platform::TDataSet* dataSet, const platform::AnsiString& where,
+                    const platform::AnsiString& order) override;
+  void pgHeadChange(platform::TObject* sender) override;
+
+  // --- published handlers ---
+  void FormCreate(platform::TObject* sender) override;
+  void FormShow(platform::TObject* sender) override;
+  void FormKeyDown(platform::TObject* sender, platform::Word& key, platform::TShiftState shift) override;
+  void FormKeyPress(platform::TObject* sender, char& key) override;
+  void gdBody1Enter(platform::TObject* sender);
+  void gdBody1Exit(platform::TObject* sender);
+  void gdBody1KeyDown(platform::TObject* sender, platform::Word& key, platform::TShiftState shift);
+  void gdBody1TitleClick(platform::TColumn* column);
+  void btnReFreshClick(platform::TObject* sender);
+  void KVPagerClick(platform::TObject* sender);
+  void miOpenF2WindowClick(platform::TObject* sender);
+  void miOpenF3WindowClick(platform::TObject* sender);
+  void miOpenF4WindowClick(platform::TObject* sender);
+  void StatusCommandClick(platform::TObject* sender);
+
+  // --- TDoubleModuleSite ---
+  bool SiteDetailColumnSortAllowed() const override { return true; }
+  void SiteDetailRowAdded() override;
+  void SiteDetailDataChanged() override;
+  bool SiteBrowsePageShown() const override;
+  bool SiteDetailPagesVisible() const override;
+  void SiteStatusText(int panel, const platform::AnsiString& text) override { SetStatusText(panel, text); }
+
+  // The stamp pictures, by name ("CONFIRM", "INVALID", "NOGOOD").
+  static platform::TBitmap StampPicture(const platform::AnsiString& name);
+
+ private:
+  void BindDoubleComponents();
+  // The body below the header pages (show) or the header pages alone.
+  void ShowBody(bool show);
+  // The body prepared for a new or edited document (DoAdd, DoEdit).
+  void PrepareBody();
+  void ShowStatusPanelFields();
+  void SendLookupKey(unsigned message);
+
+  bool bodyVisible_ = true;  // pgBody as the resource left it
+};
+
+}  // namespace kv

@@ -1,0 +1,746 @@
+#include "forms/SingleCF.h"
+
+#include <algorithm>
+
+#include "controls/FDBGrid.h"
+#include "kernel/KentraGeneratorU.h"
+#include "platform/Exceptions.h"
+#include "platform/VarArray.h"
+#include "platform/XmlDocument.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/DataSource.h"
+#include "platform/data/Field.h"
+#include "platform/ui/ClassBuilder.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/DBCtrls.h"
+#include "platform/ui/DBGrids.h"
+#include "platform/ui/ExtCtrls.h"
+#include "platform/ui/FormResource.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/PropertyAccess.h"
+#include "platform/ui/StdCtrls.h"
+#include "platform/ui/ToolBar.h"
+
+namespace kv {
+
+using platform::AnsiString;
+using platform::TClientDataSet;
+using platform::TDataSet;
+using platform::TDataSetState;
+using platform::TField;
+using platform::TObject;
+using platform::TTabSheet;
+using platform::TWinControl;
+using platform::Variant;
+using platform::Word;
+
+namespace {
+
+constexpr Word kVkTab = 9;
+constexpr Word kVkPrior = 33;
+constexpr Word kVkNext = 34;
+
+bool NumericField(const TField* f) {
+  if (!f) return false;
+  switch (f->DataType()) {
+    case platform::ftSmallint:
+    case platform::ftInteger:
+    case platform::ftWord:
+    case platform::ftFloat:
+    case platform::ftCurrency:
+    case platform::ftLargeint:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The field a data-aware control shows; null for other controls.
+TField* FieldOf(TWinControl* control) {
+  if (auto* e = dynamic_cast<platform::TDBEdit*>(control)) return e->Field();
+  return nullptr;
+}
+
+std::vector<AnsiString> SplitBars(const AnsiString& text) {
+  std::vector<AnsiString> parts;
+  AnsiString rest = text;
+  while (!rest.IsEmpty()) {
+    std::size_t at = rest.Pos("|");
+    AnsiString part = at ? rest.SubString(1, at - 1) : rest;
+    part = platform::Trim(part);
+    if (!part.IsEmpty()) parts.push_back(part);
+    if (!at) break;
+    rest = rest.Mid(at + 1);
+  }
+  return parts;
+}
+
+}  // namespace
+
+const platform::TClassInfo& TfrmSingle::StaticClass() {
+  static const platform::TClassInfo info = platform::TClassBuilder<TfrmSingle>("TfrmSingle", TfrmBase::StaticClass())
+                                               .PUBLISHED_HANDLER(TfrmSingle, pgHeadChanging)
+                                               .PUBLISHED_HANDLER(TfrmSingle, pgHeadChange)
+                                               .PUBLISHED_HANDLER(TfrmSingle, gdHeadDblClick)
+                                               .PUBLISHED_HANDLER(TfrmSingle, gdHeadKeyDown)
+                                               .PUBLISHED_HANDLER(TfrmSingle, gdHeadColEnter)
+                                               .PUBLISHED_HANDLER(TfrmSingle, gdHeadTitleClick)
+                                               .PUBLISHED_HANDLER(TfrmSingle, miOKClick)
+                                               .PUBLISHED_HANDLER(TfrmSingle, miCancelClick)
+                                               .PUBLISHED_HANDLER(TfrmSingle, miPrintClick)
+                                               .PUBLISHED_HANDLER(TfrmSingle, miTable2ExcelClick)
+                                               .PUBLISHED_HANDLER(TfrmSingle, P1Click)
+                                               .PUBLISHED_HANDLER(TfrmSingle, miBBSelectAllClick)
+                                               .PUBLISHED_HANDLER(TfrmSingle, miBBUnSelectAllClick)
+                                               .PUBLISHED_HANDLER(TfrmSingle, btnCalcClick)
+                                               .PUBLISHED_HANDLER(TfrmSingle, miOptionsClick)
+                                               .Build();
+  return info;
+}
+PLATFORM_FORM_RESOURCE(TfrmSingle);
+
+[[gnu::used]] static const platform::TClassInfo& (*const kKeepSingleGridClass)() = &TFDBGrid::StaticClass;
+
+TfrmSingle::TfrmSingle(platform::TComponent* owner) : TfrmBase(owner) {}
+
+TfrmSingle::~TfrmSingle() = default;
+
+TdmSingle* TfrmSingle::SingleModule() const { return dynamic_cast<TdmSingle*>(DataModule); }
+
+void TfrmSingle::BindSingleComponents() {
+  auto find = [this](auto*& member, const char* name) {
+    member = dynamic_cast<std::remove_reference_t<decltype(*member)>*>(FindComponent(name));
+  };
+  find(pnlHead, "pnlHead");
+  find(pgHead, "pgHead");
+  find(tbsHead1, "tbsHead1");
+  find(tbsUDF, "tbsUDF");
+  find(tbsBrowse, "tbsBrowse");
+  find(gdHead, "gdHead");
+  find(btnOK, "btnOK");
+  find(btnCancel, "btnCancel");
+  find(btnCalc, "btnCalc");
+  find(miOK, "miOK");
+  find(miCancel, "miCancel");
+  find(miPrint, "miPrint");
+  find(miPreview, "miPreview");
+  find(miTable2Excel, "miTable2Excel");
+  find(miTable2Excel2, "miTable2Excel2");
+  find(miBBPrint, "miBBPrint");
+  find(miBBSelectAll, "miBBSelectAll");
+  find(miBBUnSelectAll, "miBBUnSelectAll");
+  find(miCacl, "miCacl");
+  find(miOptions, "miOptions");
+}
+
+// --- create, show, close ---
+
+void TfrmSingle::FormCreate(TObject* sender) {
+  BindSingleComponents();
+  TfrmBase::FormCreate(sender);
+  // Records are marked through the select column, never by the grid's own
+  // multi-selection.
+  if (gdHead) {
+    platform::TDBGridOptions options = gdHead->Options();
+    options.Exclude(platform::dgMultiSelect);
+    gdHead->SetOptions(options);
+  }
+  if (btnReFresh) btnReFresh->SetEnabled(false);
+}
+
+void TfrmSingle::FormShow(TObject* sender) {
+  OpenedWithCondition = false;
+  TfrmBase::FormShow(sender);
+  if (btnCalc) btnCalc->SetHint(LangText("TfrmSingle", "sCalculator", "计算器", true));
+  if (ImportDone) Close();
+}
+
+void TfrmSingle::FormClose(TObject* sender, platform::TCloseAction& action) {
+  TfrmBase::FormClose(sender, action);
+  // The program's window is freed when it closes; the controller learns
+  // it from the destroy notification.
+  action = platform::caFree;
+  if (OpenMode == 7 || OpenMode == 8) ResultCode = 1;
+  else if (OpenMode == 11) ResultCode = ImportFailures > 0 ? 0 : 2;
+  else ResultCode = 2;
+}
+
+void TfrmSingle::LoadRights() {
+  TfrmBase::LoadRights();
+  if (pgHead && pgHead->PageCount() > 0) pgHead->SetActivePageIndex(0);
+  FindLastControls();
+}
+
+void TfrmSingle::AfterStart() {
+  TfrmBase::AfterStart();
+  if (tbsUDF) tbsUDF->SetTabVisible(false);
+  if (TdmSingle* dm = SingleModule()) dm->ApplySystemCurrencyFormats();
+  FastInput = ReadUserFlag("InputSettings004", "FastInputEnabled", true);
+}
+
+void TfrmSingle::AfterShow() {
+  TfrmBase::AfterShow();
+  TClientDataSet* main = MainDataSet();
+  if (!OpenCondition.IsEmpty() && OpenMode != 11 && main) {
+    OpenedWithCondition = true;
+    try {
+      OpenMainData(main, OpenCondition, AnsiString());
+    } catch (const std::exception& e) {
+      WriteAlert("Class BaseCF-476", AnsiString(e.what()), "D");
+      throw;
+    }
+  }
+  AfterOpenHook();
+  const AnsiString condition = OpenCondition;
+  OpenCondition = AnsiString();
+  switch (OpenMode) {
+    case 1:
+      DoAdd(true);
+      break;
+    case 3:
+      DoEdit();
+      break;
+    case 5:
+      PreviewPrint = false;
+      DoPrint();
+      break;
+    case 7:
+      AddWithValues(OpenParam);
+      break;
+    case 8:
+      EditWithValues(OpenParam);
+      break;
+    case 11:
+      ImportDocument(condition);
+      break;
+    default:
+      break;
+  }
+}
+
+// --- pages ---
+
+std::vector<TTabSheet*> TfrmSingle::EditPages() const {
+  std::vector<TTabSheet*> pages;
+  if (!pgHead) return pages;
+  const int count = std::min(pgHead->PageCount(), 16);
+  for (int i = 0; i < count; ++i) {
+    TTabSheet* page = pgHead->Pages(i);
+    if (page == tbsBrowse) continue;
+    if (page == tbsUDF && pgHead->Pages(i + 1) == tbsBrowse) continue;
+    pages.push_back(page);
+  }
+  return pages;
+}
+
+void TfrmSingle::FindLastControls() {
+  PageLastControls.Clear();
+  FinalControl = nullptr;
+  for (TTabSheet* page : EditPages()) {
+    TWinControl* last = nullptr;
+    for (int i = 0; i < page->ControlCount(); ++i) {
+      auto* c = dynamic_cast<TWinControl*>(page->Controls(i));
+      if (!c || !c->Visible() || !c->Enabled()) continue;
+      if (!last || c->TabOrder() > last->TabOrder()) last = c;
+    }
+    if (last) {
+      PageLastControls.Add(last->Name());
+      FinalControl = last;
+    }
+  }
+}
+
+void TfrmSingle::pgHeadChanging(TObject*, bool& allowChange) {
+  allowChange = true;
+  if (pgHead) PreviousPage = pgHead->ActivePage();
+}
+
+void TfrmSingle::pgHeadChange(TObject*) {
+  if (!pgHead) return;
+  TTabSheet* page = pgHead->ActivePage();
+  if (EditState != esBrowse && page == tbsBrowse && FocusPageOne && PreviousPage) {
+    pgHead->SetActivePage(PreviousPage);
+    return;
+  }
+  const int n = pgHead->ActivePageIndex();
+  if (n >= 1 && n <= 14 && HasFunctionRight(15 + n) && PreviousPage) pgHead->SetActivePage(PreviousPage);
+}
+
+// --- rights and state ---
+
+void TfrmSingle::ApplyRights() {
+  TfrmBase::ApplyRights();
+  const bool entering = EditState == esEdit || EditState == esInsert;
+  for (auto* b : {btnOK, btnCancel})
+    if (b) b->SetEnabled(entering);
+  for (auto* m : {miOK, miCancel})
+    if (m) m->SetEnabled(entering);
+  // Printing, the export and the options need layers above this form.
+  for (auto* m : {miPrint, miPreview, miTable2Excel, miTable2Excel2, miOptions})
+    if (m) m->SetEnabled(false);
+  if (btnPrint) btnPrint->SetEnabled(false);
+  if (tbsBrowse) tbsBrowse->SetTabVisible(EditState == esBrowse);
+  UpdateBatchCommands();
+}
+
+void TfrmSingle::UpdateBatchCommands() {
+  // Without batch printing the selection still serves the batch commands
+  // of the program: select all while browsing records.
+  if (miBBPrint) miBBPrint->SetEnabled(false);
+  const bool select = EditState == esBrowse && HasRecords();
+  if (miBBSelectAll) miBBSelectAll->SetEnabled(select);
+  if (miBBUnSelectAll) miBBUnSelectAll->SetEnabled(select);
+  if (TdmSingle* dm = SingleModule()) dm->SetMultiSelectedVisible(select);
+}
+
+void TfrmSingle::ShowEditState(int kind) {
+  const bool editing = kind != 1;
+  TdmSingle* dm = SingleModule();
+  // Key fields cannot change while an existing record is edited.
+  if (dm && dm->dsMain) {
+    for (int i = 0; i < ComponentCount(); ++i) {
+      auto* e = dynamic_cast<platform::TDBEdit*>(Components(i));
+      if (!e || !e->Field()) continue;
+      const AnsiString keys = "," + platform::UpperCase(dm->MainKeyFields) + ",";
+      if (keys.Pos("," + platform::UpperCase(e->DataField()) + ",")) e->SetEnabled(kind != 2);
+    }
+  }
+  if (pgHead) {
+    const int count = pgHead->PageCount();
+    for (int i = 0; i < count; ++i) {
+      TTabSheet* page = pgHead->Pages(i);
+      if (i == count - 1) page->SetEnabled(!editing);
+      else page->SetEnabled(i > 14 || (editing && HasFunctionRight(i)) || !editing);
+    }
+  }
+  if (pnlHead) pnlHead->SetEnabled(editing && HasFunctionRight(0));
+  TfrmBase::ShowEditState(kind);
+}
+
+// --- commands ---
+
+bool TfrmSingle::OpenMainData(TDataSet* dataSet, const AnsiString& where, const AnsiString& order) {
+  const bool opened = TfrmBase::OpenMainData(dataSet, where, order);
+  TdmSingle* dm = SingleModule();
+  if (opened && dm && dataSet == dm->cdsMain && !dm->cdsMain->IndexFieldNames().IsEmpty())
+    dm->DefaultIndexFieldNames = dm->cdsMain->IndexFieldNames();
+  if (gdHead && dm && dataSet == dm->cdsMain) gdHead->SelectedRows().Clear();
+  return opened;
+}
+
+bool TfrmSingle::DoAdd(bool reset) {
+  TdmSingle* dm = SingleModule();
+  if (reset && dm) dm->ResetCarryValues();
+  if (pgHead && pgHead->PageCount() > 0) pgHead->SetActivePageIndex(0);
+  if (!TfrmBase::DoAdd(reset)) return false;
+  if (FirstEditControl && FirstEditControl->CanFocus()) SetActiveControl(FirstEditControl);
+  return true;
+}
+
+bool TfrmSingle::DoEdit() {
+  if (pgHead && (FocusPageOne || pgHead->ActivePage() == tbsBrowse) && pgHead->PageCount() > 0)
+    pgHead->SetActivePageIndex(0);
+  if (!TfrmBase::DoEdit()) return false;
+  if (SecondEditControl && SecondEditControl->CanFocus()) SetActiveControl(SecondEditControl);
+  return true;
+}
+
+bool TfrmSingle::DoDelete(bool ask) {
+  const bool deleted = TfrmBase::DoDelete(ask);
+  if (deleted) RecordChanged(MainDataSet());
+  return deleted;
+}
+
+bool TfrmSingle::DoCancel(bool ask) {
+  const bool cancelled = TfrmBase::DoCancel(ask);
+  if (cancelled) {
+    MainWhere = "1=1";
+    if (OneShot) {
+      ReturnValue = Variant();
+      Close();
+    }
+  }
+  return cancelled;
+}
+
+void TfrmSingle::NotAvailable(const AnsiString& command) {
+  if (Brokers)
+    Brokers->ShowMessageCode("E", "000032", {Brokers->ConvertForDisplay(command + "在此程序中不可用")});
+}
+
+bool TfrmSingle::DoQuery() {
+  // The query form belongs to a later layer: the records found stay, the
+  // browse page shows them.
+  NotAvailable("查询窗口");
+  if (pgHead && tbsBrowse && EditState == esBrowse) pgHead->SetActivePage(tbsBrowse);
+  if (gdHead && gdHead->CanFocus()) SetActiveControl(gdHead);
+  return false;
+}
+
+bool TfrmSingle::DoPrint() {
+  NotAvailable("打印");
+  return false;
+}
+
+bool TfrmSingle::CheckRequired(TDataSet* dataSet) {
+  TdmSingle* dm = SingleModule();
+  if (dm && dataSet == dm->cdsMain && EditState != esBrowse &&
+      (dataSet->State() == TDataSetState::dsEdit || dataSet->State() == TDataSetState::dsInsert)) {
+    // The key fields like required fields; a number the server draws is
+    // not asked for.
+    AnsiString keys;
+    AnsiString rest = dm->MainKeyFields;
+    for (std::size_t at; !rest.IsEmpty();) {
+      at = rest.Pos(",");
+      AnsiString name = platform::Trim(at ? rest.SubString(1, at - 1) : rest);
+      rest = at ? rest.Mid(at + 1) : AnsiString();
+      if (name.IsEmpty() || (dm->AutoNumber && platform::SameText(name, dm->AutoNumberField))) continue;
+      keys += (keys.IsEmpty() ? "" : ",") + name;
+    }
+    if (!keys.IsEmpty()) {
+      if (TField* field = FindEmptyRequiredField(dataSet, dataSet->Name() + ":" + keys)) {
+        if (Brokers) Brokers->ShowMessageCode("E", "000003", {field->DisplayLabel()});
+        FocusField(field);
+        return false;
+      }
+    }
+  }
+  return TfrmBase::CheckRequired(dataSet);
+}
+
+void TfrmSingle::SetReturnRecord() {
+  TdmSingle* dm = SingleModule();
+  TClientDataSet* ds = MainDataSet();
+  if (!dm || !ds || !ds->Active()) return;
+  std::vector<TField*> fields;
+  for (int i = 0; i < ds->FieldCount(); ++i) {
+    TField* f = ds->Fields(i);
+    if (f->FieldKind() == platform::TFieldKind::fkData && f != dm->MultiSelectedField.get()) fields.push_back(f);
+  }
+  if (fields.empty()) return;
+  const int bounds[] = {0, 1, 0, static_cast<int>(fields.size()) - 1};
+  Variant record = platform::VarArrayCreate(bounds, platform::varVariant);
+  const bool numbered = EditState == esInsert && dm->AutoNumber && !dm->AssignedNumber.IsEmpty();
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const int col = static_cast<int>(i);
+    record.PutElement({0, col}, Variant(fields[i]->FieldName()));
+    if (numbered && platform::SameText(fields[i]->FieldName(), dm->AutoNumberField))
+      record.PutElement({1, col}, Variant(dm->AssignedNumber));
+    else
+      record.PutElement({1, col}, fields[i]->Value());
+  }
+  ReturnValue = record;
+}
+
+bool TfrmSingle::DoSave() {
+  TdmSingle* dm = SingleModule();
+  TClientDataSet* ds = MainDataSet();
+  bool result = false;
+  if (dm && ds && ds->Active() && EditState != esBrowse) {
+    const bool inserting = EditState == esInsert;
+    const bool numbered = inserting && dm->AutoNumber;
+    try {
+      if (ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert) ds->Post();
+      if (inserting) dm->PrepareInsertSave();
+      if (numbered) dm->ServerNumbering(true);
+      try {
+        result = dm->ApplyChanges(ds);
+      } catch (...) {
+        if (numbered) dm->ServerNumbering(false);
+        throw;
+      }
+      if (numbered) {
+        dm->ServerNumbering(false);
+        if (result) dm->ReadAssignedNumber();
+      }
+    } catch (const platform::EAbort&) {
+      // A required field was empty: the message was shown, the field has
+      // the focus.
+      result = false;
+    } catch (const std::exception& e) {
+      WriteAlert("SingleCF-DoSave", AnsiString(e.what()), "D");
+      if (Brokers) Brokers->ShowMessageCode("E", "000032", {AnsiString(e.what())});
+      result = false;
+    }
+    if (result) {
+      AnsiString where;
+      const bool located = numbered && dm->KeyWhere(where);
+      if (OneShot) {
+        SetReturnRecord();
+        SetEditState(esBrowse);
+        Close();
+      } else if (KeepOnAdd && inserting) {
+        SetEditState(esBrowse);
+        DoAdd(false);
+      } else {
+        SetEditState(esBrowse);
+        // A numbered record is shown again with the number it received.
+        if (located) OpenMainData(ds, where, AnsiString());
+        RecordChanged(ds);
+      }
+    } else {
+      if (Brokers) Brokers->ShowMessageCode("E", "000008");
+      if (ds->Active() && ds->State() == TDataSetState::dsBrowse && !ds->IsEmpty()) {
+        try {
+          ds->Edit();
+        } catch (const std::exception&) {
+        }
+      }
+    }
+  }
+  SaveFailed = !result;
+  return result;
+}
+
+bool TfrmSingle::AddWithValues(const Variant& values) {
+  OneShot = true;
+  if (TdmSingle* dm = SingleModule()) dm->PresetValues = values;
+  return DoAdd(true);
+}
+
+bool TfrmSingle::EditWithValues(const Variant& values) {
+  OneShot = true;
+  if (TdmSingle* dm = SingleModule()) dm->PresetValues = values;
+  if (!DoEdit()) return false;
+  if (TdmSingle* dm = SingleModule()) dm->ApplyPresetValues();
+  return true;
+}
+
+bool TfrmSingle::ImportDocument(const AnsiString& text) {
+  ImportFailures = 0;
+  if (text.IsEmpty()) return false;
+  KeepOnAdd = false;
+  TdmSingle* dm = SingleModule();
+  TClientDataSet* ds = MainDataSet();
+  bool imported = false;
+  try {
+    platform::XmlDocument doc;
+    if (!doc.LoadXml(text)) throw platform::Exception(doc.ParseErrorReason());
+    platform::XmlNode root = doc.SelectSingleNode("//dataimport");
+    if (!root) throw platform::Exception("the document has no dataimport element");
+    const std::vector<AnsiString> headFields = SplitBars(root.GetAttribute("headfields"));
+    const std::vector<AnsiString> bodyFields = SplitBars(root.GetAttribute("bodyfields"));
+    TClientDataSet* body = dm ? dynamic_cast<TClientDataSet*>(dm->FindComponent("cdsBody1")) : nullptr;
+    for (const platform::XmlNode& record : doc.SelectNodes("//dataimport/*")) {
+      bool saved = false;
+      try {
+        if (!DoAdd(true) || !ds) throw platform::Exception("a new record could not be started");
+        platform::XmlNode head = record.SelectSingleNode("head/row");
+        for (const AnsiString& name : headFields)
+          if (TField* f = ds->FindField(name); f && head && head.HasAttribute(name)) f->SetText(head.GetAttribute(name));
+        if (body) {
+          for (const platform::XmlNode& row : record.SelectNodes("body/*")) {
+            body->Append();
+            for (const AnsiString& name : bodyFields)
+              if (TField* f = body->FindField(name); f && row.HasAttribute(name)) f->SetText(row.GetAttribute(name));
+            body->Post();
+          }
+        }
+        saved = DoSave();
+      } catch (const std::exception& e) {
+        if (Brokers) Brokers->ShowMessageCode("E", "000032", {AnsiString(e.what())});
+      }
+      if (!saved) {
+        ++ImportFailures;
+        // What could not be saved is dropped, so that the next record starts clean.
+        DoCancel(false);
+      } else {
+        imported = true;
+      }
+    }
+  } catch (const std::exception& e) {
+    ++ImportFailures;
+    WriteAlert("SingleCF-Import", AnsiString(e.what()), "D");
+    if (Brokers) Brokers->ShowMessageCode("E", "000032", {AnsiString(e.what())});
+  }
+  ImportDone = true;
+  return imported && ImportFailures == 0;
+}
+
+// --- keys ---
+
+void TfrmSingle::FormKeyDown(TObject* sender, Word& key, platform::TShiftState shift) {
+  const bool ctrl = shift.Contains(platform::ssCtrl);
+  const bool editing = EditState != esBrowse;
+  if (pgHead && ctrl && (key == kVkTab || key == kVkPrior || key == kVkNext)) {
+    const bool back = (key == kVkTab && shift.Contains(platform::ssShift)) || key == kVkPrior;
+    const int active = pgHead->ActivePageIndex();
+    const int browse = tbsBrowse ? tbsBrowse->PageIndex() : pgHead->PageCount();
+    if (back) {
+      if (!editing || active != 0) {
+        pgHead->SelectNextPage(false);
+      } else {
+        for (int i = browse - 1; i > 0; --i)
+          if (pgHead->Pages(i)->TabVisible()) {
+            pgHead->SetActivePageIndex(i);
+            break;
+          }
+      }
+    } else if (!editing || active != browse - 1) {
+      pgHead->SelectNextPage(true);
+    } else {
+      pgHead->SetActivePageIndex(0);
+    }
+    key = 0;
+    return;
+  }
+  if (key == platform::VK_RETURN && shift.Empty() && gdHead && ActiveControl() == gdHead && pgHead &&
+      pgHead->ActivePage() == tbsBrowse) {
+    pgHead->SetActivePageIndex(0);
+    pgHeadChange(pgHead);
+    key = 0;
+    return;
+  }
+  TfrmBase::FormKeyDown(sender, key, shift);
+}
+
+void TfrmSingle::FormKeyPress(TObject* sender, char& key) {
+  TWinControl* control = ActiveControl();
+  if ((key == '+' || key == '*' || key == '/') && control) {
+    TField* field = control == gdHead ? gdHead->SelectedField() : FieldOf(control);
+    if (NumericField(field)) {
+      key = 0;
+      RunCalculator(control);
+      return;
+    }
+  }
+  TClientDataSet* ds = MainDataSet();
+  if (key == '\r' && ds && ds->State() != TDataSetState::dsBrowse && control &&
+      !control->WantsKey(platform::VK_RETURN, {})) {
+    if (control == FinalControl) {
+      key = 0;
+      DoSave();
+      return;
+    }
+    if (PageLastControls.IndexOf(control->Name()) >= 0 && pgHead) {
+      key = 0;
+      pgHead->SelectNextPage(true);
+      return;
+    }
+  }
+  TfrmBase::FormKeyPress(sender, key);
+}
+
+// --- calculator ---
+
+bool TfrmSingle::RunCalculator(TWinControl* control) {
+  if (!control || !Brokers) return false;
+  try {
+    TField* field = control == gdHead ? gdHead->SelectedField() : FieldOf(control);
+    AnsiString value;
+    if (field) value = field->DisplayText();
+    else if (auto* e = dynamic_cast<platform::TEdit*>(control)) value = e->Text();
+    const AnsiString result = Brokers->CalcValue(value);
+    if (platform::Trim(result).IsEmpty()) return false;
+    if (field) {
+      if (field->ReadOnly() || !control->Enabled()) return false;
+      TDataSet* ds = field->DataSet();
+      if (!ds || (ds->State() != TDataSetState::dsEdit && ds->State() != TDataSetState::dsInsert)) return false;
+      // A percent field takes the result through its percent input, which
+      // stores the fraction: "12.5%" stores 0.125.
+      const AnsiString edit = field->Text();
+      if (edit != field->DisplayText() && edit.Length() > 0 && edit[edit.Length()] == '%')
+        field->SetText(platform::Trim(result) + "%");
+      else
+        field->SetText(platform::Trim(result));
+      return true;
+    }
+    if (dynamic_cast<platform::TComboBox*>(control)) return false;
+    if (auto* e = dynamic_cast<platform::TEdit*>(control); e && !e->ReadOnly() && e->Enabled()) {
+      e->SetText(result);
+      return true;
+    }
+  } catch (const std::exception&) {
+    // The calculator's failures leave the value as it was.
+  }
+  return false;
+}
+
+void TfrmSingle::btnCalcClick(TObject*) { RunCalculator(ActiveControl()); }
+
+// --- the browse grid ---
+
+bool TfrmSingle::OnSelectColumn() const {
+  TdmSingle* dm = SingleModule();
+  return gdHead && dm && dm->MultiSelectedField && gdHead->SelectedField() == dm->MultiSelectedField.get();
+}
+
+bool TfrmSingle::SiteRowSelected(TDataSet* dataSet) const {
+  return gdHead && dataSet == MainDataSet() && gdHead->SelectedRows().CurrentRowSelected();
+}
+
+void TfrmSingle::SiteClearSelection() {
+  if (gdHead) gdHead->SelectedRows().Clear();
+}
+
+void TfrmSingle::ToggleSelection() {
+  TClientDataSet* ds = MainDataSet();
+  if (!gdHead || !ds || !ds->Active() || ds->IsEmpty() || EditState != esBrowse) return;
+  gdHead->SelectedRows().SetCurrentRowSelected(!gdHead->SelectedRows().CurrentRowSelected());
+  gdHead->Invalidate();
+}
+
+int TfrmSingle::SelectedCount() const { return gdHead ? gdHead->SelectedRows().Count() : 0; }
+
+void TfrmSingle::gdHeadDblClick(TObject*) {
+  if (OnSelectColumn()) ToggleSelection();
+  else if (pgHead && pgHead->PageCount() > 0) pgHead->SetActivePageIndex(0);
+}
+
+void TfrmSingle::gdHeadKeyDown(TObject*, Word& key, platform::TShiftState) {
+  if (key != ' ') return;
+  if (OnSelectColumn()) ToggleSelection();
+  ApplyRights();
+}
+
+void TfrmSingle::gdHeadColEnter(TObject*) {
+  if (!gdHead) return;
+  gdHead->SetReadOnly(!OnSelectColumn());
+}
+
+void TfrmSingle::gdHeadTitleClick(platform::TColumn* column) {
+  TdmSingle* dm = SingleModule();
+  if (!dm || !column || !column->Field() || column->Field() == dm->MultiSelectedField.get()) return;
+  dm->SortByField(column->Field()->FieldName());
+}
+
+void TfrmSingle::miBBSelectAllClick(TObject*) {
+  TClientDataSet* ds = MainDataSet();
+  if (!gdHead || !ds || !ds->Active()) return;
+  if (pgHead && tbsBrowse) pgHead->SetActivePage(tbsBrowse);
+  const bool fetch = ds->FetchOnDemand();
+  ds->SetFetchOnDemand(false);
+  try {
+    gdHead->SelectedRows().SelectAll();
+  } catch (...) {
+    ds->SetFetchOnDemand(fetch);
+    throw;
+  }
+  ds->SetFetchOnDemand(fetch);
+  gdHead->Invalidate();
+}
+
+void TfrmSingle::miBBUnSelectAllClick(TObject*) {
+  if (!gdHead) return;
+  gdHead->SelectedRows().Clear();
+  gdHead->Invalidate();
+}
+
+void TfrmSingle::P1Click(TObject*) { UpdateBatchCommands(); }
+
+// --- other commands ---
+
+void TfrmSingle::miOKClick(TObject*) { DoSave(); }
+void TfrmSingle::miCancelClick(TObject*) { DoCancel(true); }
+void TfrmSingle::miPrintClick(TObject*) { DoPrint(); }
+void TfrmSingle::miTable2ExcelClick(TObject*) { NotAvailable("资料转Excel"); }
+void TfrmSingle::miOptionsClick(TObject*) { NotAvailable("选项"); }
+
+TField* TfrmSingle::FindMasterField(const AnsiString& table, const AnsiString& field) {
+  TdmSingle* dm = SingleModule();
+  if (!dm || !dm->cdsMain) return nullptr;
+  if (!platform::SameText(table, platform::Trim(dm->ProgramSetting("M11_TABLE")))) return nullptr;
+  return dm->cdsMain->FindField(field);
+}
+
+}  // namespace kv

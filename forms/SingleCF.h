@@ -1,0 +1,168 @@
+// TfrmSingle: the form of a program that edits one main table.
+//
+// A page control (pgHead) whose first pages hold the record's edit
+// controls and whose last page (tbsBrowse) is the browse grid gdHead of
+// every record the last query found. On top of TfrmBase it saves (posting,
+// numbering through TdmSingle, the refused record kept in its state),
+// keeps entering new records with KeepOnAdd, runs the open modes the host
+// asks for (1 add, 3 edit, 5 print, 7 add and 8 edit once, 11 import of
+// an XML document), moves through the pages with the keyboard, marks
+// records for batch commands in the grid's select column, orders the
+// grid by a clicked title and runs the calculator on a numeric field.
+//
+// Decisions where the plain rule would lose data or hide a failure:
+// - The calculator's result on a percent field (edit text ending in "%")
+//   is written as text through the field's percent input, which divides
+//   by 100 again: the field receives the value the user computed, never a
+//   value a hundred times too large.
+// - After a successful save in open mode 7 or 8 ReturnValue holds the
+//   saved record (a two-row array: field names, values) before the form
+//   closes, so that the host knows which record was written; a cancel
+//   leaves it Unassigned.
+// - An XML import reports every record that could not be saved and a
+//   document that cannot be read (E/000032 with the reason); ImportFailures
+//   counts them and ResultCode is 0 when any failed.
+//
+// Not available at this level (the commands say so, E/000032): the query
+// form, saved query schemes, the options dialog, printing and the export
+// to Excel. Their buttons and items stay disabled.
+#pragma once
+
+#include "datamodules/SingleCD.h"
+#include "forms/BaseCF.h"
+#include "platform/StringList.h"
+
+namespace platform {
+class TPageControl;
+class TTabSheet;
+class TColumn;
+class TDBGrid;
+}  // namespace platform
+
+namespace kv {
+
+class TFDBGrid;
+
+class TfrmSingle : public TfrmBase, public TSingleModuleSite {
+  PLATFORM_CLASS(TfrmSingle)
+
+ public:
+  explicit TfrmSingle(platform::TComponent* owner);
+  ~TfrmSingle() override;
+
+  // --- fields ---
+  // Names of the last control of each edit page.
+  platform::TStringList PageLastControls;
+  platform::TWinControl* FinalControl = nullptr;
+  platform::TTabSheet* PreviousPage = nullptr;
+  bool OpenedWithCondition = false;
+  bool ImportDone = false;
+  int ImportFailures = 0;  // records of the last import that were not saved
+  // Set by the concrete program: focused after DoAdd and after DoEdit.
+  platform::TWinControl* FirstEditControl = nullptr;
+  platform::TWinControl* SecondEditControl = nullptr;
+
+  // --- components ---
+  platform::TPanel* pnlHead = nullptr;
+  platform::TPageControl* pgHead = nullptr;
+  platform::TTabSheet* tbsHead1 = nullptr;
+  platform::TTabSheet* tbsUDF = nullptr;
+  platform::TTabSheet* tbsBrowse = nullptr;
+  TFDBGrid* gdHead = nullptr;
+  platform::TToolButton* btnOK = nullptr;
+  platform::TToolButton* btnCancel = nullptr;
+  platform::TToolButton* btnCalc = nullptr;
+  platform::TMenuItem* miOK = nullptr;
+  platform::TMenuItem* miCancel = nullptr;
+  platform::TMenuItem* miPrint = nullptr;
+  platform::TMenuItem* miPreview = nullptr;
+  platform::TMenuItem* miTable2Excel = nullptr;
+  platform::TMenuItem* miTable2Excel2 = nullptr;
+  platform::TMenuItem* miBBPrint = nullptr;
+  platform::TMenuItem* miBBSelectAll = nullptr;
+  platform::TMenuItem* miBBUnSelectAll = nullptr;
+  platform::TMenuItem* miCacl = nullptr;
+  platform::TMenuItem* miOptions = nullptr;
+
+  TdmSingle* SingleModule() const;
+
+  // --- virtual operations ---
+  virtual void pgHeadChange(platform::TObject* sender);
+  // The main data set's field when table is the master table; else null.
+  virtual platform::TField* FindMasterField(const platform::AnsiString& table, const platform::AnsiString& field);
+  virtual void UpdateBatchCommands();
+  virtual void AfterOpenHook() {}
+  // Open modes 7 and 8: one record with the host's values, then close.
+  virtual bool AddWithValues(const platform::Variant& values);
+  virtual bool EditWithValues(const platform::Variant& values);
+  // Open mode 11: creates and saves one record per element of the
+  // document; false when nothing was imported or a record failed.
+  virtual bool ImportDocument(const platform::AnsiString& text);
+
+  // --- overrides ---
+  bool DoAdd(bool reset) override;
+  bool DoEdit() override;
+  bool DoDelete(bool ask) override;
+  bool DoQuery() override;
+  bool DoPrint() override;
+  bool DoSave() override;
+  bool DoCancel(bool ask) override;
+  bool CheckRequired(platform::TDataSet* dataSet) override;
+  void ShowEditState(int kind) override;
+  void ApplyRights() override;
+  void AfterShow() override;
+  void LoadRights() override;
+  void AfterStart() override;
+  bool OpenMainData(platform::TDataSet* dataSet, const platform::AnsiString& where,
+                    const platform::AnsiString& order) override;
+
+  // --- supporting operations ---
+  // The edit pages: every page but tbsBrowse and, when it is the page
+  // before it, tbsUDF (at most 16 examined).
+  std::vector<platform::TTabSheet*> EditPages() const;
+  // Recomputes PageLastControls and FinalControl.
+  void FindLastControls();
+  // Runs the calculator on control; true when a result was written.
+  bool RunCalculator(platform::TWinControl* control);
+  // Toggles the selection of the main data set's current record.
+  void ToggleSelection();
+  int SelectedCount() const;
+
+  // --- published handlers ---
+  void FormCreate(platform::TObject* sender) override;
+  void FormShow(platform::TObject* sender) override;
+  void FormClose(platform::TObject* sender, platform::TCloseAction& action) override;
+  void FormKeyDown(platform::TObject* sender, platform::Word& key, platform::TShiftState shift) override;
+  void FormKeyPress(platform::TObject* sender, char& key) override;
+  void pgHeadChanging(platform::TObject* sender, bool& allowChange);
+  void gdHeadDblClick(platform::TObject* sender);
+  void gdHeadKeyDown(platform::TObject* sender, platform::Word& key, platform::TShiftState shift);
+  void gdHeadColEnter(platform::TObject* sender);
+  void gdHeadTitleClick(platform::TColumn* column);
+  void miOKClick(platform::TObject* sender);
+  void miCancelClick(platform::TObject* sender);
+  void miPrintClick(platform::TObject* sender);
+  void miTable2ExcelClick(platform::TObject* sender);
+  void P1Click(platform::TObject* sender);
+  void miBBSelectAllClick(platform::TObject* sender);
+  void miBBUnSelectAllClick(platform::TObject* sender);
+  void btnCalcClick(platform::TObject* sender);
+  void miOptionsClick(platform::TObject* sender);
+
+  // --- TSingleModuleSite ---
+  bool SiteColumnSortAllowed() const override { return true; }
+  bool SiteRowSelected(platform::TDataSet* dataSet) const override;
+  void SiteClearSelection() override;
+  bool SiteOpenedWithCondition() const override { return OpenedWithCondition; }
+
+ protected:
+  // E/000032 with a text saying the command is not available here.
+  void NotAvailable(const platform::AnsiString& command);
+  bool OnSelectColumn() const;
+
+ private:
+  void BindSingleComponents();
+  void SetReturnRecord();
+};
+
+}  // namespace kv

@@ -1,0 +1,19 @@
+// The library main of the personnel change slip: the program form the
+// controller creates, the options dialog of the program forms, and the
+// alert log of the layers below the kernel.
+#include "custom/OptionsCF.h"
+#include "kernel/KentraGeneratorU.h"
+#include "programs/vorn21/Vorn21CF.h"
+
+namespace {
+
+struct TVorn21Start {
+  TVorn21Start() {
+    kv::RegisterProgramForm<kv::TfrmVorn21>();
+    kv::RegisterOptionsDialog();
+    kv::InstallAlertLog();
+  }
+};
+const TVorn21Start start;
+
+}  // namespace

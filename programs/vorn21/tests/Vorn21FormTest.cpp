@@ -1,0 +1,673 @@
+// The personnel change slip's window headless, opened through the
+// controller as the host opens it, against the real application server in
+// this process on a demo-seeded company, on SQLite and on PostgreSQL: a
+// clerk enters slips with the keyboard for each group of change items,
+// the slip reaches the database, the browse page lists it, it is changed,
+// deleted and cancelled; the form's own rules (the keys of a coded change
+// item, the look-ups behind F2, the checks before a slip is posted, the
+// colours of key and required fields) and the open modes the host asks for.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DemoServer.h"
+#include "TestRenderer.h"
+#include "controls/F2Button.h"
+#include "controls/KvcEdit.h"
+#include "kernel/DLLMTCtrller.h"
+#include "platform/Automation.h"
+#include "platform/DateTime.h"
+#include "platform/DispatchTable.h"
+#include "platform/TestSupport.h"
+#include "platform/VarArray.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/Field.h"
+#include "platform/data/SocketConnection.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/DBCtrls.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Layout.h"
+#include "platform/ui/Render.h"
+#include "platform/ui/StdCtrls.h"
+#include "platform/ui/ToolBar.h"
+#include "platform/wire/SessionCredential.h"
+#include "programs/vorn21/Vorn21CF.h"
+
+namespace kv {
+namespace {
+
+using platform::AnsiString;
+using platform::ScopedDialogScript;
+using platform::TClientDataSet;
+using platform::Variant;
+using platform::Word;
+using platform::rendertest::TTestRenderer;
+using platform::testing::A;
+using kv::testing::TDemoEngine;
+using kv::testing::TDemoServer;
+
+constexpr Word VK_F5 = platform::VK_F1 + 4;
+constexpr Word VK_F7 = platform::VK_F1 + 6;
+constexpr Word VK_F8 = platform::VK_F1 + 7;
+constexpr Word VK_F12 = platform::VK_F1 + 11;
+
+std::string u(const char8_t* utf8) { return reinterpret_cast<const char*>(utf8); }
+
+// Whether a dialog shows the server's text of a coded message ("E/000001"):
+// every part of the text between its placeholders is there.
+bool Says(const platform::TShownDialog& shown, const char* code) {
+  const std::string text = TDemoServer::MessageText(code);
+  if (text.empty()) return false;
+  const std::string dialog = shown.Text.ToUtf8();
+  std::size_t from = 0;
+  while (from <= text.size()) {
+    std::size_t at = text.find('%', from);
+    const std::string part = text.substr(from, at == std::string::npos ? std::string::npos : at - from);
+    if (!part.empty() && dialog.find(part) == std::string::npos) return false;
+    if (at == std::string::npos) break;
+    from = at + 2;  // "%s", "%d"
+  }
+  return true;
+}
+
+std::unique_ptr<platform::TSocketConnection> Connection(const char* serverName) {
+  auto c = std::make_unique<platform::TSocketConnection>(nullptr);
+  c->SetAddress(platform::kInProcessAddress);
+  c->SetServerName(serverName);
+  c->SetConnected(true);
+  return c;
+}
+
+// The host's look-up service: records what the form asks and answers by
+// script.
+class TLookupService : public platform::Dispatchable<TLookupService> {
+ public:
+  static const platform::DispatchTable<TLookupService>& AutomationMembers() {
+    static const auto table = platform::DispatchTable<TLookupService>("F2Window")
+                                  .Method("F2GetData", &TLookupService::F2GetData)
+                                  .Method("ShowInputDay", &TLookupService::ShowInputDay)
+                                  .Method("GetPhrase2", &TLookupService::GetPhrase2)
+                                  .Method("GetCalcValue", &TLookupService::GetCalcValue);
+    return table;
+  }
+  Variant F2GetData(Variant& params) {
+    Calls.push_back("F2GetData " + platform::VarToStr(params[0]).ToUtf8() + " " +
+                    platform::VarToStr(params[1]).ToUtf8() + " start '" + platform::VarToStr(params[4]).ToUtf8() + "'");
+    if (Pick.empty()) return Variant();
+    return platform::VarArrayOf({platform::VarArrayOf({Variant(AnsiString::FromUtf8(Pick))})});
+  }
+  Variant ShowInputDay(const Variant& args) {
+    Calls.push_back("ShowInputDay " + platform::VarToStr(args[1]).ToUtf8());
+    return Variant(AnsiString::FromUtf8(Day));
+  }
+  Variant GetPhrase2(const Variant&, const Variant&, const Variant&, Variant& text) {
+    Calls.push_back("GetPhrase2");
+    text = Variant(AnsiString::FromUtf8(Phrase));
+    return Variant(0);
+  }
+  Variant GetCalcValue(Variant& expression, const Variant&) {
+    Calls.push_back("GetCalcValue");
+    return Variant();
+  }
+  std::vector<std::string> Calls;
+  std::string Pick, Day = "20250102", Phrase;
+};
+
+// The host's manager: interface version, message texts and the company
+// services of the logged-in user, from the server.
+class TServerManager : public platform::Dispatchable<TServerManager> {
+ public:
+  explicit TServerManager(AnsiString user) : user_(std::move(user)) {}
+  static const platform::DispatchTable<TServerManager>& AutomationMembers() {
+    static const auto table = platform::DispatchTable<TServerManager>("HaldenWorkCenter.Manager")
+                                  .Method("DependencyVersion", &TServerManager::DependencyVersion)
+                                  .Method("Connect", &TServerManager::Connect)
+                                  .Method("GetMessage", &TServerManager::GetMessage)
+                                  .Method("Com_Validator", &TServerManager::Com_Validator)
+                                  .Method("Com_F2Window", &TServerManager::Com_F2Window)
+                                  .Method("Com_Counter", &TServerManager::Com_Counter);
+    return table;
+  }
+  int DependencyVersion() { return platform::kControllerInterfaceVersion; }
+  bool Connect() { return true; }
+  AnsiString GetMessage(const AnsiString& type, const AnsiString& code) {
+    if (!messages_) messages_ = Connection("Corvane.Messages");
+    AnsiString kind = platform::UpperCase(type) == "T" ? AnsiString("E") : platform::UpperCase(type);
+    return platform::VarToStr(platform::OleCall(messages_->AppServer(), "Text", {Variant(kind + "/" + code)}));
+  }
+  Variant Com_Validator() { return Service("Com_Validator"); }
+  Variant Com_Counter() { return Service("Com_Counter"); }
+  Variant Com_F2Window() { return Variant(std::static_pointer_cast<platform::AutoObject>(Lookups)); }
+  std::shared_ptr<TLookupService> Lookups = std::make_shared<TLookupService>();
+
+ private:
+  Variant Service(const char* name) {
+    if (!server_) {
+      server_ = Connection("MarnoSrv.Class1");
+      Variant args = platform::VarArrayOf(
+          {Variant("VORN21"), Variant(user_), Variant(AnsiString("DEMO")), Variant(AnsiString("demo")), Variant(true)});
+      platform::OleCall(server_->AppServer(), "Connect", {platform::ByRef(args)});
+    }
+    return platform::OleCall(server_->AppServer(), "CreateService", {Variant(AnsiString(name))});
+  }
+  AnsiString user_;
+  std::unique_ptr<platform::TSocketConnection> messages_;
+  std::unique_ptr<platform::TSocketConnection> server_;
+};
+
+const char* EngineName(const ::testing::TestParamInfo<TDemoEngine>& info) {
+  return info.param == TDemoEngine::Sqlite ? "SQLite" : "PostgreSQL";
+}
+
+// One demo company per engine for the whole suite.
+class SlipForm : public ::testing::TestWithParam<TDemoEngine> {
+ protected:
+  static void SetUpTestSuite() {
+    kv::RegisterProgramForm<TfrmVorn21>();
+    folder_ = new platform::testing::TempFolder;
+    folder_->WriteRegistry("[Software\\KVT\\Corvane]\nClientPath=" + folder_->Path() + "/client\n");
+    folder_->Write("client/CorvaneC.ini", "[Server Information]\r\nComputerName=127.0.0.1\r\nServerPort=211\r\n");
+  }
+  static void TearDownTestSuite() {
+    for (auto*& s : servers_) {
+      delete s;
+      s = nullptr;
+    }
+    delete folder_;
+    folder_ = nullptr;
+  }
+
+  void SetUp() override {
+    if (GetParam() == TDemoEngine::Postgres && !TDemoServer::PostgresAvailable())
+      GTEST_SKIP() << "CORVANE_PG_URL is not set";
+    TDemoServer*& server = servers_[GetParam() == TDemoEngine::Sqlite ? 0 : 1];
+    if (!server) server = new TDemoServer(folder_->Path() + (GetParam() == TDemoEngine::Sqlite ? "" : "/pg"), 30, GetParam());
+    server_ = server;
+    server_->Install(true);
+  }
+  void TearDown() override {
+    CloseProgram();
+    if (server_) server_->Install(false);
+    platform::SetSessionCredential("");
+    platform::Application().Reset();
+  }
+
+  // Opens the slip as user, with the host's action, rights and condition.
+  TfrmVorn21* Open(const char* user, int action = 0, const Variant& param = Variant(),
+                   const AnsiString& condition = AnsiString(), int rights = platform::kAllRights) {
+    CloseProgram();
+    EXPECT_TRUE(server_->LogIn(user));
+    manager_ = std::make_shared<TServerManager>(user);
+    controller_ = std::make_unique<TDLLMTCtrller>();
+    controller_->Manager = Variant(std::static_pointer_cast<platform::AutoObject>(manager_));
+    controller_->ModulePath = AnsiString::FromUtf8(folder_->Path() + "/client/C_PKG/Vorn21C.so");
+    EXPECT_EQ(controller_->Open(platform::VarArrayOf({Variant(AnsiString(user)), Variant(AnsiString("DEMO")),
+                                                      Variant(AnsiString("demo")), Variant(0), Variant(AnsiString())})),
+              0);
+    EXPECT_EQ(controller_->SetAction(action, rights, param), 0);
+    if (!condition.IsEmpty())
+      controller_->SetCondition(platform::VarArrayOf({Variant(), Variant(condition)}));
+    renderer_ = std::make_unique<TTestRenderer>();
+    host_ = std::make_unique<platform::TRenderHost>(*renderer_);
+    controller_->SetVisible(-1);
+    TTestRenderer::Round();
+    // An import closes the form as soon as it is shown.
+    form_ = controller_->IsClosed() ? nullptr : dynamic_cast<TfrmVorn21*>(controller_->Form());
+    if (action != platform::kActionImport) EXPECT_NE(form_, nullptr);
+    return form_;
+  }
+  void CloseProgram() {
+    host_.reset();
+    renderer_.reset();
+    if (controller_) {
+      if (!controller_->IsClosed()) controller_->CloseForm(1);
+      controller_.reset();
+    }
+    form_ = nullptr;
+    manager_.reset();
+  }
+
+  TClientDataSet& Main() { return *form_->MainDataSet(); }
+  platform::TField& F(const char* name) { return Main().FieldByName(name); }
+  bool Key(Word key, platform::TShiftState shift = {}) {
+    const bool delivered = renderer_->Key(*host_, form_->InstanceId(), key, shift);
+    TTestRenderer::Round();
+    return delivered;
+  }
+  bool Char(char c) {
+    const bool delivered = renderer_->Char(*host_, form_->InstanceId(), c);
+    TTestRenderer::Round();
+    return delivered;
+  }
+  // Focuses the control, types the text and leaves the field with Enter.
+  void Enter(platform::TWinControl* control, const std::string& utf8) {
+    ASSERT_NE(control, nullptr);
+    renderer_->Focus(*host_, control->InstanceId());
+    TTestRenderer::Round();
+    renderer_->Type(*host_, control->InstanceId(), utf8);
+    TTestRenderer::Round();
+    Char('\r');
+  }
+  void ChooseItem(const char* code) {
+    for (int i = 0; i < form_->cboTE003->Items()->Count(); ++i)
+      if (form_->cboTE003->StoredItem(i) == AnsiString(code)) {
+        renderer_->Focus(*host_, form_->cboTE003->InstanceId());
+        TTestRenderer::Round();
+        // The choice from the list, as the browser's adapter hands it over.
+        platform::TFormBusy busy(form_);
+        try {
+          form_->cboTE003->UserSelect(i);
+        } catch (...) {
+          platform::Application().HandleException(form_->cboTE003);
+        }
+        TTestRenderer::Round();
+        Char('\r');
+        return;
+      }
+    ADD_FAILURE() << "no change item " << code;
+  }
+  ScopedDialogScript Script() {
+    return ScopedDialogScript([](const AnsiString& failure) { ADD_FAILURE() << failure.ToUtf8(); });
+  }
+  std::string Row(const std::string& employee, const std::string& date, const char* item, const char* columns) {
+    return server_->FirstRow(std::string("SELECT ") + columns + " FROM PALTE WHERE TE001 = '" + employee +
+                             "' AND TE002 = '" + date + "' AND TE003 = '" + item + "'");
+  }
+  // An employee in service, the n-th by code.
+  std::string Employee(int n, const char* column = "MV001") {
+    return server_->FirstRow(std::string("SELECT ") + column +
+                             " FROM CMSMV WHERE MV012 = '' ORDER BY MV001 LIMIT 1 OFFSET " + std::to_string(n));
+  }
+
+  static platform::testing::TempFolder* folder_;
+  static TDemoServer* servers_[2];
+  TDemoServer* server_ = nullptr;
+  std::shared_ptr<TServerManager> manager_;
+  std::unique_ptr<TDLLMTCtrller> controller_;
+  std::unique_ptr<TTestRenderer> renderer_;
+  std::unique_ptr<platform::TRenderHost> host_;
+  TfrmVorn21* form_ = nullptr;
+};
+
+platform::testing::TempFolder* SlipForm::folder_ = nullptr;
+TDemoServer* SlipForm::servers_[2] = {nullptr, nullptr};
+
+TEST_P(SlipForm, OpensOnTheBrowsePageWithTheSlipsLaidOutAndColoured) {
+  Open("admin");
+  EXPECT_EQ(form_->Caption().Pos(A(u8"人事异动单")), 1u) << form_->Caption().ToUtf8();
+  platform::WideString version;
+  controller_->GetVersion(version);
+  EXPECT_EQ(AnsiString::FromWide(version), AnsiString("20011205-2.3.1.0"));
+  EXPECT_GT(Main().RecordCount(), 0) << "the demo company's slips";
+  EXPECT_EQ(form_->pgHead->Align(), platform::alClient);
+  EXPECT_FALSE(form_->pgBody->Visible()) << "the slip is a header-only document";
+  // Key fields teal, the required after value light yellow, the combo box
+  // of a key field teal as well.
+  EXPECT_EQ(form_->edTE001->Color(), kKeyFieldColor);
+  EXPECT_EQ(form_->edTE002->Color(), kKeyFieldColor);
+  EXPECT_EQ(form_->cboTE003->Color(), kKeyFieldColor);
+  EXPECT_EQ(form_->edTE005->Color(), kRequiredFieldColor);
+  EXPECT_NE(form_->edTE006->Color(), kRequiredFieldColor);
+  for (const platform::TLayoutProblem& problem : platform::CheckLayout(*form_)) ADD_FAILURE() << problem;
+  // The approval code shows its name in the browse grid.
+  form_->OpenMainData(&Main(), "PALTE.TE010='Y'", "");
+  ASSERT_FALSE(Main().IsEmpty());
+  EXPECT_EQ(F("TE010").DisplayText(), A(u8"Y:已审核"));
+  EXPECT_EQ(form_->StampName, AnsiString("CONFIRM"));
+  EXPECT_FALSE(form_->btnEdit->Enabled()) << "an approved slip is not changed";
+  EXPECT_FALSE(form_->btnDelete->Enabled());
+}
+
+// (change item, after value typed, TE009 expected, TE004 source column)
+TEST_P(SlipForm, AClerkEntersASlipForEachGroupOfChangeItems) {
+  const std::string employee = Employee(0);
+  const std::string department = server_->FirstRow("SELECT ME001, ME002 FROM CMSME ORDER BY ME001 DESC");
+  const std::string education = server_->FirstRow("SELECT MI001, MI002 FROM PALMI ORDER BY MI001 DESC");
+  auto code = [](const std::string& row) { return row.substr(0, row.find('|')); };
+  auto text = [](const std::string& row) { return row.substr(row.find('|') + 1); };
+  const std::string hired = Employee(0, "MV011");
+  const std::string leaves = std::to_string(std::stoi(hired.substr(0, 4)) + 3) + "0131";
+  const struct {
+    const char* item;
+    std::string after;   // as typed
+    std::string stored;  // TE005 in the database
+    std::string name;    // TE009
+    const char* date;
+  } cases[] = {
+      {"0002", code(department), code(department), text(department), "20260105"},
+      {"0003", leaves.substr(0, 4) + "/01/31", leaves, "", "20260106"},
+      {"0006", "2", "2", u(u8"日薪"), "20260107"},
+      {"0011", code(education), code(education), text(education), "20260108"},
+  };
+  Open("clerk");
+  form_->KeepOnAdd = false;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.item);
+    auto script = Script();
+    ASSERT_TRUE(Key(VK_F5));
+    ASSERT_EQ(form_->EditState, esInsert);
+    EXPECT_EQ(form_->ActiveControl(), form_->edTE001) << "the first control of a new slip";
+    Enter(form_->edTE001, employee);
+    EXPECT_EQ(F("TE001C").AsString().ToUtf8(), Employee(0, "MV002"));
+    Enter(form_->edTE002, c.date);
+    EXPECT_EQ(F("TE002").AsString(), AnsiString(c.date));
+    ChooseItem(c.item);
+    EXPECT_EQ(F("TE003").AsString(), AnsiString(c.item));
+    Enter(form_->edTE005, c.after);
+    EXPECT_EQ(F("TE005").AsString().ToUtf8(), c.stored);
+    Enter(form_->edTE006, u(u8"试用期满"));  // Enter in the remark saves
+    EXPECT_EQ(form_->EditState, esBrowse);
+    EXPECT_EQ(Row(employee, c.date, c.item, "TE005, TE009, TE006, CREATOR, TE010"),
+              c.stored + "|" + c.name + "|" + u(u8"试用期满") + "|clerk|N");
+    EXPECT_TRUE(script.Shown().empty()) << script.Shown()[0].Text.ToUtf8();
+  }
+  // The browse page lists them.
+  form_->OpenMainData(&Main(), AnsiString::FromUtf8("PALTE.TE001='" + employee + "' AND PALTE.TE002>='20260105'"), "");
+  EXPECT_EQ(Main().RecordCount(), 4);
+}
+
+TEST_P(SlipForm, TheRulesOfTheSlipRefuseWhatTheyMust) {
+  const std::string employee = Employee(1);
+  const std::string position = server_->FirstRow("SELECT MJ001 FROM CMSMJ ORDER BY MJ001");
+  Open("admin");
+  form_->KeepOnAdd = false;
+  // A first slip for the duplicate below.
+  {
+    auto script = Script();
+    ASSERT_TRUE(Key(VK_F5));
+    Enter(form_->edTE001, employee);
+    Enter(form_->edTE002, "20260201");
+    ChooseItem("0004");
+    Enter(form_->edTE005, position);
+    ASSERT_TRUE(Key(VK_F12));
+    ASSERT_EQ(form_->EditState, esBrowse);
+  }
+  struct Case {
+    const char* name;
+    const char* item;       // chosen before the value
+    const char* field;      // control typed into
+    std::string value;
+    const char* answer;     // the button pressed
+    const char* code;       // the message shown
+    std::string kept;       // the field's value afterwards
+  };
+  const Case cases[] = {
+      {"unknown employee", nullptr, "edTE001", "NOBODY", "OK", "E/000001", employee},
+      {"duplicate slip", "0004", "cboTE003", "", "OK", "E/000002", ""},
+      {"after value not a position", "0004", "edTE005", "ZZZZ", "OK", "E/000001", ""},
+      {"resignation before the hire date", "0003", "edTE005", "1900/01/01", "OK", "E/100181", ""},
+      {"not a date", "0003", "edTE005", "2026/02/30", "OK", "E/000005", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      auto quiet = Script();
+      ASSERT_TRUE(Key(VK_F5));
+      Enter(form_->edTE001, employee);
+      Enter(form_->edTE002, c.item && std::string(c.code) == "E/000002" ? "20260201" : "20260202");
+      if (c.item && std::string(c.code) != "E/000002") ChooseItem(c.item);
+    }
+    auto script = Script();
+    script.Answer(c.answer);
+    if (std::string(c.field) == "cboTE003") {
+      ChooseItem(c.item);
+      } else {
+      auto* control = dynamic_cast<platform::TWinControl*>(form_->FindComponent(c.field));
+      Enter(control, c.value);
+    }
+    ASSERT_EQ(script.Shown().size(), 1u);
+    EXPECT_TRUE(Says(script.Shown()[0], c.code)) << c.code << ": " << script.Shown()[0].Text.ToUtf8();
+    const char* fieldName = std::string(c.field) == "edTE001" ? "TE001" : std::string(c.field) == "cboTE003" ? "TE003" : "TE005";
+    EXPECT_EQ(F(fieldName).AsString().ToUtf8(), c.kept);
+    auto quiet = Script();
+    form_->DoCancel(false);
+  }
+}
+
+TEST_P(SlipForm, ACodedChangeItemTakesOnlyItsTwoValuesFromTheKeyboard) {
+  Open("admin");
+  auto script = Script();
+  ASSERT_TRUE(Key(VK_F5));
+  Enter(form_->edTE001, Employee(2));
+  const struct {
+    const char* item;
+    std::string typed;
+    const char* kept;
+  } cases[] = {
+      {"0006", "3a1", "1"}, {"0008", "x2", "2"}, {"0007", "yY", "Y"}, {"0009", "nN", "N"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.item);
+    ChooseItem(c.item);
+    renderer_->Focus(*host_, form_->edTE005->InstanceId());
+    TTestRenderer::Round();
+    for (char ch : c.typed) Char(ch);
+    EXPECT_EQ(form_->edTE005->Text(), AnsiString(c.kept));
+    // Neither a look-up button nor F2 for these items.
+    EXPECT_FALSE(form_->btnTE005->Enabled());
+    manager_->Lookups->Calls.clear();
+    Key(platform::VK_F1 + 1);
+    EXPECT_TRUE(manager_->Lookups->Calls.empty());
+  }
+  form_->DoCancel(false);
+}
+
+TEST_P(SlipForm, F2OpensTheLookUpOfEachField) {
+  Open("admin");
+  auto script = Script();
+  ASSERT_TRUE(Key(VK_F5));
+  const std::string employee = Employee(3);
+  auto& lookups = *manager_->Lookups;
+  // The employee from the look-up window, starting at the code typed.
+  renderer_->Focus(*host_, form_->edTE001->InstanceId());
+  TTestRenderer::Round();
+  renderer_->Type(*host_, form_->edTE001->InstanceId(), employee.substr(0, 3));
+  TTestRenderer::Round();
+  lookups.Pick = employee;
+  Key(platform::VK_F1 + 1);
+  ASSERT_EQ(lookups.Calls.size(), 1u);
+  EXPECT_EQ(lookups.Calls[0], "F2GetData CMSMV 01 start '" + employee.substr(0, 3) + "'");
+  EXPECT_EQ(F("TE001").AsString().ToUtf8(), employee);
+  EXPECT_EQ(F("TE001C").AsString().ToUtf8(), Employee(3, "MV002"));
+  // The change date from the date picker.
+  lookups.Calls.clear();
+  renderer_->Focus(*host_, form_->edTE002->InstanceId());
+  TTestRenderer::Round();
+  lookups.Day = "20260301";
+  Key(platform::VK_F1 + 1);
+  ASSERT_EQ(lookups.Calls.size(), 1u);
+  EXPECT_EQ(lookups.Calls[0].rfind("ShowInputDay ", 0), 0u);
+  EXPECT_EQ(F("TE002").AsString(), AnsiString("20260301"));
+  // The after value of a department change from the departments, without
+  // a starting text; through the look-up button as well.
+  ChooseItem("0002");
+  const std::string department = server_->FirstRow("SELECT ME001 FROM CMSME ORDER BY ME001");
+  lookups.Calls.clear();
+  lookups.Pick = department;
+  renderer_->Focus(*host_, form_->edTE005->InstanceId());
+  TTestRenderer::Round();
+  renderer_->Type(*host_, form_->edTE005->InstanceId(), "X");
+  TTestRenderer::Round();
+  ASSERT_TRUE(form_->btnTE005->Enabled());
+  renderer_->Click(*host_, form_->btnTE005->InstanceId());
+  TTestRenderer::Round();
+  ASSERT_EQ(lookups.Calls.size(), 1u);
+  EXPECT_EQ(lookups.Calls[0], "F2GetData CMSME 01 start ''");
+  EXPECT_EQ(F("TE005").AsString().ToUtf8(), department);
+  // The remark from the common phrases.
+  lookups.Calls.clear();
+  lookups.Phrase = u(u8"调岗");
+  renderer_->Focus(*host_, form_->edTE006->InstanceId());
+  TTestRenderer::Round();
+  Key(platform::VK_F1 + 1);
+  EXPECT_EQ(lookups.Calls, std::vector<std::string>{"GetPhrase2"});
+  EXPECT_EQ(F("TE006").AsString(), A(u8"调岗"));
+  form_->DoCancel(false);
+}
+
+TEST_P(SlipForm, TheChecksBeforeASlipIsPosted) {
+  // An employee who has left: a change after the leaving date warns.
+  const std::string left = server_->FirstRow("SELECT MV001 FROM CMSMV WHERE MV012 <> '' ORDER BY MV001");
+  const std::string leftOn = server_->FirstRow("SELECT MV012 FROM CMSMV WHERE MV001 = '" + left + "'");
+  ASSERT_FALSE(left.empty());
+  const std::string later = std::to_string(std::stoi(leftOn.substr(0, 4)) + 1) + "0315";
+  Open("admin");
+  form_->KeepOnAdd = false;
+  for (const char* answer : {"Cancel", "OK"}) {
+    SCOPED_TRACE(answer);
+    {
+      auto quiet = Script();
+      if (form_->EditState == esBrowse) ASSERT_TRUE(Key(VK_F5));
+      Enter(form_->edTE001, left);
+      Enter(form_->edTE002, later);
+      ChooseItem("0007");
+      Enter(form_->edTE005, "N");
+    }
+    auto script = Script();
+    script.Answer(answer);
+    Key(VK_F12);
+    ASSERT_GE(script.Shown().size(), 1u);
+    EXPECT_TRUE(Says(script.Shown()[0], "W/100056")) << script.Shown()[0].Text.ToUtf8();
+    EXPECT_EQ(form_->EditState, std::string(answer) == "OK" ? esBrowse : esInsert);
+  }
+  EXPECT_EQ(Row(left, later, "0007", "TE005"), "N");
+
+  // An approved slip of the same employee and item on a later date: the
+  // slip is refused.
+  const std::string approved = server_->FirstRow(
+      "SELECT TE001 || '|' || TE003 || '|' || TE002 FROM PALTE WHERE TE010 = 'Y' AND TE003 IN ('0002', '0004', "
+      "'0005', '0006') ORDER BY TE002 DESC");
+  ASSERT_FALSE(approved.empty());
+  const std::string who = approved.substr(0, approved.find('|'));
+  const std::string item = approved.substr(approved.find('|') + 1, 4);
+  const std::string when = approved.substr(approved.rfind('|') + 1);
+  const std::string after = item == "0006"   ? std::string("1")
+                            : item == "0002" ? server_->FirstRow("SELECT ME001 FROM CMSME ORDER BY ME001")
+                            : item == "0004" ? server_->FirstRow("SELECT MJ001 FROM CMSMJ ORDER BY MJ001")
+                                             : server_->FirstRow("SELECT MH001 FROM PALMH ORDER BY MH001");
+  {
+    auto quiet = Script();
+    ASSERT_TRUE(Key(VK_F5));
+    Enter(form_->edTE001, who);
+    // A year before the approved slip: not after it.
+    Enter(form_->edTE002, std::to_string(std::stoi(when.substr(0, 4)) - 1) + when.substr(4));
+    ChooseItem(item.c_str());
+    Enter(form_->edTE005, after);
+  }
+  auto script = Script();
+  script.Answer("OK");
+  Key(VK_F12);
+  ASSERT_GE(script.Shown().size(), 1u);
+  bool refused = false;
+  for (const auto& shown : script.Shown()) refused = refused || Says(shown, "E/100222");
+  EXPECT_TRUE(refused);
+  EXPECT_EQ(form_->EditState, esInsert) << "the slip stays on the screen";
+  form_->DoCancel(false);
+}
+
+TEST_P(SlipForm, ASlipIsChangedDeletedAndCancelledAndTheChangeDateCarriedOver) {
+  const std::string employee = Employee(4);
+  Open("admin");
+  ASSERT_TRUE(form_->KeepOnAdd);
+  {
+    auto script = Script();
+    ASSERT_TRUE(Key(VK_F5));
+    Enter(form_->edTE001, employee);
+    Enter(form_->edTE002, "20260410");
+    ChooseItem("0009");
+    Enter(form_->edTE005, "Y");
+    Key(VK_F12);
+    // KeepOnAdd: the next slip starts with the same change date.
+    EXPECT_EQ(form_->EditState, esInsert);
+    EXPECT_EQ(F("TE002").AsString(), AnsiString("20260410"));
+    EXPECT_TRUE(F("TE001").AsString().IsEmpty());
+    Key(platform::VK_ESCAPE);  // nothing typed: no question
+    EXPECT_EQ(form_->EditState, esBrowse);
+    EXPECT_TRUE(script.Shown().empty());
+  }
+  form_->OpenMainData(&Main(), AnsiString::FromUtf8("PALTE.TE001='" + employee + "' AND PALTE.TE002='20260410'"), "");
+  ASSERT_EQ(Main().RecordCount(), 1);
+  // F7 changes the remark; the key fields cannot be changed meanwhile.
+  ASSERT_TRUE(Key(VK_F7));
+  ASSERT_EQ(form_->EditState, esEdit);
+  EXPECT_EQ(form_->ActiveControl(), form_->edTE005);
+  EXPECT_FALSE(form_->edTE001->Enabled());
+  Enter(form_->edTE006, u(u8"补登"));
+  EXPECT_EQ(form_->EditState, esBrowse);
+  EXPECT_EQ(Row(employee, "20260410", "0009", "TE006, MODIFIER"), u(u8"补登") + "|admin");
+  // Esc after a change asks; declining keeps the change on the screen.
+  ASSERT_TRUE(Key(VK_F7));
+  renderer_->Type(*host_, form_->edTE006->InstanceId(), "x");
+  {
+    auto script = Script();
+    script.Answer("Cancel");
+    Key(platform::VK_ESCAPE);
+    EXPECT_EQ(form_->EditState, esEdit);
+  }
+  {
+    auto script = Script();
+    script.Answer("OK");
+    Key(platform::VK_ESCAPE);
+    EXPECT_EQ(form_->EditState, esBrowse);
+  }
+  EXPECT_EQ(Row(employee, "20260410", "0009", "TE006"), u(u8"补登"));
+  // F8 deletes after the question.
+  {
+    auto script = Script();
+    script.Answer("OK");
+    ASSERT_TRUE(Key(VK_F8));
+  }
+  EXPECT_EQ(Row(employee, "20260410", "0009", "TE001"), "");
+}
+
+TEST_P(SlipForm, TheOpenModesOfTheHost) {
+  const std::string employee = Employee(5);
+  // Mode 1: a new slip as soon as the form is shown.
+  Open("admin", 1);
+  EXPECT_EQ(form_->EditState, esInsert);
+  CloseProgram();
+
+  // Mode 7: a slip preset with the host's values, closed after the save.
+  const std::string department = server_->FirstRow("SELECT ME001 FROM CMSME ORDER BY ME001");
+  Variant values = platform::VarArrayCreate({0, 1, 0, 1}, platform::varVariant);
+  values.PutElement({0, 0}, Variant("TE001"));
+  values.PutElement({1, 0}, Variant(AnsiString::FromUtf8(employee)));
+  values.PutElement({0, 1}, Variant("TE002"));
+  values.PutElement({1, 1}, Variant("20260501"));
+  Open("admin", 7, values);
+  ASSERT_EQ(form_->EditState, esInsert);
+  EXPECT_EQ(F("TE001").AsString().ToUtf8(), employee);
+  {
+    auto script = Script();
+    ChooseItem("0002");
+    Enter(form_->edTE005, department);
+    Key(VK_F12);
+    EXPECT_TRUE(script.Shown().empty());
+  }
+  TTestRenderer::Round();
+  EXPECT_TRUE(controller_->IsClosed());
+  EXPECT_EQ(controller_->ResultCode, 1);
+  EXPECT_EQ(Row(employee, "20260501", "0002", "TE005"), department);
+
+  // Mode 11: slips imported from the host's document, the form closes.
+  const std::string xml = "<dataimport headfields=\"TE001|TE002|TE003|TE005|TE006\" bodyfields=\"\">"
+                          "<rec><head><row TE001=\"" + employee + "\" TE002=\"2026/05/02\" TE003=\"0007\" TE005=\"N\" TE006=\"import\"/></head></rec>"
+                          "<rec><head><row TE001=\"" + employee + "\" TE002=\"2026/05/03\" TE003=\"0009\" TE005=\"Y\"/></head></rec>"
+                          "</dataimport>";
+  {
+    auto script = Script();
+    Open("admin", 13, Variant(), AnsiString::FromUtf8(xml));
+    TTestRenderer::Round();
+  }
+  EXPECT_TRUE(controller_->IsClosed());
+  EXPECT_EQ(Row(employee, "20260502", "0007", "TE005, TE006"), "N|import");
+  EXPECT_EQ(Row(employee, "20260503", "0009", "TE005"), "Y");
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, SlipForm, ::testing::Values(TDemoEngine::Sqlite, TDemoEngine::Postgres), EngineName);
+
+}  // namespace
+}  // namespace kv
