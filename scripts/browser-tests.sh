@@ -9,7 +9,8 @@
 #
 # The host journey needs corvane-demo, HALDEN/HaldenWorkCenter and
 # BUILD_DIR/lib/hostprograms/TestPrgC.so built; the positions program's
-# journey needs BUILD_DIR/lib/Base01C.so. Screenshots are written
+# journey needs BUILD_DIR/lib/Base01C.so, the personnel change slip's
+# BUILD_DIR/lib/Vorn21C.so. Screenshots are written
 # when CORVANE_SCREENSHOT_DIR names a folder.
 # Installs playwright-core into web/node_modules (npm ci) when it is
 # missing; the browser is the system's Chromium (scripts/deps.sh).
@@ -37,4 +38,5 @@ CORVANE_WEB_DEMO="$demo" node --test tests/browser/demo.test.mjs
 if [ -n "$bin" ]; then
   CORVANE_BIN="$bin" CORVANE_TEST_PROGRAM="$bin/../lib/hostprograms/TestPrgC.so" node --test tests/browser/host.test.mjs
   CORVANE_BIN="$bin" CORVANE_BASE_PROGRAM="$bin/../lib/Base01C.so" node --test tests/browser/baseprogram.test.mjs
+  CORVANE_BIN="$bin" CORVANE_SLIP_PROGRAM="$bin/../lib/Vorn21C.so" node --test tests/browser/slip.test.mjs
 fi

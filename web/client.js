@@ -246,6 +246,17 @@ export class Client {
 
     root.addEventListener('dblclick', (ev) => {
       const hit = this.elementNode(ev.target);
+      const grid = hit ? ev.target.closest('[data-grid]') : null;
+      if (grid) {
+        // The second press of a double click on a data grid: the grid runs
+        // its double-click handler for the point.
+        const r = grid.getBoundingClientRect();
+        this.send({
+          t: 'gridclick', id: hit.id, x: Math.round(ev.clientX - r.left), y: Math.round(ev.clientY - r.top),
+          shift: ev.shiftKey, ctrl: ev.ctrlKey, alt: ev.altKey, double: true,
+        });
+        return;
+      }
       const cell = hit ? this.stringGridCell(ev.target, kindOf(hit.node)) : null;
       if (cell) this.send({ t: 'cell', id: hit.id, col: cell.col, row: cell.row, double: true });
     });

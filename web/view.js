@@ -283,8 +283,10 @@ class FormDrawing {
         a.tabindex = '-1';
         const open = this.viewState.comboOpen === node.id;
         const index = int(p, 'ItemIndex', -1);
+        // A mapped item is "shown text<Tab>stored value": the list shows the text.
+        const shown = (item) => (bool(p, 'MapList') ? item.split('\t')[0] : item);
         const list = open ? h('div', { cls: 'combo-list', a: { role: 'listbox' }, s: { top: px(int(p, 'Height')), width: px(int(p, 'Width')) } },
-          lines(text(p, 'Items')).map((item, i) => h('div', {
+          lines(text(p, 'Items')).map(shown).map((item, i) => h('div', {
             k: i, cls: i === index ? 'citem on' : 'citem', a: { role: 'option', 'data-select-id': node.id, 'data-index': i },
           }, [item]))) : null;
         return h('div', { k: node.id, cls: cls(open ? 'open' : ''), a: { ...a, role: 'combobox', 'aria-expanded': String(open) }, s: style }, [

@@ -217,6 +217,7 @@ std::optional<BrowserInput> ParseBrowserInput(std::string_view message, std::str
       in.Shift = BoolField(j, "shift");
       in.Ctrl = BoolField(j, "ctrl");
       in.Alt = BoolField(j, "alt");
+      in.Double = BoolField(j, "double");
       break;
     case BrowserInputKind::Select:
       if (!IntField(j, "index", 0, 1LL << 30, n, error)) return std::nullopt;

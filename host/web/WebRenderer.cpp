@@ -274,6 +274,8 @@ bool WebRenderer::Apply(const BrowserInput& in) {
     case BrowserInputKind::Menu:
       return ApplyMenu(in.Target);
     case BrowserInputKind::GridClick:
+      // The second press of a double click runs the grid's OnDblClick.
+      if (in.Double) r.Shift.Include(ssDouble);
       return DispatchGridMouseDown(in.Target, in.X, in.Y, r.Shift);
     case BrowserInputKind::Scroll:
       return DispatchGridScroll(in.Target, in.Index);

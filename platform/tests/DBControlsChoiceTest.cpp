@@ -151,7 +151,9 @@ TEST_F(DBChoice, ComboBoxChoiceWritesTheStoredValueAtOnce) {
     cds.Cancel();
     seen.clear();
     source.SetAutoEdit(c.autoEdit);
-    EXPECT_EQ(combo->UserSelect(2), c.taken);
+    // The renderer's adapter chooses through the plain combo box.
+    TComboBox* plain = combo;
+    EXPECT_EQ(plain->UserSelect(2), c.taken);
     EXPECT_EQ(cds.State(), c.state);
     EXPECT_EQ(Str(Kind().AsString()), c.value);
     EXPECT_EQ(seen, c.seen);  // the handler sees the written value
@@ -269,7 +271,8 @@ TEST_F(DBChoice, RadioGroupFollowsTheFieldByValue) {
     cds.Next();
   }
   cds.First();
-  ASSERT_TRUE(radio->UserSelect(2));
+  TRadioGroup* plainGroup = radio;  // as the renderer's adapter chooses
+  ASSERT_TRUE(plainGroup->UserSelect(2));
   EXPECT_EQ(cds.State(), TDataSetState::dsEdit);
   EXPECT_EQ(Str(Kind().AsString()), "0009");
   EXPECT_EQ(Str(radio->Value()), "0009");

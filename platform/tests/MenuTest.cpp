@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <algorithm>
 #include <vector>
 
 #include "platform/ui/Form.h"
@@ -318,7 +319,10 @@ TEST(ButtonPictures, LookupPictureExistsAndDiffersFromTheOthers) {
   EXPECT_EQ(lookup.Width(), 16);
   EXPECT_EQ(lookup.Height(), 16);
   std::set<std::uint64_t> hashes;
-  for (int n = 1; n <= ButtonPictureCount(); ++n) {
+  const std::vector<int> numbers = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 39, 78};
+  for (int n = 1; n <= ButtonPictureCount(); ++n)
+    if (std::find(numbers.begin(), numbers.end(), n) == numbers.end()) EXPECT_TRUE(ButtonPicture(n).Empty()) << n;
+  for (int n : numbers) {
     SCOPED_TRACE(n);
     const TBitmap picture = ButtonPicture(n);
     ASSERT_FALSE(picture.Empty());
@@ -327,7 +331,7 @@ TEST(ButtonPictures, LookupPictureExistsAndDiffersFromTheOthers) {
     EXPECT_EQ(picture.TransparentColor(), picture.Pixel(0, 15));  // see-through corner
     hashes.insert(picture.ContentHash());
   }
-  EXPECT_EQ(hashes.size(), static_cast<std::size_t>(ButtonPictureCount()));
+  EXPECT_EQ(hashes.size(), numbers.size());
   EXPECT_TRUE(ButtonPicture(0).Empty());
   EXPECT_TRUE(ButtonPicture(ButtonPictureCount() + 1).Empty());
 }

@@ -187,7 +187,7 @@ class TDBComboBox : public TComboBox {
   AnsiString Value() const;
 
   // The user's choice and typing; false when refused or dropped.
-  bool UserSelect(int index);
+  bool UserSelect(int index) override;
   bool UserEnterText(const AnsiString& text) override;
   // Up and Down choose the neighbouring item; Delete clears (AllowClearKey).
   void KeyDown(Word& key, TShiftState shift) override;
@@ -236,7 +236,7 @@ class TDBRadioGroup : public TRadioGroup {
   AnsiString Value() const { return ValueOf(ItemIndex()); }
 
   // The user checks button index: false when refused or dropped.
-  bool UserSelect(int index);
+  bool UserSelect(int index) override;
 
  private:
   void DataChange();

@@ -118,7 +118,7 @@ class TComboBox : public TWinControl {
 
   // The user chooses item index from the list. False when dropped (the
   // control hidden or disabled, the index out of range).
-  bool UserSelect(int index);
+  virtual bool UserSelect(int index);
   // The user types text into the edit part. False when refused
   // (csDropDownList style, the control hidden or disabled).
   virtual bool UserEnterText(const AnsiString& text);
@@ -167,7 +167,7 @@ class TRadioGroup : public TWinControl {
 
   // The user checks button index. False when dropped (the group hidden or
   // disabled, the index out of range).
-  bool UserSelect(int index);
+  virtual bool UserSelect(int index);
 
  private:
   TAlign align_ = alNone;

@@ -212,8 +212,13 @@ TBitmap DrawPicture(int number) {
       Ring(b, 6, 6, 10, 25, clBlack, clAqua);
       Line(b, 9, 9, 13, 13, clMaroon, 2);
       break;
-    case 9:  // up arrow
-      Arrow(b, -2, clNavy);
+    case 9:  // date: a calendar leaf
+      b.FillRect(2, 3, 14, 14, clWhite);
+      b.FillRect(2, 3, 14, 6, clMaroon);
+      b.FillRect(4, 1, 5, 4, clBlack);
+      b.FillRect(11, 1, 12, 4, clBlack);
+      for (int y = 7; y < 14; y += 3)
+        for (int x = 3; x < 14; x += 3) b.FillRect(x, y, x + 2, y + 2, clGray);
       break;
     case 10:  // down arrow
       Arrow(b, 2, clNavy);
@@ -227,6 +232,19 @@ TBitmap DrawPicture(int number) {
       b.FillRect(8, 1, 15, 8, kPictureBackground);
       Arrow(b, 2, clGreen);
       break;
+    case 39:  // a person
+      Ring(b, 8, 5, 0, 9, clNavy, clNavy);
+      for (int y = 9; y < 15; ++y) b.FillRect(8 - (y - 7), y, 8 + (y - 7), y + 1, clNavy);
+      break;
+    case 78:  // an organisation: three boxes joined
+      b.FillRect(6, 1, 11, 5, clTeal);
+      b.FillRect(8, 5, 9, 8, clBlack);
+      b.FillRect(3, 8, 14, 9, clBlack);
+      b.FillRect(3, 8, 4, 11, clBlack);
+      b.FillRect(13, 8, 14, 11, clBlack);
+      b.FillRect(1, 11, 6, 15, clTeal);
+      b.FillRect(11, 11, 16, 15, clTeal);
+      break;
     default:
       return TBitmap();
   }
@@ -235,7 +253,7 @@ TBitmap DrawPicture(int number) {
 
 }  // namespace
 
-int ButtonPictureCount() { return 12; }
+int ButtonPictureCount() { return 78; }
 
 TBitmap ButtonPicture(int number) {
   if (number < 1 || number > ButtonPictureCount()) return TBitmap();

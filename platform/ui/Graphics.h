@@ -8,8 +8,9 @@
 // reading outside the bitmap gives clNone, writing outside does nothing.
 //
 // ButtonPicture(n): the numbered pictures buttons ask for by number,
-// 16x16, drawn here (no files); picture 8 is the look-up picture. A number
-// outside 1..ButtonPictureCount() gives an empty bitmap.
+// 16x16, drawn here (no files): 1 to 12 (8 the look-up picture, 9 the date
+// picker's), 39 (a person) and 78 (an organisation). Any other number up to
+// ButtonPictureCount() gives an empty bitmap, as does a number outside.
 //
 // MakeDisabledImage(bitmap): every pixel that is not the transparent colour
 // becomes black when dark (red + green + blue below 384) or when one of its
@@ -98,7 +99,7 @@ class TImageList : public TComponent {
   std::vector<TBitmap> images_;
 };
 
-// The number of numbered button pictures (numbered from 1).
+// The highest picture number (numbered from 1; not every number has one).
 int ButtonPictureCount();
 // The picture number 8, the look-up picture.
 constexpr int kLookupPicture = 8;

@@ -1,0 +1,276 @@
+// The personnel change slip (Vorn21C.so, program code VORN21) end to end in
+// Chromium: HaldenWorkCenter on a throwaway demo installation with its
+// application server in the process. The clerk opens "人事异动单" from the
+// host's menu and enters, one after the other with the keyboard, a slip for
+// each group of change items: a department change (a base-data item,
+// picked from the look-up window), a resignation (a date item), a pay-type
+// change (a coded item) and an education change. Each one reaches the
+// company's database; the browse page lists them; one is changed, one
+// deleted, and a second slip for the same employee, date and item is
+// refused.
+//
+// CORVANE_BIN names the build's bin folder (corvane-demo and
+// HALDEN/HaldenWorkCenter); CORVANE_SLIP_PROGRAM the module Vorn21C.so.
+import assert from 'node:assert/strict';
+import { spawn, spawnSync } from 'node:child_process';
+import { copyFileSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { createInterface } from 'node:readline';
+import { after, before, test } from 'node:test';
+import { startBrowser } from './harness.mjs';
+
+const CAPTION = '人事异动单[科文示范]';
+const shots = process.env.CORVANE_SCREENSHOT_DIR;
+
+let folder;
+let host;
+let browser;
+let page;
+const output = [];
+
+const program = () => page.locator(`.form[aria-label="${CAPTION}"]:not(.modal)`);
+const control = (name) => program().locator(`[data-name="${name}"]`);
+const panel = (i) => program().locator('[data-name="StatusBar1"] .panel').nth(i);
+const dialog = () => page.locator(`.form.modal[aria-label="${CAPTION}"]`);
+
+// Rows of a query on the demo company's database (the SQLite file of the
+// installation), through the system's Python.
+function sql(query) {
+  const script = 'import sqlite3, sys, json\n'
+    + 'c = sqlite3.connect(sys.argv[1])\n'
+    + 'print(json.dumps(c.execute(sys.argv[2]).fetchall()))\n';
+  const run = spawnSync('/usr/bin/python3', ['-c', script, join(folder, 'server', 'demo.db'), query], { encoding: 'utf8' });
+  assert.equal(run.status, 0, run.stderr);
+  return JSON.parse(run.stdout);
+}
+
+function startHost(bin, registry) {
+  const child = spawn(join(bin, 'HALDEN', 'HaldenWorkCenter'), ['--port', '0'], {
+    stdio: ['ignore', 'pipe', 'pipe'],
+    env: { ...process.env, CORVANE_REGISTRY: registry },
+  });
+  return new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error(`HaldenWorkCenter printed no address:\n${output.join('\n')}`)), 15000);
+    const collect = (line) => {
+      output.push(line);
+      const url = line.match(/^\s+(http:\/\/\S+)$/);
+      if (url) {
+        clearTimeout(timer);
+        resolve({ child, url: url[1] });
+      }
+    };
+    createInterface({ input: child.stdout }).on('line', collect);
+    createInterface({ input: child.stderr }).on('line', collect);
+    child.on('exit', (code) => {
+      clearTimeout(timer);
+      reject(new Error(`HaldenWorkCenter ended (${code}):\n${output.join('\n')}`));
+    });
+  });
+}
+
+async function stopHost() {
+  if (!host || host.child.exitCode !== null) return;
+  host.child.removeAllListeners('exit');
+  const ended = new Promise((resolve) => host.child.once('exit', resolve));
+  host.child.kill('SIGTERM');
+  await ended;
+}
+
+const valueIs = (name, value) => page.waitForFunction(([caption, n, v]) =>
+  document.querySelector(`.form[aria-label="${caption}"]:not(.modal) [data-name="${n}"]`)?.value === v, [CAPTION, name, value]);
+
+// Replaces what an edit shows with the typed text and leaves it with
+// Enter, as a clerk does; the form decides where the focus goes next.
+async function enter(name, text) {
+  const edit = control(name);
+  await edit.click();
+  await page.keyboard.press('End');
+  const length = (await edit.inputValue()).length;
+  for (let i = 0; i < length; ++i) await page.keyboard.press('Backspace');
+  await valueIs(name, '');
+  await page.keyboard.type(text);
+  await valueIs(name, text);
+  await page.keyboard.press('Enter');
+}
+
+async function chooseItem(text) {
+  await control('cboTE003').click();
+  await page.locator('.combo-list .citem', { hasText: new RegExp(`^${text}$`) }).click();
+}
+
+async function statusIs(i, text) {
+  await panel(i).filter({ hasText: new RegExp(`^${text}$`) }).waitFor();
+}
+
+async function answer(question, button) {
+  const box = dialog();
+  await box.waitFor();
+  assert.match(await box.textContent(), question);
+  await box.locator(`[data-name="${button}"]`).click();
+  await box.waitFor({ state: 'detached' });
+}
+
+const slip = (employee, date, item) =>
+  sql(`SELECT TE004, TE005, TE007, TE009, TE006, CREATOR, TE010 FROM PALTE WHERE TE001='${employee}' AND TE002='${date}' AND TE003='${item}'`);
+
+before(async () => {
+  const bin = process.env.CORVANE_BIN;
+  if (!bin) throw new Error('CORVANE_BIN must name the build\'s bin folder');
+  const module = process.env.CORVANE_SLIP_PROGRAM;
+  if (!module) throw new Error('CORVANE_SLIP_PROGRAM must name Vorn21C.so');
+  folder = mkdtempSync(join(tmpdir(), 'corvane-slip-'));
+  const made = spawnSync(join(bin, 'corvane-demo'), [folder], { encoding: 'utf8' });
+  assert.equal(made.status, 0, `corvane-demo failed:\n${made.stdout}${made.stderr}`);
+  copyFileSync(module, join(folder, 'client', 'C_PKG', 'Vorn21C.so'));
+  host = await startHost(bin, join(folder, 'registry.ini'));
+  browser = await startBrowser();
+  page = browser.context.pages()[0] || (await browser.context.newPage());
+  await page.setViewportSize({ width: 1024, height: 640 });
+});
+
+after(async () => {
+  await browser?.close();
+  await stopHost();
+  if (folder) rmSync(folder, { recursive: true, force: true });
+});
+
+// An employee in service, hired years ago, and the codes the slips use.
+let employee;
+let department;
+let education;
+
+test('the clerk opens the personnel change slip from the menu', async () => {
+  [[employee]] = sql("SELECT MV001 FROM CMSMV WHERE MV012 = '' AND MV011 < '20200101' ORDER BY MV001 LIMIT 1");
+  [[department]] = sql('SELECT ME001 FROM CMSME ORDER BY ME001 DESC LIMIT 1');
+  [[education]] = sql('SELECT MI001 FROM PALMI ORDER BY MI001 DESC LIMIT 1');
+  await page.goto(host.url);
+  const login = (name) => page.locator(`[data-name="${name}"]`);
+  await login('edUser').waitFor();
+  for (const [name, value] of [['edUser', 'clerk'], ['edCompany', 'DEMO'], ['edPassword', 'clerk']]) {
+    await login(name).click();
+    await page.keyboard.type(value);
+  }
+  await login('btnOK').click();
+  await login('btnOpenVORN21').waitFor();
+  assert.equal(await login('lblVORN21').textContent(), 'VORN21  人事异动单');
+  await login('btnOpenVORN21').click();
+  await program().waitFor();
+  await statusIs(0, '浏览');
+});
+
+test('F5 and Enter enter a slip for each group of change items, each saved to the database', async () => {
+  await page.keyboard.press('F5');
+  await statusIs(0, '新增');
+
+  // A department change: the after value picked from the look-up window.
+  await enter('edTE001', employee);
+  await program().locator('[data-name="lblTE001C"]').filter({ hasText: /\S/ }).waitFor();
+  await enter('edTE002', '20260105');
+  await chooseItem('部门调动');
+  await control('edTE005').click();
+  await page.keyboard.press('F2');
+  const lookup = page.locator('.form.modal', { has: page.locator('[data-name="grdRows"]') });
+  await lookup.waitFor();
+  await lookup.locator('[data-name="grdRows"] [data-row]', { hasText: department }).click();
+  await lookup.locator('[data-name="btnOK"]').click();
+  await lookup.waitFor({ state: 'detached' });
+  await valueIs('edTE005', department);
+  await control('edTE006').click();
+  await page.keyboard.type('组织调整');
+  if (shots) await page.screenshot({ path: `${shots}/slip-edit.png` });
+  await page.keyboard.press('Enter');
+  // Saved; with keep-on-add the next slip starts with the same date.
+  await page.waitForFunction(() => true);
+  await valueIs('edTE001', '');
+  await valueIs('edTE002', '2026/01/05');
+  let [row] = slip(employee, '20260105', '0002');
+  assert.ok(row, 'the department change is in the database');
+  assert.deepEqual(row.slice(1, 3), [department, '部门调动']);
+  assert.equal(row[5], 'clerk');
+  assert.equal(row[6], 'N');
+
+  // A resignation: a date item, typed without separators.
+  await enter('edTE001', employee);
+  await enter('edTE002', '20260131');
+  await chooseItem('离职');
+  await enter('edTE005', '20260131');
+  await valueIs('edTE005', '2026/01/31');
+  await enter('edTE006', '个人原因');
+  await valueIs('edTE001', '');
+  [row] = slip(employee, '20260131', '0003');
+  assert.ok(row, 'the resignation is in the database');
+  assert.equal(row[1], '20260131');
+
+  // A pay-type change: a coded item takes only its two values.
+  await enter('edTE001', employee);
+  await enter('edTE002', '20260201');
+  await chooseItem('薪资异动');
+  await control('edTE005').click();
+  await page.keyboard.type('3x2');
+  await valueIs('edTE005', '2');
+  await page.keyboard.press('Enter');
+  await enter('edTE006', '转日薪');
+  await valueIs('edTE001', '');
+  [row] = slip(employee, '20260201', '0006');
+  assert.deepEqual(row.slice(1, 4), ['2', '薪别异动', '日薪']);
+
+  // An education change.
+  await enter('edTE001', employee);
+  await enter('edTE002', '20260202');
+  await chooseItem('学历');
+  await enter('edTE005', education);
+  await enter('edTE006', '进修毕业');
+  await valueIs('edTE001', '');
+  [row] = slip(employee, '20260202', '0011');
+  assert.equal(row[1], education);
+
+  // Esc leaves the empty new slip without a question.
+  await page.keyboard.press('Escape');
+  await statusIs(0, '浏览');
+});
+
+test('the browse page lists the slips after a refresh, the new ones among them', async () => {
+  // The page shows what the last opening found; the refresh button reads
+  // the slips again.
+  await control('btnReFresh').click();
+  await program().locator('.tab', { hasText: '信息浏览' }).click();
+  const grid = control('gdHead');
+  await grid.waitFor();
+  for (const date of ['2026/01/05', '2026/01/31', '2026/02/01', '2026/02/02']) {
+    await grid.locator('[role="row"]', { hasText: employee }).filter({ hasText: date }).waitFor();
+  }
+  if (shots) await page.screenshot({ path: `${shots}/slip-browse.png` });
+});
+
+test('a slip is changed with F7 and F12 and deleted with F8 after the question', async () => {
+  // The department change, chosen on the browse page.
+  const grid = control('gdHead');
+  await grid.locator('[role="row"]', { hasText: employee }).filter({ hasText: '2026/01/05' }).dblclick();
+  await valueIs('edTE002', '2026/01/05');
+  await page.keyboard.press('F7');
+  await statusIs(0, '更改');
+  await enter('edTE006', '补登资料');
+  await statusIs(0, '浏览');
+  assert.deepEqual(sql(`SELECT TE006, MODIFIER FROM PALTE WHERE TE001='${employee}' AND TE002='20260105' AND TE003='0002'`),
+    [['补登资料', 'clerk']]);
+
+  await page.keyboard.press('F8');
+  await answer(/删除/, 'OK');
+  await statusIs(0, '浏览');
+  assert.deepEqual(slip(employee, '20260105', '0002'), []);
+});
+
+test('a second slip for the same employee, date and item is refused', async () => {
+  await page.keyboard.press('F5');
+  await statusIs(0, '新增');
+  await enter('edTE001', employee);
+  await enter('edTE002', '20260201');
+  await chooseItem('薪资异动');
+  await answer(/已存在，不可重复/, 'OK');
+  assert.equal(await control('cboTE003').locator('.value').textContent(), '');
+  await page.keyboard.press('Escape');
+  await answer(/放弃/, 'OK');
+  await statusIs(0, '浏览');
+  assert.equal(slip(employee, '20260201', '0006').length, 1);
+});
