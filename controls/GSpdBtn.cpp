@@ -11,6 +11,10 @@ using namespace platform;
 
 int TButtonPictureLibrary::GetMaxBmpID() const { return ButtonPictureCount(); }
 
+bool TButtonPictureLibrary::HasBmp(int number) const {
+  return number >= 1 && number <= GetMaxBmpID() && !ButtonPicture(number).Empty();
+}
+
 TBitmap TButtonPictureLibrary::LoadBmp(int number) const {
   TBitmap picture = ButtonPicture(number);
   if (picture.Empty()) throw Exception("Button picture " + IntToStr(number) + " cannot be read");
@@ -56,7 +60,8 @@ void TGSpeedButton::SetGlyphIndex(int n) {
   SetGlyph(TBitmap());
   try {
     const TButtonPictureLibrary& library = ButtonPictureLibrary();
-    if (n <= 0 || n > library.GetMaxBmpID()) return;
+    // A number without a picture keeps showing the number.
+    if (n <= 0 || n > library.GetMaxBmpID() || !library.HasBmp(n)) return;
     const TBitmap picture = library.LoadBmp(n);
     SetGlyph(picture);
     SetCaption("");

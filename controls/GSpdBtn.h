@@ -27,6 +27,9 @@ class TButtonPictureLibrary {
   virtual ~TButtonPictureLibrary() = default;
   // The highest picture number.
   virtual int GetMaxBmpID() const;
+  // Whether the set holds a picture of that number (not every number up to
+  // the highest has one); the platform's set answers by its pictures.
+  virtual bool HasBmp(int number) const;
   // Picture number; raises when it cannot be read.
   virtual TBitmap LoadBmp(int number) const;
 };

@@ -82,6 +82,7 @@ const platform::TClassInfo& TfrmDouble::StaticClass() {
                                                .PUBLISHED_HANDLER(TfrmDouble, gdBody1Exit)
                                                .PUBLISHED_HANDLER(TfrmDouble, gdBody1KeyDown)
                                                .PUBLISHED_HANDLER(TfrmDouble, gdBody1TitleClick)
+                                               .PUBLISHED_HANDLER(TfrmDouble, gdBody1CalcTitleImage)
                                                .PUBLISHED_HANDLER(TfrmDouble, btnReFreshClick)
                                                .PUBLISHED_HANDLER(TfrmDouble, KVPagerClick)
                                                .PUBLISHED_HANDLER(TfrmDouble, miOpenF2WindowClick)
@@ -235,11 +236,6 @@ void TfrmDouble::FormCreate(TObject* sender) {
   TfrmSingle::FormCreate(sender);
   AddDocumentImages(imgBase);
   if (pgHead) HeadHeight = pgHead->Height();
-  // The header pages were placed for the page control's size before this
-  // resource gave it the header's height: letting the header fill the
-  // window and putting the body back places them for that height.
-  ShowBody(false);
-  ShowBody(true);
   CopyTableCode = "F01";
   if (gdBody1) gdBody1->SetReadOnly(true);
 }
@@ -383,6 +379,9 @@ void TfrmDouble::ApplyRights() {
     if (m) m->SetEnabled(excel);
   for (auto* m : {miBBConfirm, miBBCancelConfirm, miViewTessera})
     if (m) m->SetEnabled(false);
+  // The refresh reads the documents again (the single-table form has it
+  // off).
+  if (btnReFresh) btnReFresh->SetEnabled(!Editing() && EditState == esBrowse);
   if (KVPager) KVPager->SetEnabled(HasRecords() && !Editing());
   if (btnFlow) btnFlow->SetEnabled(HasRecords() && !Editing());
   ShowStatus();
@@ -483,6 +482,10 @@ bool TfrmDouble::DoEdit() {
 
 bool TfrmDouble::DoDelete(bool ask) {
   if (ClosingDateRefuses()) return false;
+  // A confirmed, void or not approved document is not deleted, whoever
+  // asks (its commands are disabled, a program or the host may still call).
+  const AnsiString status = DocumentStatus();
+  if (status == "Y" || status == "V" || status == "U") return false;
   bool deleted = false;
   try {
     deleted = TfrmSingle::DoDelete(ask);
@@ -516,8 +519,16 @@ bool TfrmDouble::CheckRequired(TDataSet* dataSet) {
   TdmDouble* dm = DoubleModule();
   if (dm && dataSet == dm->cdsBody1 && InState(dataSet)) {
     if (gdBody1 && gdBody1->CanFocus()) SetActiveControl(gdBody1);
+    // The row's copy of a number the server draws stays empty until the
+    // server numbers the document: it is not asked for.
+    AnsiString numbered;
+    if (dm->AutoNumber) {
+      const AnsiString pair = dm->GetAutoNumberField();
+      if (const std::size_t comma = pair.Pos(",")) numbered = platform::Trim(pair.Mid(comma + 1));
+    }
     AnsiString keys;
-    for (const AnsiString& name : Names(dm->DetailKeyFields)) keys += (keys.IsEmpty() ? "" : ",") + name;
+    for (const AnsiString& name : Names(dm->DetailKeyFields))
+      if (numbered.IsEmpty() || !platform::SameText(name, numbered)) keys += (keys.IsEmpty() ? "" : ",") + name;
     if (!keys.IsEmpty()) {
       if (TField* field = FindEmptyRequiredField(dataSet, dataSet->Name() + ":" + keys)) {
         if (Brokers) Brokers->ShowMessageCode("E", "000003", {field->DisplayLabel()});
@@ -573,11 +584,10 @@ AnsiString TfrmDouble::PagingCondition() const {
     }
   }
   if (allStrings && !columns.IsEmpty()) condition += columns + ">=" + Quoted(values) + " and ";
-  // The query form's condition keeps its own precedence.
-  const AnsiString query = platform::Trim(MainWhere);
-  const bool plain = query.IsEmpty() || query == "1=1" || query == "1=2" || platform::SameText(query, "All") ||
-                     query.Pos(dm->MainTable + ".") == 1;
-  if (!plain) return condition + "(" + query + ")";
+  // The user's query keeps its own precedence ("or" included).
+  const AnsiString query = platform::Trim(QueryWhere);
+  const bool none = query.IsEmpty() || query == "1=1" || platform::SameText(query, "All");
+  if (!none) return condition + "(" + query + ")";
   if (condition.Length() >= 5) condition = condition.SubString(1, condition.Length() - 5);
   return condition;
 }
@@ -747,7 +757,10 @@ bool TfrmDouble::DoSave() {
         SetEditState(esBrowse);
         DoAdd(false);
       } else {
-        RefreshByKey = !inserting;
+        // The next Refresh reads this document again before paging on
+        // (documents are confirmed after saving only from the status layer
+        // on).
+        RefreshByKey = false;
         SetEditState(esBrowse);
         if (renumbered) {
           const AnsiString where = DocumentKeyCondition(AssignedNumber);
@@ -827,7 +840,9 @@ void TfrmDouble::FormKeyPress(TObject* sender, char& key) {
   if (key == '\r') {
     platform::TWinControl* control = ActiveControl();
     if (control && (control == gdBody1 || control == gdHead)) {
-      key = 0;
+      // Enter never saves nor leaves a grid; a grid that moves along the
+      // row with Enter (the body grid) still gets it.
+      if (!control->WantsKey(platform::VK_RETURN, {})) key = 0;
       return;
     }
     TClientDataSet* ds = MainDataSet();
@@ -875,6 +890,12 @@ void TfrmDouble::gdBody1TitleClick(platform::TColumn* column) {
   TdmDouble* dm = DoubleModule();
   if (!dm || !column || !column->Field() || EditState != esBrowse) return;
   dm->SortDetailByField(column->Field()->FieldName());
+}
+
+void TfrmDouble::gdBody1CalcTitleImage(TObject*, TField* field, int& image) {
+  TdmDouble* dm = DoubleModule();
+  if (!dm || !field || field != dm->DetailSortField.get()) return;
+  image = TdmSingle::IsAscending(dm->cdsBody1) ? 0 : 1;
 }
 
 void TfrmDouble::SendLookupKey(unsigned message) {

@@ -7,20 +7,26 @@
 // header and body as one document (body rows completed with the header key,
 // the body check by BodyCheckMode, the number the server assigned shown and
 // the document shown again under it), shows the document's status stamp
-// and enables the status commands by the status, refuses to edit a
-// confirmed, void or not approved document, pages through the documents
+// and enables the status commands by the status, refuses to edit or
+// delete a confirmed, void or not approved document, pages through the documents
 // from the current one (Refresh), prints through the host, hands the
 // document to the host's message centre and takes the body keys (Ctrl+Down
 // into the body, Ctrl+Delete on a body row, Enter on the header's last
 // control into the body).
 //
 // Decisions where the plain rule would lose data or hide a failure:
-// - The paging condition of Refresh wraps the query form's condition in
-//   parentheses, so that a condition with "or" cannot change which
-//   documents are paged in.
-// - A save that raises while the document is completed or applied is
-//   reported (E/000008) and leaves the document in edit, like a refused
-//   save, after the error log entry.
+// - The paging condition of Refresh wraps the user's query (QueryWhere)
+//   in parentheses, so that a condition with "or" cannot change which
+//   documents are paged in; the conditions the form opens with itself
+//   (a new document, a saved one) never narrow the paging.
+// - A save that raises while the document is completed or applied leaves
+//   the document in edit, like a refused save, after the error log entry;
+//   the exception goes on to the application's error dialog.
+// - A confirmed, void or not approved document is not deleted even when
+//   DoDelete is called directly.
+// - Body key fields that repeat a header number the server draws are not
+//   required of a body row (they are filled when the server numbers the
+//   document).
 //
 // Not available at this level (their commands stay disabled): the status
 // commands and their batch variants, the sign-off hand-over and its
@@ -158,6 +164,7 @@ class TfrmDouble : public TfrmSingle, public TDoubleModuleSite {
   void gdBody1Exit(platform::TObject* sender);
   void gdBody1KeyDown(platform::TObject* sender, platform::Word& key, platform::TShiftState shift);
   void gdBody1TitleClick(platform::TColumn* column);
+  void gdBody1CalcTitleImage(platform::TObject* sender, platform::TField* field, int& image);
   void btnReFreshClick(platform::TObject* sender);
   void KVPagerClick(platform::TObject* sender);
   void miOpenF2WindowClick(platform::TObject* sender);

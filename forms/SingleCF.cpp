@@ -3,8 +3,10 @@
 #include <algorithm>
 
 #include "controls/FDBGrid.h"
+#include "forms/OptionsDialog.h"
 #include "kernel/KentraGeneratorU.h"
 #include "platform/Exceptions.h"
+#include "platform/Format.h"
 #include "platform/VarArray.h"
 #include "platform/XmlDocument.h"
 #include "platform/data/ClientDataSet.h"
@@ -39,6 +41,7 @@ namespace {
 constexpr Word kVkTab = 9;
 constexpr Word kVkPrior = 33;
 constexpr Word kVkNext = 34;
+constexpr platform::TColor kKeyTitleColor = 0x00C8C800;  // red 0, green 200, blue 200
 
 bool NumericField(const TField* f) {
   if (!f) return false;
@@ -85,6 +88,8 @@ const platform::TClassInfo& TfrmSingle::StaticClass() {
                                                .PUBLISHED_HANDLER(TfrmSingle, gdHeadKeyDown)
                                                .PUBLISHED_HANDLER(TfrmSingle, gdHeadColEnter)
                                                .PUBLISHED_HANDLER(TfrmSingle, gdHeadTitleClick)
+                                               .PUBLISHED_HANDLER(TfrmSingle, gdHeadCalcTitleImage)
+                                               .PUBLISHED_HANDLER(TfrmSingle, gdHeadCalcTitleAttributes)
                                                .PUBLISHED_HANDLER(TfrmSingle, miOKClick)
                                                .PUBLISHED_HANDLER(TfrmSingle, miCancelClick)
                                                .PUBLISHED_HANDLER(TfrmSingle, miPrintClick)
@@ -131,12 +136,25 @@ void TfrmSingle::BindSingleComponents() {
   find(miBBUnSelectAll, "miBBUnSelectAll");
   find(miCacl, "miCacl");
   find(miOptions, "miOptions");
+  find(SortMapList, "SortMapList");
 }
 
 // --- create, show, close ---
 
 void TfrmSingle::FormCreate(TObject* sender) {
   BindSingleComponents();
+  if (SortMapList && SortMapList->Count() == 0) {
+    // A small dark triangle pointing up (ascending) and one pointing down.
+    for (bool up : {true, false}) {
+      platform::TBitmap arrow(10, 10, platform::clFuchsia);
+      arrow.SetTransparentColor(platform::clFuchsia);
+      for (int row = 0; row < 5; ++row) {
+        const int y = up ? 2 + row : 7 - row;
+        arrow.FillRect(4 - row, y, 6 + row, y + 1, platform::clGray);
+      }
+      SortMapList->Add(arrow);
+    }
+  }
   TfrmBase::FormCreate(sender);
   // Records are marked through the select column, never by the grid's own
   // multi-selection.
@@ -171,8 +189,24 @@ void TfrmSingle::LoadRights() {
   FindLastControls();
 }
 
+// The calculator's picture for the tool bar: a keypad under a display.
+static platform::TBitmap CalculatorPicture() {
+  platform::TBitmap b(18, 18, platform::clFuchsia);
+  b.SetTransparentColor(platform::clFuchsia);
+  b.FillRect(3, 1, 15, 17, platform::clGray);
+  b.FillRect(5, 3, 13, 6, platform::clLime);
+  for (int y = 8; y < 16; y += 3)
+    for (int x = 5; x < 14; x += 3) b.FillRect(x, y, x + 2, y + 2, platform::clWhite);
+  return b;
+}
+
 void TfrmSingle::AfterStart() {
   TfrmBase::AfterStart();
+  // After every level added its pictures: the calculator's comes last.
+  if (btnCalc && imgBase && !calculatorPictureAdded_) {
+    btnCalc->SetImageIndex(imgBase->Add(CalculatorPicture()));
+    calculatorPictureAdded_ = true;
+  }
   if (tbsUDF) tbsUDF->SetTabVisible(false);
   if (TdmSingle* dm = SingleModule()) dm->ApplySystemCurrencyFormats();
   FastInput = ReadUserFlag("InputSettings004", "FastInputEnabled", true);
@@ -183,6 +217,7 @@ void TfrmSingle::AfterShow() {
   TClientDataSet* main = MainDataSet();
   if (!OpenCondition.IsEmpty() && OpenMode != 11 && main) {
     OpenedWithCondition = true;
+    QueryWhere = OpenCondition;
     try {
       OpenMainData(main, OpenCondition, AnsiString());
     } catch (const std::exception& e) {
@@ -275,9 +310,11 @@ void TfrmSingle::ApplyRights() {
     if (b) b->SetEnabled(entering);
   for (auto* m : {miOK, miCancel})
     if (m) m->SetEnabled(entering);
-  // Printing, the export and the options need layers above this form.
-  for (auto* m : {miPrint, miPreview, miTable2Excel, miTable2Excel2, miOptions})
+  // Printing and the export need layers above this form; the options
+  // need the dialog the program module installs.
+  for (auto* m : {miPrint, miPreview, miTable2Excel, miTable2Excel2})
     if (m) m->SetEnabled(false);
+  if (miOptions) miOptions->SetEnabled(HasOptionsDialog());
   if (btnPrint) btnPrint->SetEnabled(false);
   if (tbsBrowse) tbsBrowse->SetTabVisible(EditState == esBrowse);
   UpdateBatchCommands();
@@ -333,7 +370,7 @@ bool TfrmSingle::DoAdd(bool reset) {
   if (reset && dm) dm->ResetCarryValues();
   if (pgHead && pgHead->PageCount() > 0) pgHead->SetActivePageIndex(0);
   if (!TfrmBase::DoAdd(reset)) return false;
-  if (FirstEditControl && FirstEditControl->CanFocus()) SetActiveControl(FirstEditControl);
+  FocusEditControl(FirstEditControl);
   return true;
 }
 
@@ -341,8 +378,15 @@ bool TfrmSingle::DoEdit() {
   if (pgHead && (FocusPageOne || pgHead->ActivePage() == tbsBrowse) && pgHead->PageCount() > 0)
     pgHead->SetActivePageIndex(0);
   if (!TfrmBase::DoEdit()) return false;
-  if (SecondEditControl && SecondEditControl->CanFocus()) SetActiveControl(SecondEditControl);
+  FocusEditControl(SecondEditControl);
   return true;
+}
+
+void TfrmSingle::FocusEditControl(TWinControl* control) {
+  if (!control) return;
+  // While the form is being shown (open modes 1 and 3) the control takes
+  // the focus as soon as the form is visible.
+  if (!Visible() || control->CanFocus()) SetActiveControl(control);
 }
 
 bool TfrmSingle::DoDelete(bool ask) {
@@ -415,7 +459,9 @@ void TfrmSingle::SetReturnRecord() {
   std::vector<TField*> fields;
   for (int i = 0; i < ds->FieldCount(); ++i) {
     TField* f = ds->Fields(i);
-    if (f->FieldKind() == platform::TFieldKind::fkData && f != dm->MultiSelectedField.get()) fields.push_back(f);
+    if (f->FieldKind() == platform::TFieldKind::fkData && f->DataType() != platform::ftDataSet &&
+        f != dm->MultiSelectedField.get())
+      fields.push_back(f);
   }
   if (fields.empty()) return;
   const int bounds[] = {0, 1, 0, static_cast<int>(fields.size()) - 1};
@@ -515,13 +561,17 @@ bool TfrmSingle::ImportDocument(const AnsiString& text) {
   bool imported = false;
   try {
     platform::XmlDocument doc;
-    if (!doc.LoadXml(text)) throw platform::Exception(doc.ParseErrorReason());
+    if (!doc.LoadXml(text))
+      throw platform::Exception(LangText("TfrmSingle", "sImportUnreadable", "导入的资料无法读取：", true) +
+                                doc.ParseErrorReason());
     platform::XmlNode root = doc.SelectSingleNode("//dataimport");
-    if (!root) throw platform::Exception("the document has no dataimport element");
+    if (!root) throw platform::Exception(LangText("TfrmSingle", "sImportNoRoot", "导入的资料没有 dataimport 元素", true));
     const std::vector<AnsiString> headFields = SplitBars(root.GetAttribute("headfields"));
     const std::vector<AnsiString> bodyFields = SplitBars(root.GetAttribute("bodyfields"));
     TClientDataSet* body = dm ? dynamic_cast<TClientDataSet*>(dm->FindComponent("cdsBody1")) : nullptr;
+    int number = 0;
     for (const platform::XmlNode& record : doc.SelectNodes("//dataimport/*")) {
+      ++number;
       bool saved = false;
       try {
         if (!DoAdd(true) || !ds) throw platform::Exception("a new record could not be started");
@@ -542,8 +592,13 @@ bool TfrmSingle::ImportDocument(const AnsiString& text) {
       }
       if (!saved) {
         ++ImportFailures;
-        // What could not be saved is dropped, so that the next record starts clean.
+        // What could not be saved is dropped, so that the next record starts
+        // clean; the user learns which record it was.
         DoCancel(false);
+        if (Brokers)
+          Brokers->ShowMessageCode(
+              "E", "000032",
+              {platform::SafeFormat(LangText("TfrmSingle", "sImportRecordFailed", "第 %d 笔资料未能导入", true), {number})});
       } else {
         imported = true;
       }
@@ -627,6 +682,10 @@ bool TfrmSingle::RunCalculator(TWinControl* control) {
   if (!control || !Brokers) return false;
   try {
     TField* field = control == gdHead ? gdHead->SelectedField() : FieldOf(control);
+    // What was typed into the control counts, not the value before it.
+    if (TDataSet* ds = field ? field->DataSet() : nullptr;
+        ds && (ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert))
+      ds->UpdateRecord();
     AnsiString value;
     if (field) value = field->DisplayText();
     else if (auto* e = dynamic_cast<platform::TEdit*>(control)) value = e->Text();
@@ -704,6 +763,19 @@ void TfrmSingle::gdHeadTitleClick(platform::TColumn* column) {
   dm->SortByField(column->Field()->FieldName());
 }
 
+void TfrmSingle::gdHeadCalcTitleImage(TObject*, TField* field, int& image) {
+  TdmSingle* dm = SingleModule();
+  if (!dm || !field || field != dm->SortField.get()) return;
+  image = TdmSingle::IsAscending(dm->cdsMain) ? 0 : 1;
+}
+
+void TfrmSingle::gdHeadCalcTitleAttributes(TObject*, TField* field, platform::TFont*, platform::TColor& brush) {
+  TdmSingle* dm = SingleModule();
+  if (!dm || !field) return;
+  const AnsiString keys = "," + platform::UpperCase(platform::StringReplaceAll(dm->MainKeyFields, " ", "")) + ",";
+  if (keys.Pos("," + platform::UpperCase(field->FieldName()) + ",")) brush = kKeyTitleColor;
+}
+
 void TfrmSingle::miBBSelectAllClick(TObject*) {
   TClientDataSet* ds = MainDataSet();
   if (!gdHead || !ds || !ds->Active()) return;
@@ -734,7 +806,32 @@ void TfrmSingle::miOKClick(TObject*) { DoSave(); }
 void TfrmSingle::miCancelClick(TObject*) { DoCancel(true); }
 void TfrmSingle::miPrintClick(TObject*) { DoPrint(); }
 void TfrmSingle::miTable2ExcelClick(TObject*) { NotAvailable("资料转Excel"); }
-void TfrmSingle::miOptionsClick(TObject*) { NotAvailable("选项"); }
+void TfrmSingle::miOptionsClick(TObject*) {
+  TOptionsChoice choice;
+  if (!RunOptionsDialog(*this, choice)) return;
+  KeepOnAdd = choice.KeepOnAdd;
+  FocusPageOne = choice.FocusPageOne;
+  // Colour management is never on at this level, and fast input takes
+  // effect at the next start: the dialog has stored both.
+  TdmSingle* dm = SingleModule();
+  if (!dm) return;
+  dm->QuantityAutoZero = choice.QuantityAutoZero;
+  dm->QuantityThousand = choice.QuantityThousand;
+  dm->MoneyAutoZero = choice.MoneyAutoZero;
+  dm->MoneyThousand = choice.MoneyThousand;
+  // Every control redraws with the new formats once its data source is
+  // attached again; what a control holds is written to its record first,
+  // so that nothing typed is lost.
+  for (int i = 0; i < dm->ComponentCount(); ++i) {
+    auto* source = dynamic_cast<platform::TDataSource*>(dm->Components(i));
+    TDataSet* ds = source ? source->DataSet() : nullptr;
+    if (!ds) continue;
+    if (ds->Active() && (ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert))
+      ds->UpdateRecord();
+    source->SetDataSet(nullptr);
+    source->SetDataSet(ds);
+  }
+}
 
 TField* TfrmSingle::FindMasterField(const AnsiString& table, const AnsiString& field) {
   TdmSingle* dm = SingleModule();

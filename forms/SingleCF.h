@@ -23,16 +23,24 @@
 //   document that cannot be read (E/000032 with the reason); ImportFailures
 //   counts them and ResultCode is 0 when any failed.
 //
+// The options dialog (miOptions) is the one the program module installs
+// (forms/OptionsDialog.h); without one the item stays disabled. After OK
+// the form takes KeepOnAdd and FocusPageOne, the data module the four
+// number display switches, and every data source of the data module is
+// attached again so that the controls redraw.
+//
 // Not available at this level (the commands say so, E/000032): the query
-// form, saved query schemes, the options dialog, printing and the export
-// to Excel. Their buttons and items stay disabled.
+// form, saved query schemes, printing and the export to Excel. Their
+// buttons and items stay disabled.
 #pragma once
 
 #include "datamodules/SingleCD.h"
 #include "forms/BaseCF.h"
 #include "platform/StringList.h"
+#include "platform/ui/Graphics.h"
 
 namespace platform {
+class TFont;
 class TPageControl;
 class TTabSheet;
 class TColumn;
@@ -56,6 +64,9 @@ class TfrmSingle : public TfrmBase, public TSingleModuleSite {
   platform::TWinControl* FinalControl = nullptr;
   platform::TTabSheet* PreviousPage = nullptr;
   bool OpenedWithCondition = false;
+  // The condition of the user's last query (the host's opening condition
+  // until a query form runs); Refresh pages within it.
+  platform::AnsiString QueryWhere;
   bool ImportDone = false;
   int ImportFailures = 0;  // records of the last import that were not saved
   // Set by the concrete program: focused after DoAdd and after DoEdit.
@@ -83,6 +94,7 @@ class TfrmSingle : public TfrmBase, public TSingleModuleSite {
   platform::TMenuItem* miBBUnSelectAll = nullptr;
   platform::TMenuItem* miCacl = nullptr;
   platform::TMenuItem* miOptions = nullptr;
+  platform::TImageList* SortMapList = nullptr;
 
   TdmSingle* SingleModule() const;
 
@@ -124,6 +136,9 @@ class TfrmSingle : public TfrmBase, public TSingleModuleSite {
   void FindLastControls();
   // Runs the calculator on control; true when a result was written.
   bool RunCalculator(platform::TWinControl* control);
+  // Gives control the focus (the focus it gets when the form is shown,
+  // while the form is not visible yet).
+  void FocusEditControl(platform::TWinControl* control);
   // Toggles the selection of the main data set's current record.
   void ToggleSelection();
   int SelectedCount() const;
@@ -139,6 +154,11 @@ class TfrmSingle : public TfrmBase, public TSingleModuleSite {
   void gdHeadKeyDown(platform::TObject* sender, platform::Word& key, platform::TShiftState shift);
   void gdHeadColEnter(platform::TObject* sender);
   void gdHeadTitleClick(platform::TColumn* column);
+  // The sorted column shows SortMapList's picture 0 (ascending) or 1
+  // (descending); the titles of key fields are coloured.
+  void gdHeadCalcTitleImage(platform::TObject* sender, platform::TField* field, int& image);
+  void gdHeadCalcTitleAttributes(platform::TObject* sender, platform::TField* field, platform::TFont* font,
+                                 platform::TColor& brush);
   void miOKClick(platform::TObject* sender);
   void miCancelClick(platform::TObject* sender);
   void miPrintClick(platform::TObject* sender);
@@ -162,6 +182,7 @@ class TfrmSingle : public TfrmBase, public TSingleModuleSite {
 
  private:
   void BindSingleComponents();
+  bool calculatorPictureAdded_ = false;
   void SetReturnRecord();
 };
 

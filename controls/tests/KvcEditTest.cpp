@@ -429,7 +429,7 @@ TEST_F(Labelled, ReadFromAFormResource) {
   object edTE001: TKvBtnDBEdit
     Caption = '员工编号'
     LabelPosition = lpAbove
-    GlyphIndex = 39
+    GlyphIndex = 40
     ButtonHint = '员工信息查询'
     Left = 100
     Top = 30
@@ -475,8 +475,8 @@ end
   EXPECT_EQ(button->Parent(), slip);
   EXPECT_EQ(button->Left(), 222);
   EXPECT_EQ(button->Width(), 21);
-  EXPECT_EQ(button->GlyphIndex(), 39);
-  EXPECT_EQ(button->Caption().Bytes(), "39");  // beyond the picture set: the number shows
+  EXPECT_EQ(button->GlyphIndex(), 40);
+  EXPECT_EQ(button->Caption().Bytes(), "40");  // a number without a picture: the number shows
   EXPECT_EQ(button->Hint(), A(u8"员工信息查询"));
   EXPECT_EQ(after->EditLabel()->Left(), 100 - after->EditLabel()->Width() - 4);
   EXPECT_EQ(lookup->F2Control(), after);

@@ -1,0 +1,1098 @@
+// The single-table and master/detail program forms headless, against the
+// real application server in this process on the test demo company: the
+// document program DOC01 opened through the controller as the host opens
+// it, on the master/detail form (TfrmDoc01) and on the single-table form
+// (TfrmDoc01Single). Keys and typing go through the render interface;
+// coded-message dialogs are answered by script; what a save wrote is read
+// back from the database.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "DocumentForm.h"
+#include "TestRenderer.h"
+#include "controls/FDBGrid.h"
+#include "datamodules/tests/DemoServer.h"
+#include "forms/OptionsDialog.h"
+#include "kernel/DLLMTCtrller.h"
+#include "platform/Automation.h"
+#include "platform/DispatchTable.h"
+#include "platform/TestSupport.h"
+#include "platform/VarArray.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/DataSource.h"
+#include "platform/data/Field.h"
+#include "platform/data/SocketConnection.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/DBCtrls.h"
+#include "platform/ui/DBGrids.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Layout.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/Render.h"
+#include "platform/ui/StdCtrls.h"
+#include "platform/ui/ToolBar.h"
+
+namespace kv::doctest {
+
+using doc01::TfrmDoc01;
+using doc01::TfrmDoc01Single;
+using platform::AnsiString;
+using platform::ScopedDialogScript;
+using platform::TClientDataSet;
+using platform::TDataSetState;
+using platform::Variant;
+using platform::Word;
+using platform::testing::A;
+using platform::rendertest::TTestRenderer;
+using kv::testing::TDemoServer;
+
+constexpr Word VK_F5 = platform::VK_F1 + 4;
+constexpr Word VK_F7 = platform::VK_F1 + 6;
+constexpr Word VK_F8 = platform::VK_F1 + 7;
+constexpr Word VK_F12 = platform::VK_F1 + 11;
+constexpr platform::TShiftState kCtrl{platform::ssCtrl};
+
+std::unique_ptr<platform::TSocketConnection> Connection(const char* serverName) {
+  auto c = std::make_unique<platform::TSocketConnection>(nullptr);
+  c->SetAddress(platform::kInProcessAddress);
+  c->SetServerName(serverName);
+  c->SetConnected(true);
+  return c;
+}
+
+// The host's look-up service as far as the forms use it here: the
+// calculator, answering a scripted result.
+class TLookupService : public platform::Dispatchable<TLookupService> {
+ public:
+  static const platform::DispatchTable<TLookupService>& AutomationMembers() {
+    static const auto table =
+        platform::DispatchTable<TLookupService>("F2Window").Method("GetCalcValue", &TLookupService::GetCalcValue);
+    return table;
+  }
+  Variant GetCalcValue(Variant& expression, const Variant& handle) {
+    ++Calls;
+    Expressions.push_back(platform::VarToStr(expression));
+    return Variant(Answer);
+  }
+  AnsiString Answer = "42";
+  int Calls = 0;
+  std::vector<AnsiString> Expressions;
+};
+
+// The host's manager as the program sees it: the interface version, the
+// message texts and the company services of the logged-in user, from the
+// server; the look-up service is the double above.
+class TServerManager : public platform::Dispatchable<TServerManager> {
+ public:
+  TServerManager(AnsiString user, AnsiString program) : user_(std::move(user)), program_(std::move(program)) {}
+
+  static const platform::DispatchTable<TServerManager>& AutomationMembers() {
+    static const auto table = platform::DispatchTable<TServerManager>("HaldenWorkCenter.Manager")
+                                  .Method("DependencyVersion", &TServerManager::DependencyVersion)
+                                  .Method("Connect", &TServerManager::Connect)
+                                  .Method("GetMessage", &TServerManager::GetMessage)
+                                  .Method("Com_Validator", &TServerManager::Com_Validator)
+                                  .Method("Com_F2Window", &TServerManager::Com_F2Window)
+                                  .Method("Com_Counter", &TServerManager::Com_Counter);
+    return table;
+  }
+  int DependencyVersion() { return platform::kControllerInterfaceVersion; }
+  bool Connect() { return true; }
+  AnsiString GetMessage(const AnsiString& type, const AnsiString& code) {
+    if (!messages_) messages_ = Connection("Corvane.Messages");
+    AnsiString kind = platform::UpperCase(type) == "T" ? AnsiString("E") : platform::UpperCase(type);
+    return platform::VarToStr(platform::OleCall(messages_->AppServer(), "Text", {Variant(kind + "/" + code)}));
+  }
+  Variant Com_Validator() { return Service("Com_Validator"); }
+  Variant Com_Counter() { return Service("Com_Counter"); }
+  Variant Com_F2Window() { return Variant(std::static_pointer_cast<platform::AutoObject>(Lookup)); }
+  std::shared_ptr<TLookupService> Lookup = std::make_shared<TLookupService>();
+
+ private:
+  Variant Service(const char* name) {
+    if (!server_) {
+      server_ = Connection("MarnoSrv.Class1");
+      Variant args = platform::VarArrayOf(
+          {Variant(program_), Variant(user_), Variant(AnsiString("DEMO")), Variant(AnsiString("demo")), Variant(true)});
+      platform::OleCall(server_->AppServer(), "Connect", {platform::ByRef(args)});
+    }
+    return platform::OleCall(server_->AppServer(), "CreateService", {Variant(AnsiString(name))});
+  }
+
+  AnsiString user_;
+  AnsiString program_;
+  std::unique_ptr<platform::TSocketConnection> messages_;
+  std::unique_ptr<platform::TSocketConnection> server_;
+};
+
+// The options dialog as a program module installs it, answering by script.
+struct TOptionsScript {
+  int Shown = 0;
+  bool Ok = true;
+  TOptionsChoice Choice;
+};
+TOptionsScript gOptions;
+bool RunScriptedOptions(TfrmBase&, TOptionsChoice& choice) {
+  ++gOptions.Shown;
+  if (gOptions.Ok) choice = gOptions.Choice;
+  return gOptions.Ok;
+}
+
+// A fresh demo company and its in-process server for every test, so that
+// no test sees the documents another one saved.
+class DocumentForm : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = std::make_unique<platform::testing::TempFolder>();
+    server_ = std::make_unique<TDemoServer>(folder_->Path(), 3);
+    folder_->WriteRegistry("[Software\\KVT\\Corvane]\nClientPath=" + folder_->Path() + "/client\n");
+    folder_->Write("client/CorvaneC.ini", "[Server Information]\r\nComputerName=127.0.0.1\r\nServerPort=211\r\n");
+  }
+  void TearDown() override {
+    CloseProgram();
+    InstallOptionsDialog(nullptr);
+    platform::Application().Reset();
+    server_.reset();
+    folder_.reset();
+  }
+
+  // Logs the user in and opens the document program as the host does:
+  // the host's action (0 browse, 1 add, 7 add with values, 13 import) with
+  // its parameter, the condition when given, then the form shown.
+  template <typename Form>
+  Form* Open(const char* user = "admin", int action = 0, const Variant& param = Variant(),
+             const AnsiString& condition = AnsiString()) {
+    CloseProgram();
+    EXPECT_TRUE(server_->LogIn(user));
+    kv::RegisterProgramForm<Form>();
+    manager_ = std::make_shared<TServerManager>(user, testing::kDocumentProgram);
+    controller_ = std::make_unique<TDLLMTCtrller>();
+    controller_->Manager = Variant(std::static_pointer_cast<platform::AutoObject>(manager_));
+    controller_->ModulePath = AnsiString::FromUtf8(folder_->Path() + "/client/C_PKG/Doc01C.so");
+    EXPECT_EQ(controller_->Open(platform::VarArrayOf({Variant(AnsiString(user)), Variant(AnsiString("DEMO")),
+                                                      Variant(AnsiString("demo")), Variant(0), Variant(AnsiString())})),
+              0);
+    EXPECT_EQ(controller_->SetAction(action, platform::kAllRights, param), 0);
+    if (!condition.IsEmpty()) {
+      EXPECT_EQ(controller_->SetCondition(platform::VarArrayOf({Variant(), Variant(condition)})), 0);
+    }
+    renderer_ = std::make_unique<TTestRenderer>();
+    host_ = std::make_unique<platform::TRenderHost>(*renderer_);
+    controller_->SetVisible(-1);
+    TTestRenderer::Round();
+    form_ = dynamic_cast<TfrmSingle*>(controller_->Form());
+    return dynamic_cast<Form*>(form_);
+  }
+  TfrmDoc01* OpenDocuments(const char* user = "admin") {
+    TfrmDoc01* form = Open<TfrmDoc01>(user);
+    EXPECT_NE(form, nullptr);
+    return form;
+  }
+
+  void CloseProgram() {
+    host_.reset();
+    renderer_.reset();
+    if (controller_) {
+      controller_->CloseForm(1);
+      controller_.reset();
+    }
+    form_ = nullptr;
+    manager_.reset();
+  }
+
+  // Whether the form is gone (closed and released) or hidden.
+  bool FormClosed() {
+    TTestRenderer::Round();
+    return !controller_->Form() || !dynamic_cast<platform::TCustomForm*>(controller_->Form())->Visible();
+  }
+
+  TClientDataSet& Main() { return *form_->MainDataSet(); }
+  TClientDataSet& Body() { return *dynamic_cast<TfrmDouble*>(form_)->BodyDataSet(); }
+  bool Key(Word key, platform::TShiftState shift = {}) {
+    bool delivered = renderer_->Key(*host_, form_->InstanceId(), key, shift);
+    TTestRenderer::Round();
+    return delivered;
+  }
+  // Characters typed where the focus is.
+  bool Chars(const char* text) {
+    for (const char* c = text; *c; ++c)
+      if (!renderer_->Char(*host_, form_->InstanceId(), *c)) return false;
+    TTestRenderer::Round();
+    return true;
+  }
+  bool Type(const char* control, const char8_t* utf8) {
+    auto* c = dynamic_cast<platform::TControl*>(form_->FindComponent(control));
+    if (!c) return false;
+    bool delivered = renderer_->Type(*host_, c->InstanceId(), reinterpret_cast<const char*>(utf8));
+    TTestRenderer::Round();
+    return delivered;
+  }
+  bool Focus(const char* control) {
+    auto* c = dynamic_cast<platform::TControl*>(form_->FindComponent(control));
+    if (!c) return false;
+    bool delivered = renderer_->Focus(*host_, c->InstanceId());
+    TTestRenderer::Round();
+    return delivered;
+  }
+  platform::TComponent* Find(const char* name) { return form_->FindComponent(name); }
+  bool Focused(const char* name) { return form_->ActiveControl() == Find(name); }
+  bool Enabled(const char* name) {
+    auto* c = Find(name);
+    if (auto* control = dynamic_cast<platform::TControl*>(c)) return control->Enabled();
+    if (auto* item = dynamic_cast<platform::TMenuItem*>(c)) return item->Enabled();
+    ADD_FAILURE() << "no component " << name;
+    return false;
+  }
+  AnsiString Panel(int i) { return form_->StatusBar1->Panels()->Items(i)->Text(); }
+  AnsiString Text(const char* field) { return Main().FieldByName(field).AsString(); }
+  ScopedDialogScript Script() {
+    return ScopedDialogScript([](const AnsiString& failure) { ADD_FAILURE() << failure; });
+  }
+  static bool Shows(const platform::TShownDialog& dialog, const char8_t* text) {
+    return dialog.Text.Pos(A(text)) != 0;
+  }
+  std::string Row(const std::string& sql) { return server_->FirstRow(sql); }
+  int Rows(const std::string& where) { return server_->CountRows(where); }
+
+  // A new document typed into the header pages (number, date, note), with
+  // its body rows (item, quantity) entered through the body grid; not
+  // saved.
+  void EnterDocument(const char* number, const char* note, std::initializer_list<std::pair<const char*, const char*>> rows) {
+    ASSERT_TRUE(Key(VK_F5));
+    ASSERT_EQ(form_->EditState, esInsert);
+    if (*number) {
+      ASSERT_TRUE(Type("edTH001", reinterpret_cast<const char8_t*>(number)));
+    }
+    ASSERT_TRUE(Type("edTH002", u8"20251210"));
+    ASSERT_TRUE(Key(platform::VK_TAB, kCtrl));
+    ASSERT_TRUE(Type("edTH003", reinterpret_cast<const char8_t*>(note)));
+    ASSERT_TRUE(Key(platform::VK_TAB, kCtrl));
+    ASSERT_EQ(form_->pgHead->ActivePageIndex(), 0);
+    if (rows.size() == 0) return;
+    ASSERT_TRUE(Key(platform::VK_DOWN, kCtrl));
+    ASSERT_TRUE(Focused("gdBody1"));
+    bool first = true;
+    for (const auto& [item, quantity] : rows) {
+      if (!first) {
+        ASSERT_TRUE(Key(platform::VK_DOWN));
+      }
+      first = false;
+      ASSERT_EQ(Body().State(), TDataSetState::dsInsert);
+      ASSERT_TRUE(Key(platform::VK_TAB));
+      ASSERT_TRUE(Chars(item));
+      ASSERT_TRUE(Key(platform::VK_TAB));
+      ASSERT_TRUE(Chars(quantity));
+    }
+  }
+
+  std::unique_ptr<platform::testing::TempFolder> folder_;
+  std::unique_ptr<TDemoServer> server_;
+  std::shared_ptr<TServerManager> manager_;
+  std::unique_ptr<TDLLMTCtrller> controller_;
+  std::unique_ptr<TTestRenderer> renderer_;
+  std::unique_ptr<platform::TRenderHost> host_;
+  TfrmSingle* form_ = nullptr;
+};
+
+TEST_F(DocumentForm, OpensWithHeaderPagesBodyAndACleanLayout) {
+  TfrmDoc01* form = OpenDocuments();
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(form->EditState, esBrowse);
+  EXPECT_EQ(form->pgHead->ActivePageIndex(), 0);
+  const char* pages[] = {"tbsHead1", "tbsHead2", "tbsUDF", "tbsBrowse"};
+  ASSERT_EQ(form->pgHead->PageCount(), 4);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(form->pgHead->Pages(i)->Name(), AnsiString(pages[i])) << i;
+  EXPECT_FALSE(form->tbsUDF->TabVisible());
+  EXPECT_TRUE(form->tbsBrowse->TabVisible());
+  EXPECT_TRUE(form->pgBody->Visible());
+  EXPECT_EQ(form->PageLastControls.Text(), AnsiString("edTH004\r\nedTH003\r\n"));
+  EXPECT_EQ(form->FinalControl, Find("edTH003"));
+  EXPECT_EQ(Main().RecordCount(), 2);
+  EXPECT_EQ(Body().RecordCount(), 2);  // the first document's rows
+  for (const char* name : {"btnOK", "miOK", "btnCancel", "miCancel", "miOptions", "btnConfirm", "miConfirm"})
+    EXPECT_FALSE(Enabled(name)) << name;
+  for (const char* name : {"btnAdd", "btnEdit", "btnDelete", "miBBSelectAll"}) EXPECT_TRUE(Enabled(name)) << name;
+  for (const platform::TLayoutProblem& problem : platform::CheckLayout(*form)) ADD_FAILURE() << problem;
+
+  // The browse page: the header pages fill the window, the body goes.
+  ASSERT_TRUE(form->pgHead->UserSelectPage(3));
+  TTestRenderer::Round();
+  EXPECT_FALSE(form->pgBody->Visible());
+  EXPECT_EQ(form->pgHead->Align(), platform::alClient);
+  EXPECT_EQ(Panel(2), A(u8"单头笔数"));
+  EXPECT_EQ(Panel(3), AnsiString("1/2"));
+  for (const platform::TLayoutProblem& problem : platform::CheckLayout(*form)) ADD_FAILURE() << problem;
+  ASSERT_TRUE(form->pgHead->UserSelectPage(0));
+  TTestRenderer::Round();
+  EXPECT_TRUE(form->pgBody->Visible());
+  EXPECT_EQ(form->pgHead->Align(), platform::alTop);
+  EXPECT_EQ(form->pgHead->Height(), form->HeadHeight);
+  EXPECT_EQ(Panel(2), A(u8"单身笔数"));
+  EXPECT_EQ(Panel(3), AnsiString("1/2"));
+
+  TfrmDoc01Single* single = Open<TfrmDoc01Single>();
+  ASSERT_NE(single, nullptr);
+  EXPECT_EQ(single->pgHead->Align(), platform::alClient);
+  for (const platform::TLayoutProblem& problem : platform::CheckLayout(*single)) ADD_FAILURE() << problem;
+}
+
+TEST_F(DocumentForm, F5AddsADocumentWhoseRowsAreSavedWithItInOneApply) {
+  OpenDocuments()->KeepOnAdd = false;
+  ASSERT_NO_FATAL_FAILURE(EnterDocument("A001", "two rows", {{"bolt", "3"}, {"nut", "4"}}));
+  EXPECT_EQ(Panel(0), A(u8"新增"));
+  EXPECT_FALSE(form_->tbsBrowse->TabVisible());
+  EXPECT_TRUE(Enabled("btnOK"));
+  // The second row is still being typed; the first is posted.
+  EXPECT_EQ(Body().State(), TDataSetState::dsInsert);
+  EXPECT_EQ(Body().FieldByName("TD002").AsString(), AnsiString("0002"));
+  EXPECT_EQ(Body().FieldByName("TH001").AsString(), AnsiString("A001")) << "entering the body posted the header";
+  EXPECT_EQ(Body().RecordCount(), 1);
+  EXPECT_EQ(Rows("DOCTH"), 2) << "nothing reaches the server before the save";
+
+  ASSERT_TRUE(Key(VK_F12));
+  EXPECT_EQ(form_->EditState, esBrowse);
+  EXPECT_FALSE(form_->SaveFailed);
+  EXPECT_EQ(Row("SELECT TH002, TH003, CREATOR FROM DOCTH WHERE TH001 = 'A001'"), "20251210|two rows|admin");
+  EXPECT_EQ(Row("SELECT COUNT(*), MIN(TD002), MAX(TD002), MIN(TD003), MAX(TD003), SUM(TD004) FROM DOCTD "
+                "WHERE TH001 = 'A001'"),
+            "2|0001|0002|bolt|nut|7");
+  EXPECT_EQ(Rows("DOCTD WHERE TH001 LIKE '~%'"), 0);
+  EXPECT_EQ(Main().ChangeCount(), 0);
+  EXPECT_EQ(Text("TH001"), AnsiString("A001"));
+  EXPECT_TRUE(Enabled("btnEdit"));
+  EXPECT_FALSE(Enabled("btnOK"));
+
+  // A row added to the saved document is keyed and numbered from it.
+  ASSERT_TRUE(Key(VK_F7));
+  ASSERT_EQ(form_->EditState, esEdit);
+  ASSERT_TRUE(Key(platform::VK_DOWN, kCtrl));
+  Body().Last();
+  ASSERT_TRUE(Key(platform::VK_DOWN));
+  ASSERT_EQ(Body().State(), TDataSetState::dsInsert);
+  EXPECT_EQ(Body().FieldByName("TH001").AsString(), AnsiString("A001"));
+  EXPECT_EQ(Body().FieldByName("TD002").AsString(), AnsiString("0003"));
+  ASSERT_TRUE(Key(platform::VK_TAB));
+  ASSERT_TRUE(Chars("gear"));
+  ASSERT_TRUE(Key(VK_F12));
+  EXPECT_EQ(form_->EditState, esBrowse);
+  EXPECT_EQ(Row("SELECT TH001, TD003 FROM DOCTD WHERE TD002 = '0003'"), "A001|gear");
+}
+
+TEST_F(DocumentForm, KeepOnAddStartsTheNextDocumentOnlyAfterANewOne) {
+  const struct {
+    const char* name;
+    bool single;     // the single-table form
+    bool keepOnAdd;
+    bool edit;       // an existing document changed instead of a new one
+    TEditState after;
+  } cases[] = {
+      {"new document, keep on add", false, true, false, esInsert},
+      {"new document, keep on add off", false, false, false, esBrowse},
+      {"edited document, keep on add", false, true, true, esBrowse},
+      {"single form, new record, keep on add", true, true, false, esInsert},
+      {"single form, new record, keep on add off", true, false, false, esBrowse},
+      {"single form, edited record, keep on add", true, true, true, esBrowse},
+  };
+  int saved = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.single) Open<TfrmDoc01Single>();
+    else OpenDocuments();
+    form_->KeepOnAdd = c.keepOnAdd;
+    if (c.edit) {
+      ASSERT_TRUE(Key(VK_F7));
+      ASSERT_TRUE(Key(platform::VK_TAB, kCtrl));
+      ASSERT_TRUE(Type("edTH003", u8"changed"));
+    } else {
+      const std::string number = "K" + std::to_string(++saved);
+      ASSERT_TRUE(Key(VK_F5));
+      ASSERT_TRUE(Type("edTH001", reinterpret_cast<const char8_t*>(number.c_str())));
+      ASSERT_TRUE(Type("edTH002", u8"20251211"));
+    }
+    ASSERT_TRUE(Key(VK_F12));
+    EXPECT_EQ(form_->EditState, c.after);
+    EXPECT_EQ(Main().ChangeCount(), 0);
+    if (c.after == esInsert) {
+      EXPECT_EQ(Main().State(), TDataSetState::dsInsert);
+      EXPECT_EQ(Text("TH001"), AnsiString()) << "the next document starts empty";
+      EXPECT_EQ(form_->pgHead->ActivePageIndex(), 0);
+      EXPECT_TRUE(Focused("edTH001"));
+      ASSERT_TRUE(form_->DoCancel(false));
+    }
+    if (c.edit) {
+      EXPECT_EQ(Row("SELECT TH003 FROM DOCTH WHERE TH001 = '0001'"), "changed");
+    } else {
+      EXPECT_EQ(Rows("DOCTH WHERE TH001 = 'K" + std::to_string(saved) + "'"), 1);
+    }
+  }
+}
+
+TEST_F(DocumentForm, AServerNumberedDocumentIsShownUnderItsNewNumber) {
+  const struct {
+    const char* name;
+    const char* typed;  // the number typed before saving
+    bool told;          // I/000006 shown
+  } cases[] = {
+      {"no number typed", "", true},
+      {"another number typed", "0009", true},
+      {"the number the server gives", "0003", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TfrmDoc01* form = OpenDocuments();
+    form->KeepOnAdd = false;
+    form->DocModule()->Numbered = true;
+    ASSERT_NO_FATAL_FAILURE(EnterDocument(c.typed, "numbered", {{"bolt", "2"}}));
+    {
+      auto script = Script();
+      if (c.told) script.Answer("OK");
+      ASSERT_TRUE(Key(VK_F12));
+      ASSERT_EQ(script.Shown().size(), c.told ? 1u : 0u);
+      if (c.told) {
+        EXPECT_TRUE(Shows(script.Shown()[0], u8"单号 已变更为 0003")) << script.Shown()[0].Text;
+      }
+    }
+    EXPECT_EQ(form->EditState, esBrowse);
+    EXPECT_EQ(form->AssignedNumber, AnsiString("0003"));
+    EXPECT_EQ(Row("SELECT H.TH003, D.TD002, D.TD003 FROM DOCTH H JOIN DOCTD D ON D.TH001 = H.TH001 "
+                  "WHERE H.TH001 = '0003'"),
+              "numbered|0001|bolt");
+    EXPECT_EQ(Rows("DOCTH WHERE TH001 = '0009'"), 0);
+    // The browse shows the document under the number it received.
+    EXPECT_EQ(Main().RecordCount(), 1);
+    EXPECT_EQ(Text("TH001"), AnsiString("0003"));
+    EXPECT_EQ(Body().RecordCount(), 1);
+    EXPECT_EQ(Body().FieldByName("TH001").AsString(), AnsiString("0003"));
+    Row("DELETE FROM DOCTD WHERE TH001 = '0003'");
+    Row("DELETE FROM DOCTH WHERE TH001 = '0003'");
+  }
+}
+
+TEST_F(DocumentForm, ADocumentWithoutRowsIsCheckedByTheBodyCheckMode) {
+  const struct {
+    const char* name;
+    int mode;
+    const char* answer;  // nullptr: no question
+    bool error;          // E/000032 instead of W/100079
+    bool saved;
+  } cases[] = {
+      {"no check", 0, nullptr, false, true},
+      {"warning answered OK saves", 1, "OK", false, true},
+      {"warning answered Cancel keeps editing", 1, "Cancel", false, false},
+      {"refused", 2, "OK", true, false},
+      {"mode 3 does not check", 3, nullptr, false, true},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TfrmDoc01* form = OpenDocuments();
+    form->KeepOnAdd = false;
+    form->BodyCheckMode = c.mode;
+    const std::string number = "B" + std::to_string(++n);
+    ASSERT_NO_FATAL_FAILURE(EnterDocument(number.c_str(), "no rows", {}));
+    {
+      auto script = Script();
+      if (c.answer) script.Answer(c.answer);
+      ASSERT_TRUE(Key(VK_F12));
+      ASSERT_EQ(script.Shown().size(), c.answer ? 1u : 0u);
+      if (c.answer) {
+        EXPECT_EQ(script.Shown()[0].Type, c.error ? platform::mtError : platform::mtWarning);
+        EXPECT_TRUE(Shows(script.Shown()[0], u8"单身没有资料")) << script.Shown()[0].Text;
+      }
+    }
+    EXPECT_EQ(Rows("DOCTH WHERE TH001 = '" + number + "'"), c.saved ? 1 : 0);
+    if (c.saved) {
+      EXPECT_EQ(form->EditState, esBrowse);
+      continue;
+    }
+    // The header stays in edit, nothing lost: a row added now saves it.
+    EXPECT_EQ(form->EditState, esInsert);
+    EXPECT_TRUE(form->SaveFailed);
+    EXPECT_NE(Main().State(), TDataSetState::dsBrowse);
+    EXPECT_TRUE(Enabled("btnOK"));
+    EXPECT_EQ(Text("TH003"), AnsiString("no rows"));
+    ASSERT_TRUE(Key(platform::VK_DOWN, kCtrl));
+    ASSERT_TRUE(Key(platform::VK_TAB));
+    ASSERT_TRUE(Chars("pin"));
+    ASSERT_TRUE(Key(VK_F12));
+    EXPECT_EQ(form->EditState, esBrowse);
+    EXPECT_EQ(Row("SELECT H.TH003, D.TD003 FROM DOCTH H JOIN DOCTD D ON D.TH001 = H.TH001 WHERE H.TH001 = '" +
+                  number + "'"),
+              "no rows|pin");
+  }
+}
+
+TEST_F(DocumentForm, CtrlDeleteAsksBeforeDeletingABodyRowAndOnlyWhileEditing) {
+  OpenDocuments()->KeepOnAdd = false;
+  ASSERT_EQ(Text("TH001"), AnsiString("0001"));
+  ASSERT_EQ(Body().RecordCount(), 2);
+  // Browsing: nothing is asked, nothing goes (an unscripted dialog fails).
+  {
+    auto script = Script();
+    ASSERT_TRUE(Key(platform::VK_DOWN, kCtrl));
+    EXPECT_TRUE(Focused("gdBody1"));
+    ASSERT_TRUE(Key(platform::VK_DELETE, kCtrl));
+  }
+  EXPECT_EQ(Body().RecordCount(), 2);
+  EXPECT_EQ(form_->EditState, esBrowse);
+
+  ASSERT_TRUE(Key(VK_F7));
+  ASSERT_TRUE(Key(platform::VK_DOWN, kCtrl));
+  Body().First();
+  {
+    auto script = Script();
+    script.Answer("Cancel");
+    ASSERT_TRUE(Key(platform::VK_DELETE, kCtrl));
+    ASSERT_EQ(script.Shown().size(), 1u);
+    EXPECT_TRUE(Shows(script.Shown()[0], u8"确定删除此笔单身资料")) << script.Shown()[0].Text;
+  }
+  EXPECT_EQ(Body().RecordCount(), 2);
+  {
+    auto script = Script();
+    script.Answer("OK");
+    ASSERT_TRUE(Key(platform::VK_DELETE, kCtrl));
+  }
+  EXPECT_EQ(Body().RecordCount(), 1);
+  ASSERT_TRUE(Key(VK_F12));
+  EXPECT_EQ(form_->EditState, esBrowse);
+  EXPECT_EQ(Row("SELECT COUNT(*), MIN(TD002) FROM DOCTD WHERE TH001 = '0001'"), "1|0005");
+}
+
+TEST_F(DocumentForm, ConfirmedAndVoidDocumentsShowTheirStampAndCannotChange) {
+  const struct {
+    const char* name;
+    const char* status;
+    const char* stamp;
+    bool change;
+  } cases[] = {
+      {"not confirmed (empty)", "", "", true},
+      {"not confirmed", "N", "", true},
+      {"confirmed", "Y", "CONFIRM", false},
+      {"void", "V", "INVALID", false},
+      {"not approved", "U", "NOGOOD", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Row(std::string("UPDATE DOCTH SET TH005 = '") + c.status + "' WHERE TH001 = '0002'");
+    TfrmDoc01* form = OpenDocuments();
+    form->miNextClick(nullptr);
+    TTestRenderer::Round();
+    ASSERT_EQ(Text("TH001"), AnsiString("0002"));
+    EXPECT_EQ(form->StampName, AnsiString(c.stamp));
+    EXPECT_EQ(form->ImgConfirm->Visible(), *c.stamp != 0);
+    for (const char* name : {"btnEdit", "miEdit", "btnDelete", "miDelete"}) EXPECT_EQ(Enabled(name), c.change) << name;
+    for (const char* name : {"btnConfirm", "btnUnConfirm", "btnInvalid"}) EXPECT_FALSE(Enabled(name)) << name;
+    EXPECT_TRUE(Enabled("btnAdd"));
+    if (c.change) continue;
+    ASSERT_TRUE(Key(VK_F7));
+    EXPECT_EQ(form->EditState, esBrowse);
+    EXPECT_FALSE(form->DoEdit());
+    EXPECT_EQ(Main().State(), TDataSetState::dsBrowse);
+    EXPECT_FALSE(form->DoDelete(false));
+    EXPECT_EQ(Rows("DOCTH WHERE TH001 = '0002'"), 1);
+    EXPECT_EQ(Rows("DOCTD WHERE TH001 = '0002'"), 1);
+    // The first document is not confirmed: moving back changes the stamp.
+    form->miPriorClick(nullptr);
+    EXPECT_EQ(form->StampName, AnsiString());
+    EXPECT_FALSE(form->ImgConfirm->Visible());
+    EXPECT_TRUE(Enabled("btnEdit"));
+  }
+}
+
+TEST_F(DocumentForm, EscapeAsksBeforeDiscardingWhatWasEntered) {
+  const struct {
+    const char* name;
+    bool edit;
+    const char8_t* question;
+  } cases[] = {
+      {"a new document", false, u8"新增资料尚未保存"},
+      {"a changed document", true, u8"资料已修改"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    OpenDocuments();
+    if (c.edit) {
+      ASSERT_TRUE(Key(VK_F7));
+      ASSERT_TRUE(Key(platform::VK_TAB, kCtrl));
+      ASSERT_TRUE(Type("edTH003", u8"discard me"));
+    } else {
+      ASSERT_NO_FATAL_FAILURE(EnterDocument("E1", "discard me", {{"bolt", "1"}}));
+    }
+    const TEditState state = form_->EditState;
+    {
+      auto script = Script();
+      script.Answer("Cancel");
+      ASSERT_TRUE(Key(platform::VK_ESCAPE));
+      ASSERT_EQ(script.Shown().size(), 1u);
+      EXPECT_TRUE(Shows(script.Shown()[0], c.question)) << script.Shown()[0].Text;
+    }
+    EXPECT_EQ(form_->EditState, state);
+    Main().UpdateRecord();
+    EXPECT_EQ(Text("TH003"), AnsiString("discard me"));
+    {
+      auto script = Script();
+      script.Answer("OK");
+      ASSERT_TRUE(Key(platform::VK_ESCAPE));
+    }
+    EXPECT_EQ(form_->EditState, esBrowse);
+    EXPECT_EQ(Main().ChangeCount(), 0);
+    EXPECT_EQ(Rows("DOCTH WHERE TH003 = 'discard me'"), 0);
+    EXPECT_EQ(Rows("DOCTD"), 3);
+    EXPECT_TRUE(dynamic_cast<TfrmDouble*>(form_)->gdBody1->ReadOnly());
+  }
+}
+
+TEST_F(DocumentForm, CtrlTabWalksThePagesAndWrapsToPageOneWhileEditing) {
+  const struct {
+    const char* name;
+    bool editing;
+    int from;
+    Word key;
+    platform::TShiftState shift;
+    int to;
+  } cases[] = {
+      {"browsing, Ctrl+Tab from the last edit page", false, 1, platform::VK_TAB, kCtrl, 3},
+      {"editing, Ctrl+Tab from the last edit page", true, 1, platform::VK_TAB, kCtrl, 0},
+      {"editing, Ctrl+PageDown from the last edit page", true, 1, platform::VK_NEXT, kCtrl, 0},
+      {"editing, Ctrl+Tab from page 0", true, 0, platform::VK_TAB, kCtrl, 1},
+      {"editing, Ctrl+Shift+Tab from page 0", true, 0, platform::VK_TAB, {platform::ssCtrl, platform::ssShift}, 1},
+      {"browsing, Ctrl+PageUp from page 0", false, 0, platform::VK_PRIOR, kCtrl, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TfrmDoc01* form = OpenDocuments();
+    if (c.editing) {
+      ASSERT_TRUE(Key(VK_F7));
+    }
+    form->pgHead->SetActivePageIndex(c.from);
+    ASSERT_TRUE(Key(c.key, c.shift));
+    EXPECT_EQ(form->pgHead->ActivePageIndex(), c.to);
+    EXPECT_EQ(form->pgBody->Visible(), c.to != 3);
+  }
+}
+
+TEST_F(DocumentForm, EnterOnThePagesLastControlsMovesOnAndFinallySavesOrEntersTheBody) {
+  // The single-table form: next control, next page, then the save.
+  Open<TfrmDoc01Single>()->KeepOnAdd = false;
+  ASSERT_TRUE(Key(VK_F5));
+  ASSERT_TRUE(Type("edTH001", u8"N1"));
+  ASSERT_TRUE(Focus("edTH001"));
+  ASSERT_TRUE(Chars("\r"));
+  EXPECT_TRUE(Focused("edTH002"));
+  ASSERT_TRUE(Type("edTH002", u8"20251212"));
+  ASSERT_TRUE(Focus("edTH004"));
+  ASSERT_TRUE(Chars("\r"));
+  EXPECT_EQ(form_->pgHead->ActivePageIndex(), 1);
+  EXPECT_TRUE(Focused("edTH003"));
+  EXPECT_EQ(form_->EditState, esInsert);
+  ASSERT_TRUE(Type("edTH003", u8"by enter"));
+  ASSERT_TRUE(Chars("\r"));
+  EXPECT_EQ(form_->EditState, esBrowse);
+  EXPECT_EQ(Row("SELECT TH002, TH003 FROM DOCTH WHERE TH001 = 'N1'"), "20251212|by enter");
+
+  // The master/detail form: the last control leads into the body.
+  OpenDocuments()->KeepOnAdd = false;
+  ASSERT_TRUE(Key(VK_F5));
+  ASSERT_TRUE(Type("edTH001", u8"N2"));
+  ASSERT_TRUE(Type("edTH002", u8"20251212"));
+  form_->pgHead->SetActivePageIndex(1);
+  ASSERT_TRUE(Focus("edTH003"));
+  ASSERT_TRUE(Chars("\r"));
+  EXPECT_TRUE(Focused("gdBody1"));
+  EXPECT_EQ(form_->EditState, esInsert);
+  EXPECT_EQ(Body().State(), TDataSetState::dsInsert) << "a first row to type into";
+  EXPECT_EQ(Rows("DOCTH WHERE TH001 = 'N2'"), 0);
+  // Enter in the body grid moves along the row like Tab, it never saves.
+  auto* grid = dynamic_cast<TfrmDouble*>(form_)->gdBody1;
+  ASSERT_TRUE(Key(platform::VK_RETURN));
+  ASSERT_TRUE(Chars("\r"));
+  EXPECT_EQ(grid->SelectedField()->FieldName(), AnsiString("TD003"));
+  ASSERT_TRUE(Chars("cam"));
+  ASSERT_TRUE(Key(platform::VK_RETURN));
+  ASSERT_TRUE(Chars("\r"));
+  EXPECT_EQ(grid->SelectedField()->FieldName(), AnsiString("TD004"));
+  EXPECT_EQ(form_->EditState, esInsert);
+  ASSERT_TRUE(Key(VK_F12));
+  EXPECT_EQ(Row("SELECT TD002, TD003 FROM DOCTD WHERE TH001 = 'N2'"), "0001|cam");
+}
+
+TEST_F(DocumentForm, PlusInANumericFieldRunsTheCalculatorAndIsTypedInAText) {
+  const struct {
+    const char* name;
+    const char* control;
+    bool editing;
+    char key;
+    int calls;
+    const char* amount;  // TH004 afterwards (nullptr: unchanged)
+    const char* note;    // TH003 afterwards
+  } cases[] = {
+      {"plus in the amount", "edTH004", true, '+', 1, "42", "first"},
+      {"times in the amount", "edTH004", true, '*', 1, "42", "first"},
+      {"plus in the note", "edTH003", true, '+', 0, nullptr, "first+"},
+      {"plus in the amount while browsing", "edTH004", false, '+', 1, nullptr, "first"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TfrmDoc01* form = OpenDocuments();
+    TLookupService& calculator = *manager_->Lookup;
+    if (c.editing) {
+      ASSERT_TRUE(Key(VK_F7));
+    }
+    if (std::string(c.control) == "edTH003") form->pgHead->SetActivePageIndex(1);
+    ASSERT_TRUE(Focus(c.control));
+    const AnsiString before = Text("TH004");
+    const char typed[] = {c.key, 0};
+    ASSERT_TRUE(Chars(typed));
+    EXPECT_EQ(calculator.Calls, c.calls);
+    if (c.editing) Main().UpdateRecord();
+    EXPECT_EQ(Text("TH004"), c.amount ? AnsiString(c.amount) : before);
+    EXPECT_EQ(Text("TH003"), AnsiString(c.note));
+    if (c.editing) {
+      ASSERT_TRUE(form->DoCancel(false));
+    }
+  }
+  // The tool button runs it on the focused field with its value.
+  TfrmDoc01* form = OpenDocuments();
+  ASSERT_TRUE(Key(VK_F7));
+  ASSERT_TRUE(Focus("edTH004"));
+  ASSERT_TRUE(Type("edTH004", u8"12.5"));
+  manager_->Lookup->Answer = "25";
+  form->btnCalcClick(nullptr);
+  ASSERT_EQ(manager_->Lookup->Expressions.size(), 1u);
+  EXPECT_EQ(manager_->Lookup->Expressions[0], AnsiString("12.5"));
+  Main().UpdateRecord();
+  EXPECT_EQ(Text("TH004"), AnsiString("25"));
+  EXPECT_EQ(dynamic_cast<platform::TDBEdit*>(Find("edTH004"))->Text(), AnsiString("25"));
+  ASSERT_TRUE(form->DoCancel(false));
+}
+
+TEST_F(DocumentForm, OpenModeOneStartsANewDocumentWhenShown) {
+  TfrmDoc01* form = Open<TfrmDoc01>("admin", 1);
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(form->OpenMode, 1);
+  EXPECT_EQ(form->EditState, esInsert);
+  EXPECT_EQ(Main().State(), TDataSetState::dsInsert);
+  EXPECT_EQ(form->pgHead->ActivePageIndex(), 0);
+  EXPECT_TRUE(Focused("edTH001"));
+}
+
+TEST_F(DocumentForm, OpenModeSevenAddsOneDocumentWithTheHostsValuesAndReturnsIt) {
+  Variant values = platform::VarArrayCreate({0, 1, 0, 1}, platform::varVariant);
+  values.PutElement({0, 0}, Variant("TH003"));
+  values.PutElement({1, 0}, Variant("from the host"));
+  values.PutElement({0, 1}, Variant("TH002"));
+  values.PutElement({1, 1}, Variant("20251213"));
+  const struct {
+    const char* name;
+    bool single;
+    bool save;
+  } cases[] = {
+      {"saved", false, true},
+      {"cancelled", false, false},
+      {"single form, saved", true, true},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.single) Open<TfrmDoc01Single>("admin", 7, values);
+    else Open<TfrmDoc01>("admin", 7, values);
+    ASSERT_NE(form_, nullptr);
+    EXPECT_EQ(form_->EditState, esInsert);
+    EXPECT_EQ(Text("TH003"), AnsiString("from the host"));
+    EXPECT_EQ(Text("TH002"), AnsiString("20251213"));
+    const std::string number = "H" + std::to_string(++n);
+    ASSERT_TRUE(Type("edTH001", reinterpret_cast<const char8_t*>(number.c_str())));
+    if (c.save) {
+      if (!c.single) {
+        ASSERT_TRUE(Key(platform::VK_DOWN, kCtrl));
+        ASSERT_TRUE(Key(platform::VK_TAB));
+        ASSERT_TRUE(Chars("hook"));
+      }
+      ASSERT_TRUE(Key(VK_F12));
+    } else {
+      auto script = Script();
+      script.Answer("OK");
+      ASSERT_TRUE(Key(platform::VK_ESCAPE));
+    }
+    EXPECT_TRUE(FormClosed());
+    EXPECT_EQ(controller_->ResultCode, 1);
+    EXPECT_EQ(Rows("DOCTH WHERE TH001 = '" + number + "'"), c.save ? 1 : 0);
+    if (!c.save) {
+      EXPECT_TRUE(platform::VarIsEmpty(controller_->ReturnValue));
+      continue;
+    }
+    EXPECT_EQ(Row("SELECT TH002, TH003 FROM DOCTH WHERE TH001 = '" + number + "'"), "20251213|from the host");
+    // The saved record: field names and values.
+    const Variant& record = controller_->ReturnValue;
+    ASSERT_TRUE(platform::VarIsArray(record));
+    ASSERT_EQ(platform::VarArrayDimCount(record), 2);
+    std::map<std::string, std::string> fields;
+    for (int i = platform::VarArrayLowBound(record, 2); i <= platform::VarArrayHighBound(record, 2); ++i)
+      fields[platform::VarToStr(record.GetElement({0, i})).ToUtf8()] = platform::VarToStr(record.GetElement({1, i})).ToUtf8();
+    EXPECT_EQ(fields["TH001"], number);
+    EXPECT_EQ(fields["TH003"], "from the host");
+    EXPECT_EQ(fields.count("MultiSelected"), 0u);
+    EXPECT_EQ(fields.count("qryBody"), 0u);
+  }
+}
+
+TEST_F(DocumentForm, OpenModeElevenImportsEachRecordOfTheDocumentAndCloses) {
+  const AnsiString xml =
+      "<dataimport headfields=\"TH001|TH002|TH003\" bodyfields=\"TD003|TD004\">"
+      "<rec><head><row TH001=\"X1\" TH002=\"20251214\" TH003=\"imported one\"/></head>"
+      "<body><r TD003=\"bolt\" TD004=\"2\"/><r TD003=\"nut\" TD004=\"3\"/></body></rec>"
+      "<rec><head><row TH001=\"X2\" TH002=\"20251215\" TH003=\"imported two\"/></head>"
+      "<body><r TD003=\"gear\" TD004=\"1\"/></body></rec>"
+      "</dataimport>";
+  Open<TfrmDoc01>("admin", 13, Variant(), xml);
+  EXPECT_TRUE(FormClosed());
+  EXPECT_EQ(controller_->ResultCode, 2);
+  EXPECT_EQ(Row("SELECT TH002, TH003 FROM DOCTH WHERE TH001 = 'X1'"), "20251214|imported one");
+  EXPECT_EQ(Row("SELECT COUNT(*), MIN(TD002), MAX(TD002), SUM(TD004) FROM DOCTD WHERE TH001 = 'X1'"), "2|0001|0002|5");
+  EXPECT_EQ(Row("SELECT TD002, TD003 FROM DOCTD WHERE TH001 = 'X2'"), "0001|gear");
+}
+
+TEST_F(DocumentForm, AnImportThatCannotBeSavedIsReportedAndTheFormCloses) {
+  const struct {
+    const char* name;
+    const char* xml;
+    int dialogs;
+    const char8_t* told;  // in the last dialog
+  } cases[] = {
+      {"not a document", "<dataimport><rec>", 1, u8"导入的资料无法读取"},
+      {"no dataimport element", "<other/>", 1, u8"导入的资料没有 dataimport 元素"},
+      {"a record without its date", "<dataimport headfields=\"TH001\" bodyfields=\"TD003\"><rec><head><row TH001=\"Y1\"/>"
+                                     "</head><body><r TD003=\"x\"/></body></rec></dataimport>",
+       2, u8"第 1 笔资料未能导入"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto script = Script();
+    for (int i = 0; i < c.dialogs; ++i) script.Answer("OK");
+    Open<TfrmDoc01>("admin", 13, Variant(), c.xml);
+    EXPECT_TRUE(FormClosed());
+    ASSERT_EQ(static_cast<int>(script.Shown().size()), c.dialogs);
+    EXPECT_TRUE(Shows(script.Shown().back(), c.told)) << script.Shown().back().Text;
+    EXPECT_EQ(controller_->ResultCode, 0) << "the host learns that the import failed";
+    EXPECT_EQ(Rows("DOCTH"), 2);
+    EXPECT_EQ(Rows("DOCTD"), 3);
+  }
+}
+
+TEST_F(DocumentForm, RefreshPagesFromTheCurrentDocumentWithinTheOpenCondition) {
+  Row("INSERT INTO DOCTH (TH001, TH002, TH003, FLAG) VALUES ('0003', '20251103', 'third', 1)");
+  Row("INSERT INTO DOCTH (TH001, TH002, TH003, FLAG) VALUES ('0004', '20251104', 'fourth', 1)");
+  TfrmDoc01* form = Open<TfrmDoc01>("admin", 0, Variant(), "DOCTH.TH003 = 'first' or DOCTH.TH003 = 'third'");
+  ASSERT_NE(form, nullptr);
+  ASSERT_EQ(Main().RecordCount(), 2);
+  form->miNextClick(nullptr);
+  ASSERT_EQ(Text("TH001"), AnsiString("0003"));
+  form->btnReFreshClick(nullptr);
+  EXPECT_EQ(Main().RecordCount(), 1) << "from 0003 on, and only what the condition finds";
+  EXPECT_EQ(Text("TH001"), AnsiString("0003"));
+  const AnsiString condition = form->PagingCondition();
+  EXPECT_NE(condition.Pos("(DOCTH.TH003 = 'first' or DOCTH.TH003 = 'third')"), 0u) << condition;
+  EXPECT_EQ(condition.Pos("DOCTH.TH001>='0003' and "), 1u) << condition;
+
+  // Right after a save the document alone is read again; then paging goes on.
+  ASSERT_TRUE(Key(VK_F7));
+  ASSERT_TRUE(Key(platform::VK_TAB, kCtrl));
+  ASSERT_TRUE(Type("edTH003", u8"third again"));
+  ASSERT_TRUE(Key(VK_F12));
+  ASSERT_EQ(form->EditState, esBrowse);
+  EXPECT_FALSE(form->RefreshByKey);
+  form->btnReFreshClick(nullptr);
+  EXPECT_TRUE(form->RefreshByKey);
+  EXPECT_EQ(Main().RecordCount(), 1);
+  EXPECT_EQ(Text("TH003"), AnsiString("third again"));
+}
+
+TEST_F(DocumentForm, TheSelectColumnMarksDocumentsForBatchCommands) {
+  TfrmDoc01* form = OpenDocuments();
+  platform::TField* select = form->DocModule()->MultiSelectedField.get();
+  ASSERT_NE(select, nullptr);
+  EXPECT_TRUE(select->Visible());
+  ASSERT_TRUE(form->pgHead->UserSelectPage(3));
+  ASSERT_TRUE(Focus("gdHead"));
+  form->gdHead->SetSelectedField(select);
+  ASSERT_TRUE(Key(platform::VK_SPACE));
+  EXPECT_EQ(form->SelectedCount(), 1);
+  EXPECT_EQ(select->DisplayText(), AnsiString("Y"));
+  ASSERT_TRUE(Key(platform::VK_DOWN));
+  EXPECT_EQ(select->DisplayText(), AnsiString("N"));
+  ASSERT_TRUE(Key(platform::VK_SPACE));
+  EXPECT_EQ(form->SelectedCount(), 2);
+  ASSERT_TRUE(Key(platform::VK_SPACE));
+  EXPECT_EQ(form->SelectedCount(), 1);
+  // Space on another column selects nothing.
+  form->gdHead->SetSelectedField(&Main().FieldByName("TH003"));
+  ASSERT_TRUE(Key(platform::VK_SPACE));
+  EXPECT_EQ(form->SelectedCount(), 1);
+
+  form->miBBSelectAllClick(nullptr);
+  EXPECT_EQ(form->SelectedCount(), 2);
+  form->miBBUnSelectAllClick(nullptr);
+  EXPECT_EQ(form->SelectedCount(), 0);
+  EXPECT_EQ(select->DisplayText(), AnsiString("N"));
+
+  // While a document is entered there is nothing to select.
+  ASSERT_TRUE(Key(VK_F5));
+  EXPECT_FALSE(Enabled("miBBSelectAll"));
+  EXPECT_FALSE(Enabled("miBBUnSelectAll"));
+  EXPECT_FALSE(select->Visible());
+}
+
+TEST_F(DocumentForm, ATitleClickOrdersTheBrowseGrid) {
+  Row("INSERT INTO DOCTH (TH001, TH002, TH003, FLAG) VALUES ('0003', '20251103', 'alpha', 1)");
+  TfrmDoc01* form = OpenDocuments();
+  ASSERT_TRUE(form->pgHead->UserSelectPage(3));
+  platform::TColumn* note = nullptr;
+  int noteIndex = -1;
+  for (std::size_t i = 0; i < form->gdHead->VisibleColumns().size(); ++i)
+    if (form->gdHead->VisibleColumns()[i]->FieldName() == AnsiString("TH003")) {
+      note = form->gdHead->VisibleColumns()[i];
+      noteIndex = static_cast<int>(i);
+    }
+  ASSERT_NE(note, nullptr);
+  const struct {
+    const char* name;
+    const char* first;
+    const char* image;  // the note title's sort picture
+  } clicks[] = {{"ascending", "alpha", "0"}, {"descending", "second", "1"}, {"ascending again", "alpha", "0"}};
+  const auto& view = form->gdHead->View()->Get();
+  for (const auto& c : clicks) {
+    form->gdHead->CellClick(noteIndex, -1);
+    TTestRenderer::Round();
+    Main().First();
+    EXPECT_EQ(Text("TH003"), AnsiString(c.first)) << c.name;
+    ASSERT_EQ(view.TitleImages.size(), form->gdHead->VisibleColumns().size());
+    EXPECT_EQ(view.TitleImages[static_cast<std::size_t>(noteIndex)], AnsiString(c.image)) << c.name;
+    EXPECT_EQ(view.TitleImages[static_cast<std::size_t>(noteIndex) + 1], AnsiString("-1")) << c.name;
+  }
+  // The key field's title is coloured.
+  for (std::size_t i = 0; i < form->gdHead->VisibleColumns().size(); ++i) {
+    const bool key = form->gdHead->VisibleColumns()[i]->FieldName() == AnsiString("TH001");
+    EXPECT_EQ(view.TitleColors[i].Pos("#00C8C8 ") == 1, key) << form->gdHead->VisibleColumns()[i]->FieldName();
+  }
+  // The select column's title does not order.
+  form->gdHead->CellClick(0, -1);
+  Main().First();
+  EXPECT_EQ(Text("TH003"), AnsiString("alpha"));
+}
+
+TEST_F(DocumentForm, ARefusedSaveShowsTheServersReasonAndKeepsEverything) {
+  const struct {
+    const char* name;
+    bool single;
+  } cases[] = {{"master/detail form", false}, {"single-table form", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.single) Open<TfrmDoc01Single>();
+    else OpenDocuments();
+    form_->KeepOnAdd = false;
+    if (c.single) {
+      ASSERT_TRUE(Key(VK_F5));
+      ASSERT_TRUE(Type("edTH001", u8"0001"));
+      ASSERT_TRUE(Type("edTH002", u8"20251216"));
+      ASSERT_TRUE(Key(platform::VK_TAB, kCtrl));
+      ASSERT_TRUE(Type("edTH003", u8"duplicate"));
+      ASSERT_TRUE(Key(platform::VK_TAB, kCtrl));
+    } else {
+      ASSERT_NO_FATAL_FAILURE(EnterDocument("0001", "duplicate", {{"bolt", "9"}}));
+    }
+    {
+      auto script = Script();
+      script.Answer("OK");
+      script.Answer("OK");
+      ASSERT_TRUE(Key(VK_F12));
+      ASSERT_EQ(script.Shown().size(), 2u);
+      EXPECT_TRUE(Shows(script.Shown()[0], u8"已存在")) << script.Shown()[0].Text;
+      EXPECT_TRUE(Shows(script.Shown()[1], u8"保存失败")) << script.Shown()[1].Text;
+    }
+    EXPECT_EQ(form_->EditState, esInsert);
+    EXPECT_TRUE(form_->SaveFailed);
+    EXPECT_NE(Main().State(), TDataSetState::dsBrowse);
+    EXPECT_TRUE(Enabled("btnOK"));
+    EXPECT_EQ(Text("TH003"), AnsiString("duplicate"));
+    if (!c.single) {
+      EXPECT_EQ(Body().RecordCount(), 1);
+    }
+    EXPECT_EQ(Row("SELECT TH003 FROM DOCTH WHERE TH001 = '0001'"), "first");
+    // Corrected, the same entry saves.
+    ASSERT_TRUE(Type("edTH001", u8"D1"));
+    ASSERT_TRUE(Key(VK_F12));
+    EXPECT_EQ(form_->EditState, esBrowse);
+    EXPECT_EQ(Row("SELECT TH003 FROM DOCTH WHERE TH001 = 'D1'"), "duplicate");
+    if (!c.single) {
+      EXPECT_EQ(Row("SELECT TD003, TD004 FROM DOCTD WHERE TH001 = 'D1'"), "bolt|9");
+    }
+    Row("DELETE FROM DOCTD WHERE TH001 = 'D1'");
+    Row("DELETE FROM DOCTH WHERE TH001 = 'D1'");
+  }
+}
+
+TEST_F(DocumentForm, TheOptionsDialogAppliesTheUsersChoiceAtOnce) {
+  OpenDocuments();
+  EXPECT_FALSE(Enabled("miOptions")) << "no dialog installed";
+  InstallOptionsDialog(&RunScriptedOptions);
+  TfrmDoc01* form = OpenDocuments();
+  EXPECT_TRUE(Enabled("miOptions"));
+  doc01::TdmDoc01& dm = *form->DocModule();
+  const struct {
+    const char* name;
+    bool ok;
+    bool keepOnAdd, focusPageOne, quantityZero, quantityThousand, moneyZero, moneyThousand;
+  } cases[] = {
+      {"cancelled", false, false, false, false, false, false, false},
+      {"everything off", true, false, false, false, false, false, false},
+      {"mixed", true, true, false, true, false, false, true},
+  };
+  bool keep = form->KeepOnAdd, focus = form->FocusPageOne;
+  bool qz = dm.QuantityAutoZero, qt = dm.QuantityThousand, mz = dm.MoneyAutoZero, mt = dm.MoneyThousand;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    gOptions = TOptionsScript{};
+    gOptions.Ok = c.ok;
+    gOptions.Choice.KeepOnAdd = c.keepOnAdd;
+    gOptions.Choice.FocusPageOne = c.focusPageOne;
+    gOptions.Choice.QuantityAutoZero = c.quantityZero;
+    gOptions.Choice.QuantityThousand = c.quantityThousand;
+    gOptions.Choice.MoneyAutoZero = c.moneyZero;
+    gOptions.Choice.MoneyThousand = c.moneyThousand;
+    form->miOptionsClick(nullptr);
+    TTestRenderer::Round();
+    EXPECT_EQ(gOptions.Shown, 1);
+    if (c.ok) {
+      keep = c.keepOnAdd, focus = c.focusPageOne;
+      qz = c.quantityZero, qt = c.quantityThousand, mz = c.moneyZero, mt = c.moneyThousand;
+    }
+    EXPECT_EQ(form->KeepOnAdd, keep);
+    EXPECT_EQ(form->FocusPageOne, focus);
+    EXPECT_EQ(dm.QuantityAutoZero, qz);
+    EXPECT_EQ(dm.QuantityThousand, qt);
+    EXPECT_EQ(dm.MoneyAutoZero, mz);
+    EXPECT_EQ(dm.MoneyThousand, mt);
+    // Every data source is back on its data set, the controls show the record.
+    EXPECT_EQ(dm.dsMain->DataSet(), dm.cdsMain);
+    EXPECT_EQ(dm.dsBody1->DataSet(), dm.cdsBody1);
+    EXPECT_EQ(dynamic_cast<platform::TDBEdit*>(Find("edTH003"))->Text(), Text("TH003"));
+    EXPECT_EQ(form->gdBody1->View()->RowCount(), Body().RecordCount());
+  }
+  // What was typed before the dialog is still there afterwards.
+  ASSERT_TRUE(Key(VK_F7));
+  ASSERT_TRUE(Key(platform::VK_TAB, kCtrl));
+  ASSERT_TRUE(Focus("edTH003"));
+  ASSERT_TRUE(Type("edTH003", u8"typed before"));
+  gOptions = TOptionsScript{};
+  form->miOptionsClick(nullptr);
+  Main().UpdateRecord();
+  EXPECT_EQ(Text("TH003"), AnsiString("typed before"));
+  ASSERT_TRUE(Key(VK_F12));
+  EXPECT_EQ(Row("SELECT TH003 FROM DOCTH WHERE TH001 = '0001'"), "typed before");
+}
+
+}  // namespace kv::doctest
