@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "ServerManager.h"
 #include "DemoServer.h"
 #include "OptionsDriver.h"
 #include "TestRenderer.h"
@@ -29,54 +30,11 @@
 namespace kv::optionsservertest {
 namespace {
 
+using TServerManager = kv::testing::TServerManager<kv::testing::TNoLookups>;
+
 using platform::AnsiString;
 using platform::Variant;
 using platform::rendertest::TTestRenderer;
-
-std::unique_ptr<platform::TSocketConnection> Connection(const char* serverName) {
-  auto c = std::make_unique<platform::TSocketConnection>(nullptr);
-  c->SetAddress(platform::kInProcessAddress);
-  c->SetServerName(serverName);
-  c->SetConnected(true);
-  return c;
-}
-
-// The host's manager as the program sees it: the validator and counter of
-// the logged-in user, from the server.
-class TServerManager : public platform::Dispatchable<TServerManager> {
- public:
-  TServerManager(AnsiString user, AnsiString program) : user_(std::move(user)), program_(std::move(program)) {}
-
-  static const platform::DispatchTable<TServerManager>& AutomationMembers() {
-    static const auto table = platform::DispatchTable<TServerManager>("HaldenWorkCenter.Manager")
-                                  .Method("DependencyVersion", &TServerManager::DependencyVersion)
-                                  .Method("Connect", &TServerManager::Connect)
-                                  .Method("Com_Validator", &TServerManager::Com_Validator)
-                                  .Method("Com_F2Window", &TServerManager::Com_F2Window)
-                                  .Method("Com_Counter", &TServerManager::Com_Counter);
-    return table;
-  }
-  int DependencyVersion() { return platform::kControllerInterfaceVersion; }
-  bool Connect() { return true; }
-  Variant Com_Validator() { return Service("Com_Validator"); }
-  Variant Com_Counter() { return Service("Com_Counter"); }
-  Variant Com_F2Window() { return Variant(); }  // no look-up windows here
-
- private:
-  Variant Service(const char* name) {
-    if (!server_) {
-      server_ = Connection("MarnoSrv.Class1");
-      Variant args = platform::VarArrayOf(
-          {Variant(program_), Variant(user_), Variant(AnsiString("DEMO")), Variant(AnsiString("demo")), Variant(true)});
-      platform::OleCall(server_->AppServer(), "Connect", {platform::ByRef(args)});
-    }
-    return platform::OleCall(server_->AppServer(), "CreateService", {Variant(AnsiString(name))});
-  }
-
-  AnsiString user_;
-  AnsiString program_;
-  std::unique_ptr<platform::TSocketConnection> server_;
-};
 
 class OptionsOnTheServer : public ::testing::Test {
  protected:

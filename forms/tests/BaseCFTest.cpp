@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "ServerManager.h"
 #include "TestRenderer.h"
 #include "datamodules/BaseCD.h"
 #include "forms/BaseCF.h"
@@ -48,14 +49,6 @@ constexpr Word VK_F7 = platform::VK_F1 + 6;
 constexpr Word VK_F8 = platform::VK_F1 + 7;
 constexpr Word VK_F12 = platform::VK_F1 + 11;
 
-std::unique_ptr<platform::TSocketConnection> Connection(const char* serverName) {
-  auto c = std::make_unique<platform::TSocketConnection>(nullptr);
-  c->SetAddress(platform::kInProcessAddress);
-  c->SetServerName(serverName);
-  c->SetConnected(true);
-  return c;
-}
-
 // The look-up service's character picker: answers one character.
 class TCharacterPicker : public platform::Dispatchable<TCharacterPicker> {
  public:
@@ -73,51 +66,7 @@ class TCharacterPicker : public platform::Dispatchable<TCharacterPicker> {
   AnsiString LastCode;
 };
 
-// The host's manager as the program sees it: the interface version, the
-// message texts and the company services of the logged-in user, from the
-// server.
-class TServerManager : public platform::Dispatchable<TServerManager> {
- public:
-  TServerManager(AnsiString user, AnsiString program) : user_(std::move(user)), program_(std::move(program)) {}
-
-  static const platform::DispatchTable<TServerManager>& AutomationMembers() {
-    static const auto table = platform::DispatchTable<TServerManager>("HaldenWorkCenter.Manager")
-                                  .Method("DependencyVersion", &TServerManager::DependencyVersion)
-                                  .Method("Connect", &TServerManager::Connect)
-                                  .Method("GetMessage", &TServerManager::GetMessage)
-                                  .Method("Com_Validator", &TServerManager::Com_Validator)
-                                  .Method("Com_F2Window", &TServerManager::Com_F2Window)
-                                  .Method("Com_Counter", &TServerManager::Com_Counter);
-    return table;
-  }
-  int DependencyVersion() { return platform::kControllerInterfaceVersion; }
-  bool Connect() { return true; }
-  AnsiString GetMessage(const AnsiString& type, const AnsiString& code) {
-    if (!messages_) messages_ = Connection("Corvane.Messages");
-    AnsiString kind = platform::UpperCase(type) == "T" ? AnsiString("E") : platform::UpperCase(type);
-    return platform::VarToStr(platform::OleCall(messages_->AppServer(), "Text", {Variant(kind + "/" + code)}));
-  }
-  Variant Com_Validator() { return Service("Com_Validator"); }
-  Variant Com_Counter() { return Service("Com_Counter"); }
-  Variant Com_F2Window() { return Variant(std::static_pointer_cast<platform::AutoObject>(Picker)); }
-  std::shared_ptr<TCharacterPicker> Picker = std::make_shared<TCharacterPicker>();
-
- private:
-  Variant Service(const char* name) {
-    if (!server_) {
-      server_ = Connection("MarnoSrv.Class1");
-      Variant args = platform::VarArrayOf(
-          {Variant(program_), Variant(user_), Variant(AnsiString("DEMO")), Variant(AnsiString("demo")), Variant(true)});
-      platform::OleCall(server_->AppServer(), "Connect", {platform::ByRef(args)});
-    }
-    return platform::OleCall(server_->AppServer(), "CreateService", {Variant(AnsiString(name))});
-  }
-
-  AnsiString user_;
-  AnsiString program_;
-  std::unique_ptr<platform::TSocketConnection> messages_;
-  std::unique_ptr<platform::TSocketConnection> server_;
-};
+using TServerManager = kv::testing::TServerManager<TCharacterPicker>;
 
 // One demo installation and its in-process server for the whole suite.
 class BaseProgram : public ::testing::Test {
@@ -628,7 +577,7 @@ TEST_F(BaseProgram, RefusedDeleteLeavesTheRecordWhereTheServerKeepsIt) {
   ASSERT_EQ(ServerRows("MJ001='J05'"), 1);
   {
     TClientDataSet other(nullptr);
-    auto connection = Connection("MarnoSrv.Class1");
+    auto connection = kv::testing::InProcessConnection("MarnoSrv.Class1");
     Variant args = platform::VarArrayOf({Variant(AnsiString("BASE01")), Variant(AnsiString("admin")),
                                          Variant(AnsiString("DEMO")), Variant(AnsiString("demo")), Variant(true)});
     platform::OleCall(connection->AppServer(), "Connect", {platform::ByRef(args)});
@@ -708,7 +657,7 @@ TEST_F(BaseProgram, F11PicksACharacterForTheDocumentKeyFieldWhileEntering) {
   form_->DocumentKeyField = "cdsMain:MJ002";
   auto* code = dynamic_cast<platform::TWinControl*>(form_->FindComponent("edCode"));
   auto* name = dynamic_cast<platform::TWinControl*>(form_->FindComponent("edName"));
-  TCharacterPicker& picker = *manager_->Picker;
+  TCharacterPicker& picker = *manager_->Lookups;
   ASSERT_TRUE(Key(VK_F7));
   const struct {
     const char* name;

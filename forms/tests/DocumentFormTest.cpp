@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "ServerManager.h"
 #include "DocumentForm.h"
 #include "TestRenderer.h"
 #include "controls/FDBGrid.h"
@@ -56,14 +57,6 @@ constexpr Word VK_F8 = platform::VK_F1 + 7;
 constexpr Word VK_F12 = platform::VK_F1 + 11;
 constexpr platform::TShiftState kCtrl{platform::ssCtrl};
 
-std::unique_ptr<platform::TSocketConnection> Connection(const char* serverName) {
-  auto c = std::make_unique<platform::TSocketConnection>(nullptr);
-  c->SetAddress(platform::kInProcessAddress);
-  c->SetServerName(serverName);
-  c->SetConnected(true);
-  return c;
-}
-
 // The host's look-up service as far as the forms use it here: the
 // calculator, answering a scripted result.
 class TLookupService : public platform::Dispatchable<TLookupService> {
@@ -83,51 +76,7 @@ class TLookupService : public platform::Dispatchable<TLookupService> {
   std::vector<AnsiString> Expressions;
 };
 
-// The host's manager as the program sees it: the interface version, the
-// message texts and the company services of the logged-in user, from the
-// server; the look-up service is the double above.
-class TServerManager : public platform::Dispatchable<TServerManager> {
- public:
-  TServerManager(AnsiString user, AnsiString program) : user_(std::move(user)), program_(std::move(program)) {}
-
-  static const platform::DispatchTable<TServerManager>& AutomationMembers() {
-    static const auto table = platform::DispatchTable<TServerManager>("HaldenWorkCenter.Manager")
-                                  .Method("DependencyVersion", &TServerManager::DependencyVersion)
-                                  .Method("Connect", &TServerManager::Connect)
-                                  .Method("GetMessage", &TServerManager::GetMessage)
-                                  .Method("Com_Validator", &TServerManager::Com_Validator)
-                                  .Method("Com_F2Window", &TServerManager::Com_F2Window)
-                                  .Method("Com_Counter", &TServerManager::Com_Counter);
-    return table;
-  }
-  int DependencyVersion() { return platform::kControllerInterfaceVersion; }
-  bool Connect() { return true; }
-  AnsiString GetMessage(const AnsiString& type, const AnsiString& code) {
-    if (!messages_) messages_ = Connection("Corvane.Messages");
-    AnsiString kind = platform::UpperCase(type) == "T" ? AnsiString("E") : platform::UpperCase(type);
-    return platform::VarToStr(platform::OleCall(messages_->AppServer(), "Text", {Variant(kind + "/" + code)}));
-  }
-  Variant Com_Validator() { return Service("Com_Validator"); }
-  Variant Com_Counter() { return Service("Com_Counter"); }
-  Variant Com_F2Window() { return Variant(std::static_pointer_cast<platform::AutoObject>(Lookup)); }
-  std::shared_ptr<TLookupService> Lookup = std::make_shared<TLookupService>();
-
- private:
-  Variant Service(const char* name) {
-    if (!server_) {
-      server_ = Connection("MarnoSrv.Class1");
-      Variant args = platform::VarArrayOf(
-          {Variant(program_), Variant(user_), Variant(AnsiString("DEMO")), Variant(AnsiString("demo")), Variant(true)});
-      platform::OleCall(server_->AppServer(), "Connect", {platform::ByRef(args)});
-    }
-    return platform::OleCall(server_->AppServer(), "CreateService", {Variant(AnsiString(name))});
-  }
-
-  AnsiString user_;
-  AnsiString program_;
-  std::unique_ptr<platform::TSocketConnection> messages_;
-  std::unique_ptr<platform::TSocketConnection> server_;
-};
+using TServerManager = kv::testing::TServerManager<TLookupService>;
 
 // The options dialog as a program module installs it, answering by script.
 struct TOptionsScript {
@@ -738,7 +687,7 @@ TEST_F(DocumentForm, PlusInANumericFieldRunsTheCalculatorAndIsTypedInAText) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TfrmDoc01* form = OpenDocuments();
-    TLookupService& calculator = *manager_->Lookup;
+    TLookupService& calculator = *manager_->Lookups;
     if (c.editing) {
       ASSERT_TRUE(Key(VK_F7));
     }
@@ -760,10 +709,10 @@ TEST_F(DocumentForm, PlusInANumericFieldRunsTheCalculatorAndIsTypedInAText) {
   ASSERT_TRUE(Key(VK_F7));
   ASSERT_TRUE(Focus("edTH004"));
   ASSERT_TRUE(Type("edTH004", u8"12.5"));
-  manager_->Lookup->Answer = "25";
+  manager_->Lookups->Answer = "25";
   form->btnCalcClick(nullptr);
-  ASSERT_EQ(manager_->Lookup->Expressions.size(), 1u);
-  EXPECT_EQ(manager_->Lookup->Expressions[0], AnsiString("12.5"));
+  ASSERT_EQ(manager_->Lookups->Expressions.size(), 1u);
+  EXPECT_EQ(manager_->Lookups->Expressions[0], AnsiString("12.5"));
   Main().UpdateRecord();
   EXPECT_EQ(Text("TH004"), AnsiString("25"));
   EXPECT_EQ(dynamic_cast<platform::TDBEdit*>(Find("edTH004"))->Text(), AnsiString("25"));

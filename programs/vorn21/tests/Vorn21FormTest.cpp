@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ServerManager.h"
 #include "DemoServer.h"
 #include "TestRenderer.h"
 #include "controls/F2Button.h"
@@ -73,14 +74,6 @@ bool Says(const platform::TShownDialog& shown, const char* code) {
   return true;
 }
 
-std::unique_ptr<platform::TSocketConnection> Connection(const char* serverName) {
-  auto c = std::make_unique<platform::TSocketConnection>(nullptr);
-  c->SetAddress(platform::kInProcessAddress);
-  c->SetServerName(serverName);
-  c->SetConnected(true);
-  return c;
-}
-
 // The host's look-up service: records what the form asks and answers by
 // script.
 class TLookupService : public platform::Dispatchable<TLookupService> {
@@ -116,47 +109,7 @@ class TLookupService : public platform::Dispatchable<TLookupService> {
   std::string Pick, Day = "20250102", Phrase;
 };
 
-// The host's manager: interface version, message texts and the company
-// services of the logged-in user, from the server.
-class TServerManager : public platform::Dispatchable<TServerManager> {
- public:
-  explicit TServerManager(AnsiString user) : user_(std::move(user)) {}
-  static const platform::DispatchTable<TServerManager>& AutomationMembers() {
-    static const auto table = platform::DispatchTable<TServerManager>("HaldenWorkCenter.Manager")
-                                  .Method("DependencyVersion", &TServerManager::DependencyVersion)
-                                  .Method("Connect", &TServerManager::Connect)
-                                  .Method("GetMessage", &TServerManager::GetMessage)
-                                  .Method("Com_Validator", &TServerManager::Com_Validator)
-                                  .Method("Com_F2Window", &TServerManager::Com_F2Window)
-                                  .Method("Com_Counter", &TServerManager::Com_Counter);
-    return table;
-  }
-  int DependencyVersion() { return platform::kControllerInterfaceVersion; }
-  bool Connect() { return true; }
-  AnsiString GetMessage(const AnsiString& type, const AnsiString& code) {
-    if (!messages_) messages_ = Connection("Corvane.Messages");
-    AnsiString kind = platform::UpperCase(type) == "T" ? AnsiString("E") : platform::UpperCase(type);
-    return platform::VarToStr(platform::OleCall(messages_->AppServer(), "Text", {Variant(kind + "/" + code)}));
-  }
-  Variant Com_Validator() { return Service("Com_Validator"); }
-  Variant Com_Counter() { return Service("Com_Counter"); }
-  Variant Com_F2Window() { return Variant(std::static_pointer_cast<platform::AutoObject>(Lookups)); }
-  std::shared_ptr<TLookupService> Lookups = std::make_shared<TLookupService>();
-
- private:
-  Variant Service(const char* name) {
-    if (!server_) {
-      server_ = Connection("MarnoSrv.Class1");
-      Variant args = platform::VarArrayOf(
-          {Variant("VORN21"), Variant(user_), Variant(AnsiString("DEMO")), Variant(AnsiString("demo")), Variant(true)});
-      platform::OleCall(server_->AppServer(), "Connect", {platform::ByRef(args)});
-    }
-    return platform::OleCall(server_->AppServer(), "CreateService", {Variant(AnsiString(name))});
-  }
-  AnsiString user_;
-  std::unique_ptr<platform::TSocketConnection> messages_;
-  std::unique_ptr<platform::TSocketConnection> server_;
-};
+using TServerManager = kv::testing::TServerManager<TLookupService>;
 
 const char* EngineName(const ::testing::TestParamInfo<TDemoEngine>& info) {
   return info.param == TDemoEngine::Sqlite ? "SQLite" : "PostgreSQL";
@@ -200,7 +153,7 @@ class SlipForm : public ::testing::TestWithParam<TDemoEngine> {
                    const AnsiString& condition = AnsiString(), int rights = platform::kAllRights) {
     CloseProgram();
     EXPECT_TRUE(server_->LogIn(user));
-    manager_ = std::make_shared<TServerManager>(user);
+    manager_ = std::make_shared<TServerManager>(user, "VORN21");
     controller_ = std::make_unique<TDLLMTCtrller>();
     controller_->Manager = Variant(std::static_pointer_cast<platform::AutoObject>(manager_));
     controller_->ModulePath = AnsiString::FromUtf8(folder_->Path() + "/client/C_PKG/Vorn21C.so");
