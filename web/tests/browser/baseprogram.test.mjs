@@ -12,13 +12,12 @@
 // HALDEN/HaldenWorkCenter); CORVANE_BASE_PROGRAM the module Base01C.so,
 // which is installed into the client's module folder.
 import assert from 'node:assert/strict';
-import { spawn, spawnSync } from 'node:child_process';
+import { spawnSync } from 'node:child_process';
 import { copyFileSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { createInterface } from 'node:readline';
 import { after, before, test } from 'node:test';
-import { startBrowser } from './harness.mjs';
+import { startBrowser, startHost, stopHost } from './harness.mjs';
 
 const CAPTION = '职务资料维护[科文示范]';
 const shots = process.env.CORVANE_SCREENSHOT_DIR;
@@ -35,39 +34,6 @@ const panel = (i) => program().locator('[data-name="StatusBar1"] .panel').nth(i)
 const disabled = async (name) => (await program().locator(`[data-name="${name}"]`).getAttribute('aria-disabled')) === 'true';
 // The coded-message dialog over the program (its caption is the program's).
 const dialog = () => page.locator(`.form.modal[aria-label="${CAPTION}"]`);
-
-function startHost(bin, registry) {
-  const child = spawn(join(bin, 'HALDEN', 'HaldenWorkCenter'), ['--port', '0'], {
-    stdio: ['ignore', 'pipe', 'pipe'],
-    env: { ...process.env, CORVANE_REGISTRY: registry },
-  });
-  return new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error(`HaldenWorkCenter printed no address:\n${output.join('\n')}`)), 15000);
-    const collect = (line) => {
-      output.push(line);
-      const url = line.match(/^\s+(http:\/\/\S+)$/);
-      if (url) {
-        clearTimeout(timer);
-        resolve({ child, url: url[1] });
-      }
-    };
-    createInterface({ input: child.stdout }).on('line', collect);
-    createInterface({ input: child.stderr }).on('line', collect);
-    child.on('exit', (code) => {
-      clearTimeout(timer);
-      reject(new Error(`HaldenWorkCenter ended (${code}):\n${output.join('\n')}`));
-    });
-  });
-}
-
-async function stopHost() {
-  if (!host || host.child.exitCode !== null) return;
-  // The start's listener reports an early end; this end is asked for.
-  host.child.removeAllListeners('exit');
-  const ended = new Promise((resolve) => host.child.once('exit', resolve));
-  host.child.kill('SIGTERM');
-  await ended;
-}
 
 // Types into an edit of the form: the form owns the text, so the page
 // shows it once the form took it.
@@ -125,14 +91,14 @@ before(async () => {
   const made = spawnSync(join(bin, 'corvane-demo'), [folder], { encoding: 'utf8' });
   assert.equal(made.status, 0, `corvane-demo failed:\n${made.stdout}${made.stderr}`);
   copyFileSync(module, join(folder, 'client', 'C_PKG', 'Base01C.so'));
-  host = await startHost(bin, join(folder, 'registry.ini'));
+  host = await startHost(bin, join(folder, 'registry.ini'), output);
   browser = await startBrowser();
   page = browser.context.pages()[0] || (await browser.context.newPage());
 });
 
 after(async () => {
   await browser?.close();
-  await stopHost();
+  await stopHost(host);
   if (folder) rmSync(folder, { recursive: true, force: true });
 });
 
@@ -226,8 +192,8 @@ test('the tool bar adds and cancels as the keys do', async () => {
 // The host serves one login: another user needs a host of their own.
 async function restartAs(user) {
   await browser.close();
-  await stopHost();
-  host = await startHost(process.env.CORVANE_BIN, join(folder, 'registry.ini'));
+  await stopHost(host);
+  host = await startHost(process.env.CORVANE_BIN, join(folder, 'registry.ini'), output);
   browser = await startBrowser();
   page = browser.context.pages()[0] || (await browser.context.newPage());
   await logIn(user);

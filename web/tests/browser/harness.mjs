@@ -1,6 +1,7 @@
-// Starts the demonstration host and a headless Chromium for the browser
-// tests. The demo's path comes from CORVANE_WEB_DEMO (scripts/browser-tests.sh
-// sets it); the browser is the system's Chromium.
+// Starts the demonstration host, the host shell HaldenWorkCenter and a
+// headless Chromium for the browser tests. The demo's path comes from
+// CORVANE_WEB_DEMO (scripts/browser-tests.sh sets it); the browser is the
+// system's Chromium.
 import { spawn } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -74,4 +75,42 @@ export async function startBrowser() {
       rmSync(profile, { recursive: true, force: true });
     },
   };
+}
+
+// HaldenWorkCenter from the build's bin folder on the installation the
+// registry stand-in names, with further arguments; every line it prints
+// goes into output. Resolves with { child, url } once it printed its
+// address.
+export function startHost(bin, registry, output, args = []) {
+  const child = spawn(join(bin, 'HALDEN', 'HaldenWorkCenter'), ['--port', '0', ...args], {
+    stdio: ['ignore', 'pipe', 'pipe'],
+    env: { ...process.env, CORVANE_REGISTRY: registry },
+  });
+  return new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error(`HaldenWorkCenter printed no address:\n${output.join('\n')}`)), 15000);
+    const collect = (line) => {
+      output.push(line);
+      const url = line.match(/^\s+(http:\/\/\S+)$/);
+      if (url) {
+        clearTimeout(timer);
+        resolve({ child, url: url[1] });
+      }
+    };
+    createInterface({ input: child.stdout }).on('line', collect);
+    createInterface({ input: child.stderr }).on('line', collect);
+    child.on('exit', (code) => {
+      clearTimeout(timer);
+      reject(new Error(`HaldenWorkCenter ended (${code}):\n${output.join('\n')}`));
+    });
+  });
+}
+
+// Ends a host startHost started and waits for it.
+export async function stopHost(host) {
+  if (!host || host.child.exitCode !== null) return;
+  // The start's listener reports an early end; this end is asked for.
+  host.child.removeAllListeners('exit');
+  const ended = new Promise((resolve) => host.child.once('exit', resolve));
+  host.child.kill('SIGTERM');
+  await ended;
 }

@@ -10,13 +10,12 @@
 // HALDEN/HaldenWorkCenter); CORVANE_TEST_PROGRAM the test program module
 // (TestPrgC.so), which is installed into the client's module folder.
 import assert from 'node:assert/strict';
-import { spawn, spawnSync } from 'node:child_process';
+import { spawnSync } from 'node:child_process';
 import { copyFileSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { createInterface } from 'node:readline';
 import { after, before, test } from 'node:test';
-import { startBrowser } from './harness.mjs';
+import { startBrowser, startHost } from './harness.mjs';
 
 let folder;
 let host;
@@ -28,30 +27,6 @@ const control = (name) => page.locator(`[data-name="${name}"]`);
 const shots = process.env.CORVANE_SCREENSHOT_DIR;
 // The message box over the login form (itself a modal form).
 const errorDialog = () => page.locator('.form.modal[aria-label="Error"]');
-
-function startHost(bin, registry) {
-  const child = spawn(join(bin, 'HALDEN', 'HaldenWorkCenter'), ['--port', '0', '--grace', '1'], {
-    stdio: ['ignore', 'pipe', 'pipe'],
-    env: { ...process.env, CORVANE_REGISTRY: registry },
-  });
-  return new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error(`HaldenWorkCenter printed no address:\n${output.join('\n')}`)), 15000);
-    const collect = (line) => {
-      output.push(line);
-      const url = line.match(/^\s+(http:\/\/\S+)$/);
-      if (url) {
-        clearTimeout(timer);
-        resolve({ child, url: url[1] });
-      }
-    };
-    createInterface({ input: child.stdout }).on('line', collect);
-    createInterface({ input: child.stderr }).on('line', collect);
-    child.on('exit', (code) => {
-      clearTimeout(timer);
-      reject(new Error(`HaldenWorkCenter ended (${code}):\n${output.join('\n')}`));
-    });
-  });
-}
 
 // The first line the host printed from since on that matches.
 async function hostSays(pattern, since = 0) {
@@ -103,7 +78,7 @@ before(async () => {
   assert.equal(made.status, 0, `corvane-demo failed:\n${made.stdout}${made.stderr}`);
   if (process.env.CORVANE_TEST_PROGRAM)
     copyFileSync(process.env.CORVANE_TEST_PROGRAM, join(folder, 'client', 'C_PKG', 'TestPrgC.so'));
-  host = await startHost(bin, join(folder, 'registry.ini'));
+  host = await startHost(bin, join(folder, 'registry.ini'), output, ['--grace', '1']);
   browser = await startBrowser();
   page = browser.context.pages()[0] || (await browser.context.newPage());
   await page.goto(host.url);

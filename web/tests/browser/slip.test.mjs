@@ -12,13 +12,12 @@
 // CORVANE_BIN names the build's bin folder (corvane-demo and
 // HALDEN/HaldenWorkCenter); CORVANE_SLIP_PROGRAM the module Vorn21C.so.
 import assert from 'node:assert/strict';
-import { spawn, spawnSync } from 'node:child_process';
+import { spawnSync } from 'node:child_process';
 import { copyFileSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { createInterface } from 'node:readline';
 import { after, before, test } from 'node:test';
-import { startBrowser } from './harness.mjs';
+import { startBrowser, startHost, stopHost } from './harness.mjs';
 
 const CAPTION = '人事异动单[科文示范]';
 const shots = process.env.CORVANE_SCREENSHOT_DIR;
@@ -43,38 +42,6 @@ function sql(query) {
   const run = spawnSync('/usr/bin/python3', ['-c', script, join(folder, 'server', 'demo.db'), query], { encoding: 'utf8' });
   assert.equal(run.status, 0, run.stderr);
   return JSON.parse(run.stdout);
-}
-
-function startHost(bin, registry) {
-  const child = spawn(join(bin, 'HALDEN', 'HaldenWorkCenter'), ['--port', '0'], {
-    stdio: ['ignore', 'pipe', 'pipe'],
-    env: { ...process.env, CORVANE_REGISTRY: registry },
-  });
-  return new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error(`HaldenWorkCenter printed no address:\n${output.join('\n')}`)), 15000);
-    const collect = (line) => {
-      output.push(line);
-      const url = line.match(/^\s+(http:\/\/\S+)$/);
-      if (url) {
-        clearTimeout(timer);
-        resolve({ child, url: url[1] });
-      }
-    };
-    createInterface({ input: child.stdout }).on('line', collect);
-    createInterface({ input: child.stderr }).on('line', collect);
-    child.on('exit', (code) => {
-      clearTimeout(timer);
-      reject(new Error(`HaldenWorkCenter ended (${code}):\n${output.join('\n')}`));
-    });
-  });
-}
-
-async function stopHost() {
-  if (!host || host.child.exitCode !== null) return;
-  host.child.removeAllListeners('exit');
-  const ended = new Promise((resolve) => host.child.once('exit', resolve));
-  host.child.kill('SIGTERM');
-  await ended;
 }
 
 const valueIs = (name, value) => page.waitForFunction(([caption, n, v]) =>
@@ -123,7 +90,7 @@ before(async () => {
   const made = spawnSync(join(bin, 'corvane-demo'), [folder], { encoding: 'utf8' });
   assert.equal(made.status, 0, `corvane-demo failed:\n${made.stdout}${made.stderr}`);
   copyFileSync(module, join(folder, 'client', 'C_PKG', 'Vorn21C.so'));
-  host = await startHost(bin, join(folder, 'registry.ini'));
+  host = await startHost(bin, join(folder, 'registry.ini'), output);
   browser = await startBrowser();
   page = browser.context.pages()[0] || (await browser.context.newPage());
   await page.setViewportSize({ width: 1024, height: 640 });
@@ -131,7 +98,7 @@ before(async () => {
 
 after(async () => {
   await browser?.close();
-  await stopHost();
+  await stopHost(host);
   if (folder) rmSync(folder, { recursive: true, force: true });
 });
 
