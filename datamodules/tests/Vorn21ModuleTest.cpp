@@ -29,6 +29,7 @@ namespace kv {
 namespace {
 
 using namespace platform;
+using kv::testing::TDemoEngine;
 using kv::testing::TDemoServer;
 using platform::testing::A;
 
@@ -49,18 +50,25 @@ struct Outcome {
   std::vector<TShownDialog> shown;
 };
 
-class Vorn21ModuleTest : public ::testing::Test {
+// One demo company per engine for the whole suite.
+class Vorn21ModuleTest : public ::testing::TestWithParam<TDemoEngine> {
  protected:
-  static void SetUpTestSuite() {
-    folder_ = new platform::testing::TempFolder;
-    server_ = new TDemoServer(folder_->Path(), 40);
-  }
+  static void SetUpTestSuite() { folder_ = new platform::testing::TempFolder; }
   static void TearDownTestSuite() {
-    delete server_;
+    for (TDemoServer*& s : servers_) {
+      delete s;
+      s = nullptr;
+    }
     delete folder_;
+    folder_ = nullptr;
   }
 
   void SetUp() override {
+    if (GetParam() == TDemoEngine::Postgres && !TDemoServer::PostgresAvailable())
+      GTEST_SKIP() << "CORVANE_PG_URL is not set";
+    TDemoServer*& server = servers_[GetParam() == TDemoEngine::Sqlite ? 0 : 1];
+    if (!server) server = new TDemoServer(folder_->Path() + (GetParam() == TDemoEngine::Sqlite ? "" : "/pg"), 40, GetParam());
+    server_ = server;
     folder_->WriteRegistry("[Software\\KVT\\Corvane]\nClientPath=" + folder_->Path() + "/client\n");
     folder_->Write("client/CorvaneC.ini", "[Server Information]\r\nComputerName=127.0.0.1\r\nServerPort=211\r\n");
     server_->Install(true);
@@ -82,6 +90,7 @@ class Vorn21ModuleTest : public ::testing::Test {
     ASSERT_FALSE(employee_.empty());
   }
   void TearDown() override {
+    if (!dm_) return;  // skipped
     dm_->Free();
     server_->Install(false);
     SetSessionCredential("");
@@ -116,7 +125,8 @@ class Vorn21ModuleTest : public ::testing::Test {
   }
 
   static platform::testing::TempFolder* folder_;
-  static TDemoServer* server_;
+  static TDemoServer* servers_[2];
+  static TDemoServer* server_;  // the engine's of the running test
   std::unique_ptr<TSlipSite> site_;
   std::unique_ptr<TBrokers> brokers_;
   TdmVorn21* dm_ = nullptr;
@@ -125,9 +135,10 @@ class Vorn21ModuleTest : public ::testing::Test {
 };
 
 platform::testing::TempFolder* Vorn21ModuleTest::folder_ = nullptr;
+TDemoServer* Vorn21ModuleTest::servers_[2] = {nullptr, nullptr};
 TDemoServer* Vorn21ModuleTest::server_ = nullptr;
 
-TEST_F(Vorn21ModuleTest, TheSlipDeclaresItsFieldsAndCarriesItsBodyNested) {
+TEST_P(Vorn21ModuleTest, TheSlipDeclaresItsFieldsAndCarriesItsBodyNested) {
   struct Case {
     const char* field;
     const char8_t* label;
@@ -149,7 +160,7 @@ TEST_F(Vorn21ModuleTest, TheSlipDeclaresItsFieldsAndCarriesItsBodyNested) {
   EXPECT_EQ(dm_->cdsMain->RecordCount(), std::min(40, server_->CountRows("PALTE")));
 }
 
-TEST_F(Vorn21ModuleTest, ANewSlipKeepsTheLastSavedChangeDateOrGetsToday) {
+TEST_P(Vorn21ModuleTest, ANewSlipKeepsTheLastSavedChangeDateOrGetsToday) {
   const AnsiString today = FormatDateTime("yyyymmdd", Date());
   dm_->SetCarryFields("TE002");
   site_->State = esInsert;
@@ -177,7 +188,7 @@ TEST_F(Vorn21ModuleTest, ANewSlipKeepsTheLastSavedChangeDateOrGetsToday) {
   dm_->cdsMain->Cancel();
 }
 
-TEST_F(Vorn21ModuleTest, TheEmployeeIsLookedUpAndAnUnknownOneRefused) {
+TEST_P(Vorn21ModuleTest, TheEmployeeIsLookedUpAndAnUnknownOneRefused) {
   NewSlip();
   EXPECT_EQ(F("TE001C").AsString().ToUtf8(), Employee("MV002"));
   EXPECT_EQ(F("TE003C").AsString().ToUtf8(), Employee("MV011")) << "the hire date";
@@ -196,7 +207,7 @@ TEST_F(Vorn21ModuleTest, TheEmployeeIsLookedUpAndAnUnknownOneRefused) {
   dm_->cdsMain->Cancel();
 }
 
-TEST_F(Vorn21ModuleTest, TheChangeItemFillsTheBeforeValueFromTheEmployee) {
+TEST_P(Vorn21ModuleTest, TheChangeItemFillsTheBeforeValueFromTheEmployee) {
   const std::string pay = Employee("MV007") == "1" ? u(u8"月薪") : u(u8"日薪");
   const std::string attendance = Employee("MV008") == "Y" ? u(u8"计全勤") : u(u8"不计全勤");
   const std::string method = Employee("MV009") == "1" ? u(u8"每月发放一次") : u(u8"每月发放两次");
@@ -239,7 +250,7 @@ TEST_F(Vorn21ModuleTest, TheChangeItemFillsTheBeforeValueFromTheEmployee) {
   dm_->cdsMain->Cancel();
 }
 
-TEST_F(Vorn21ModuleTest, TheAfterValueIsVerifiedByItsChangeItem) {
+TEST_P(Vorn21ModuleTest, TheAfterValueIsVerifiedByItsChangeItem) {
   const std::string department = server_->FirstRow("SELECT ME001, ME002 FROM CMSME ORDER BY ME001");
   const std::string position = server_->FirstRow("SELECT MJ001, MJ002 FROM CMSMJ ORDER BY MJ001");
   const std::string education = server_->FirstRow("SELECT MI001, MI002 FROM PALMI ORDER BY MI001");
@@ -309,7 +320,7 @@ TEST_F(Vorn21ModuleTest, TheAfterValueIsVerifiedByItsChangeItem) {
   dm_->cdsMain->Cancel();
 }
 
-TEST_F(Vorn21ModuleTest, ADuplicateSlipIsRefusedOnlyWhileEntering) {
+TEST_P(Vorn21ModuleTest, ADuplicateSlipIsRefusedOnlyWhileEntering) {
   const std::string slip = server_->FirstRow("SELECT TE001, TE002, TE003 FROM PALTE ORDER BY TE001, TE002");
   ASSERT_FALSE(slip.empty());
   const std::string employee = slip.substr(0, slip.find('|'));
@@ -337,7 +348,7 @@ TEST_F(Vorn21ModuleTest, ADuplicateSlipIsRefusedOnlyWhileEntering) {
   dm_->cdsMain->Cancel();
 }
 
-TEST_F(Vorn21ModuleTest, BeforePostingARepublicYearBecomesAWesternOne) {
+TEST_P(Vorn21ModuleTest, BeforePostingARepublicYearBecomesAWesternOne) {
   struct Case {
     const char* system;
     const char* stored;
@@ -380,7 +391,7 @@ TEST_F(Vorn21ModuleTest, BeforePostingARepublicYearBecomesAWesternOne) {
   dm_->cdsMain->Cancel();
 }
 
-TEST_F(Vorn21ModuleTest, UserDefinedFieldDefaultsComeFromTheServerAndAFailureIsToldOnce) {
+TEST_P(Vorn21ModuleTest, UserDefinedFieldDefaultsComeFromTheServerAndAFailureIsToldOnce) {
   NewSlip();
   const std::vector<TUserFieldDefault> fields = {
       {"SELECT MV002 FROM CMSMV WHERE MV001 = ?", {"TE001"}, "TE006", ""},
@@ -400,6 +411,11 @@ TEST_F(Vorn21ModuleTest, UserDefinedFieldDefaultsComeFromTheServerAndAFailureIsT
   EXPECT_GT(script.Shown()[0].Text.Pos("UDF51"), 0u);
   dm_->cdsMain->Cancel();
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, Vorn21ModuleTest, ::testing::Values(TDemoEngine::Sqlite, TDemoEngine::Postgres),
+                         [](const ::testing::TestParamInfo<TDemoEngine>& info) {
+                           return info.param == TDemoEngine::Sqlite ? "SQLite" : "PostgreSQL";
+                         });
 
 }  // namespace
 }  // namespace kv

@@ -49,6 +49,7 @@ using platform::Variant;
 using platform::Word;
 using platform::testing::A;
 using platform::rendertest::TTestRenderer;
+using kv::testing::TDemoEngine;
 using kv::testing::TDemoServer;
 
 constexpr Word VK_F5 = platform::VK_F1 + 4;
@@ -93,11 +94,13 @@ bool RunScriptedOptions(TfrmBase&, TOptionsChoice& choice) {
 
 // A fresh demo company and its in-process server for every test, so that
 // no test sees the documents another one saved.
-class DocumentForm : public ::testing::Test {
+class DocumentForm : public ::testing::TestWithParam<TDemoEngine> {
  protected:
   void SetUp() override {
+    if (GetParam() == TDemoEngine::Postgres && !TDemoServer::PostgresAvailable())
+      GTEST_SKIP() << "CORVANE_PG_URL is not set";
     folder_ = std::make_unique<platform::testing::TempFolder>();
-    server_ = std::make_unique<TDemoServer>(folder_->Path(), 3);
+    server_ = std::make_unique<TDemoServer>(folder_->Path(), 3, GetParam());
     folder_->WriteRegistry("[Software\\KVT\\Corvane]\nClientPath=" + folder_->Path() + "/client\n");
     folder_->Write("client/CorvaneC.ini", "[Server Information]\r\nComputerName=127.0.0.1\r\nServerPort=211\r\n");
   }
@@ -247,7 +250,7 @@ class DocumentForm : public ::testing::Test {
   TfrmSingle* form_ = nullptr;
 };
 
-TEST_F(DocumentForm, OpensWithHeaderPagesBodyAndACleanLayout) {
+TEST_P(DocumentForm, OpensWithHeaderPagesBodyAndACleanLayout) {
   TfrmDoc01* form = OpenDocuments();
   ASSERT_NE(form, nullptr);
   EXPECT_EQ(form->EditState, esBrowse);
@@ -289,7 +292,7 @@ TEST_F(DocumentForm, OpensWithHeaderPagesBodyAndACleanLayout) {
   for (const platform::TLayoutProblem& problem : platform::CheckLayout(*single)) ADD_FAILURE() << problem;
 }
 
-TEST_F(DocumentForm, F5AddsADocumentWhoseRowsAreSavedWithItInOneApply) {
+TEST_P(DocumentForm, F5AddsADocumentWhoseRowsAreSavedWithItInOneApply) {
   OpenDocuments()->KeepOnAdd = false;
   ASSERT_NO_FATAL_FAILURE(EnterDocument("A001", "two rows", {{"bolt", "3"}, {"nut", "4"}}));
   EXPECT_EQ(Panel(0), A(u8"新增"));
@@ -331,7 +334,7 @@ TEST_F(DocumentForm, F5AddsADocumentWhoseRowsAreSavedWithItInOneApply) {
   EXPECT_EQ(Row("SELECT TH001, TD003 FROM DOCTD WHERE TD002 = '0003'"), "A001|gear");
 }
 
-TEST_F(DocumentForm, KeepOnAddStartsTheNextDocumentOnlyAfterANewOne) {
+TEST_P(DocumentForm, KeepOnAddStartsTheNextDocumentOnlyAfterANewOne) {
   const struct {
     const char* name;
     bool single;     // the single-table form
@@ -380,7 +383,7 @@ TEST_F(DocumentForm, KeepOnAddStartsTheNextDocumentOnlyAfterANewOne) {
   }
 }
 
-TEST_F(DocumentForm, AServerNumberedDocumentIsShownUnderItsNewNumber) {
+TEST_P(DocumentForm, AServerNumberedDocumentIsShownUnderItsNewNumber) {
   const struct {
     const char* name;
     const char* typed;  // the number typed before saving
@@ -421,7 +424,7 @@ TEST_F(DocumentForm, AServerNumberedDocumentIsShownUnderItsNewNumber) {
   }
 }
 
-TEST_F(DocumentForm, ADocumentWithoutRowsIsCheckedByTheBodyCheckMode) {
+TEST_P(DocumentForm, ADocumentWithoutRowsIsCheckedByTheBodyCheckMode) {
   const struct {
     const char* name;
     int mode;
@@ -475,7 +478,7 @@ TEST_F(DocumentForm, ADocumentWithoutRowsIsCheckedByTheBodyCheckMode) {
   }
 }
 
-TEST_F(DocumentForm, CtrlDeleteAsksBeforeDeletingABodyRowAndOnlyWhileEditing) {
+TEST_P(DocumentForm, CtrlDeleteAsksBeforeDeletingABodyRowAndOnlyWhileEditing) {
   OpenDocuments()->KeepOnAdd = false;
   ASSERT_EQ(Text("TH001"), AnsiString("0001"));
   ASSERT_EQ(Body().RecordCount(), 2);
@@ -511,7 +514,7 @@ TEST_F(DocumentForm, CtrlDeleteAsksBeforeDeletingABodyRowAndOnlyWhileEditing) {
   EXPECT_EQ(Row("SELECT COUNT(*), MIN(TD002) FROM DOCTD WHERE TH001 = '0001'"), "1|0005");
 }
 
-TEST_F(DocumentForm, ConfirmedAndVoidDocumentsShowTheirStampAndCannotChange) {
+TEST_P(DocumentForm, ConfirmedAndVoidDocumentsShowTheirStampAndCannotChange) {
   const struct {
     const char* name;
     const char* status;
@@ -552,7 +555,7 @@ TEST_F(DocumentForm, ConfirmedAndVoidDocumentsShowTheirStampAndCannotChange) {
   }
 }
 
-TEST_F(DocumentForm, EscapeAsksBeforeDiscardingWhatWasEntered) {
+TEST_P(DocumentForm, EscapeAsksBeforeDiscardingWhatWasEntered) {
   const struct {
     const char* name;
     bool edit;
@@ -595,7 +598,7 @@ TEST_F(DocumentForm, EscapeAsksBeforeDiscardingWhatWasEntered) {
   }
 }
 
-TEST_F(DocumentForm, CtrlTabWalksThePagesAndWrapsToPageOneWhileEditing) {
+TEST_P(DocumentForm, CtrlTabWalksThePagesAndWrapsToPageOneWhileEditing) {
   const struct {
     const char* name;
     bool editing;
@@ -624,7 +627,7 @@ TEST_F(DocumentForm, CtrlTabWalksThePagesAndWrapsToPageOneWhileEditing) {
   }
 }
 
-TEST_F(DocumentForm, EnterOnThePagesLastControlsMovesOnAndFinallySavesOrEntersTheBody) {
+TEST_P(DocumentForm, EnterOnThePagesLastControlsMovesOnAndFinallySavesOrEntersTheBody) {
   // The single-table form: next control, next page, then the save.
   Open<TfrmDoc01Single>()->KeepOnAdd = false;
   ASSERT_TRUE(Key(VK_F5));
@@ -669,7 +672,7 @@ TEST_F(DocumentForm, EnterOnThePagesLastControlsMovesOnAndFinallySavesOrEntersTh
   EXPECT_EQ(Row("SELECT TD002, TD003 FROM DOCTD WHERE TH001 = 'N2'"), "0001|cam");
 }
 
-TEST_F(DocumentForm, PlusInANumericFieldRunsTheCalculatorAndIsTypedInAText) {
+TEST_P(DocumentForm, PlusInANumericFieldRunsTheCalculatorAndIsTypedInAText) {
   const struct {
     const char* name;
     const char* control;
@@ -719,7 +722,7 @@ TEST_F(DocumentForm, PlusInANumericFieldRunsTheCalculatorAndIsTypedInAText) {
   ASSERT_TRUE(form->DoCancel(false));
 }
 
-TEST_F(DocumentForm, OpenModeOneStartsANewDocumentWhenShown) {
+TEST_P(DocumentForm, OpenModeOneStartsANewDocumentWhenShown) {
   TfrmDoc01* form = Open<TfrmDoc01>("admin", 1);
   ASSERT_NE(form, nullptr);
   EXPECT_EQ(form->OpenMode, 1);
@@ -729,7 +732,7 @@ TEST_F(DocumentForm, OpenModeOneStartsANewDocumentWhenShown) {
   EXPECT_TRUE(Focused("edTH001"));
 }
 
-TEST_F(DocumentForm, OpenModeSevenAddsOneDocumentWithTheHostsValuesAndReturnsIt) {
+TEST_P(DocumentForm, OpenModeSevenAddsOneDocumentWithTheHostsValuesAndReturnsIt) {
   Variant values = platform::VarArrayCreate({0, 1, 0, 1}, platform::varVariant);
   values.PutElement({0, 0}, Variant("TH003"));
   values.PutElement({1, 0}, Variant("from the host"));
@@ -789,7 +792,7 @@ TEST_F(DocumentForm, OpenModeSevenAddsOneDocumentWithTheHostsValuesAndReturnsIt)
   }
 }
 
-TEST_F(DocumentForm, OpenModeElevenImportsEachRecordOfTheDocumentAndCloses) {
+TEST_P(DocumentForm, OpenModeElevenImportsEachRecordOfTheDocumentAndCloses) {
   const AnsiString xml =
       "<dataimport headfields=\"TH001|TH002|TH003\" bodyfields=\"TD003|TD004\">"
       "<rec><head><row TH001=\"X1\" TH002=\"20251214\" TH003=\"imported one\"/></head>"
@@ -805,7 +808,7 @@ TEST_F(DocumentForm, OpenModeElevenImportsEachRecordOfTheDocumentAndCloses) {
   EXPECT_EQ(Row("SELECT TD002, TD003 FROM DOCTD WHERE TH001 = 'X2'"), "0001|gear");
 }
 
-TEST_F(DocumentForm, AnImportThatCannotBeSavedIsReportedAndTheFormCloses) {
+TEST_P(DocumentForm, AnImportThatCannotBeSavedIsReportedAndTheFormCloses) {
   const struct {
     const char* name;
     const char* xml;
@@ -832,7 +835,7 @@ TEST_F(DocumentForm, AnImportThatCannotBeSavedIsReportedAndTheFormCloses) {
   }
 }
 
-TEST_F(DocumentForm, RefreshPagesFromTheCurrentDocumentWithinTheOpenCondition) {
+TEST_P(DocumentForm, RefreshPagesFromTheCurrentDocumentWithinTheOpenCondition) {
   Row("INSERT INTO DOCTH (TH001, TH002, TH003, FLAG) VALUES ('0003', '20251103', 'third', 1)");
   Row("INSERT INTO DOCTH (TH001, TH002, TH003, FLAG) VALUES ('0004', '20251104', 'fourth', 1)");
   TfrmDoc01* form = Open<TfrmDoc01>("admin", 0, Variant(), "DOCTH.TH003 = 'first' or DOCTH.TH003 = 'third'");
@@ -860,7 +863,7 @@ TEST_F(DocumentForm, RefreshPagesFromTheCurrentDocumentWithinTheOpenCondition) {
   EXPECT_EQ(Text("TH003"), AnsiString("third again"));
 }
 
-TEST_F(DocumentForm, TheSelectColumnMarksDocumentsForBatchCommands) {
+TEST_P(DocumentForm, TheSelectColumnMarksDocumentsForBatchCommands) {
   TfrmDoc01* form = OpenDocuments();
   platform::TField* select = form->DocModule()->MultiSelectedField.get();
   ASSERT_NE(select, nullptr);
@@ -895,7 +898,7 @@ TEST_F(DocumentForm, TheSelectColumnMarksDocumentsForBatchCommands) {
   EXPECT_FALSE(select->Visible());
 }
 
-TEST_F(DocumentForm, ATitleClickOrdersTheBrowseGrid) {
+TEST_P(DocumentForm, ATitleClickOrdersTheBrowseGrid) {
   Row("INSERT INTO DOCTH (TH001, TH002, TH003, FLAG) VALUES ('0003', '20251103', 'alpha', 1)");
   TfrmDoc01* form = OpenDocuments();
   ASSERT_TRUE(form->pgHead->UserSelectPage(3));
@@ -933,7 +936,7 @@ TEST_F(DocumentForm, ATitleClickOrdersTheBrowseGrid) {
   EXPECT_EQ(Text("TH003"), AnsiString("alpha"));
 }
 
-TEST_F(DocumentForm, ARefusedSaveShowsTheServersReasonAndKeepsEverything) {
+TEST_P(DocumentForm, ARefusedSaveShowsTheServersReasonAndKeepsEverything) {
   const struct {
     const char* name;
     bool single;
@@ -984,7 +987,7 @@ TEST_F(DocumentForm, ARefusedSaveShowsTheServersReasonAndKeepsEverything) {
   }
 }
 
-TEST_F(DocumentForm, TheOptionsDialogAppliesTheUsersChoiceAtOnce) {
+TEST_P(DocumentForm, TheOptionsDialogAppliesTheUsersChoiceAtOnce) {
   OpenDocuments();
   EXPECT_FALSE(Enabled("miOptions")) << "no dialog installed";
   InstallOptionsDialog(&RunScriptedOptions);
@@ -1044,4 +1047,10 @@ TEST_F(DocumentForm, TheOptionsDialogAppliesTheUsersChoiceAtOnce) {
   EXPECT_EQ(Row("SELECT TH003 FROM DOCTH WHERE TH001 = '0001'"), "typed before");
 }
 
+INSTANTIATE_TEST_SUITE_P(Engines, DocumentForm, ::testing::Values(TDemoEngine::Sqlite, TDemoEngine::Postgres),
+                         [](const ::testing::TestParamInfo<TDemoEngine>& info) {
+                           return info.param == TDemoEngine::Sqlite ? "SQLite" : "PostgreSQL";
+                         });
+
 }  // namespace kv::doctest
+
