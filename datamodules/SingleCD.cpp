@@ -6,6 +6,7 @@
 #include "platform/Automation.h"
 #include "platform/FloatFormat.h"
 #include "platform/Format.h"
+#include "platform/data/BooleanField.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/DatabaseError.h"
@@ -344,9 +345,11 @@ void TdmSingle::cdsMainBeforeOpen(TDataSet* dataSet) {
   if (!cdsMain) return;
   TField* field = cdsMain->FindField(kMultiSelected);
   if (!field) {
-    auto* created = new platform::TStringField(this);
+    // A check box in the grid: checked while the grid has the row selected
+    // (the text comes from MultiSelectedGetText).
+    auto* created = new platform::TBooleanField(this);
     created->SetFieldName(kMultiSelected);
-    created->SetSize(1);
+    created->SetDisplayValues("Y;N");
     created->SetFieldKind(platform::TFieldKind::fkInternalCalc);
     created->SetDataSet(cdsMain);
     field = created;
