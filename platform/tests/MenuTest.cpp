@@ -320,8 +320,11 @@ TEST(ButtonPictures, LookupPictureExistsAndDiffersFromTheOthers) {
   EXPECT_EQ(lookup.Height(), 16);
   std::set<std::uint64_t> hashes;
   const std::vector<int> numbers = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 39, 78};
-  for (int n = 1; n <= ButtonPictureCount(); ++n)
-    if (std::find(numbers.begin(), numbers.end(), n) == numbers.end()) EXPECT_TRUE(ButtonPicture(n).Empty()) << n;
+  for (int n = 1; n <= ButtonPictureCount(); ++n) {
+    if (std::find(numbers.begin(), numbers.end(), n) == numbers.end()) {
+      EXPECT_TRUE(ButtonPicture(n).Empty()) << n;
+    }
+  }
   for (int n : numbers) {
     SCOPED_TRACE(n);
     const TBitmap picture = ButtonPicture(n);
