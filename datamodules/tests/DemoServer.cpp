@@ -159,4 +159,11 @@ void TDemoServer::StopTcp() {
   state_->tcp.reset();
 }
 
+TDemoServer* TDemoServers::For(TDemoEngine engine) {
+  if (engine == TDemoEngine::Postgres && !TDemoServer::PostgresAvailable()) return nullptr;
+  std::unique_ptr<TDemoServer>& server = servers_[engine == TDemoEngine::Sqlite ? 0 : 1];
+  if (!server) server = std::make_unique<TDemoServer>(folder_, employees_, engine);
+  return server.get();
+}
+
 }  // namespace kv::testing

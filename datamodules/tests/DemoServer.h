@@ -15,6 +15,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace kv::testing {
 
@@ -56,6 +57,21 @@ class TDemoServer {
  private:
   struct State;
   std::unique_ptr<State> state_;
+};
+
+// One demo server per engine for a whole suite, made when first asked for
+// (the SQLite one in folder); gone with the object.
+class TDemoServers {
+ public:
+  TDemoServers(std::string folder, int employees) : folder_(std::move(folder)), employees_(employees) {}
+  // The engine's server; null when the engine is not available (PostgreSQL
+  // without CORVANE_PG_URL).
+  TDemoServer* For(TDemoEngine engine);
+
+ private:
+  std::string folder_;
+  int employees_;
+  std::unique_ptr<TDemoServer> servers_[2];
 };
 
 }  // namespace kv::testing

@@ -53,22 +53,20 @@ struct Outcome {
 // One demo company per engine for the whole suite.
 class Vorn21ModuleTest : public ::testing::TestWithParam<TDemoEngine> {
  protected:
-  static void SetUpTestSuite() { folder_ = new platform::testing::TempFolder; }
+  static void SetUpTestSuite() {
+    folder_ = new platform::testing::TempFolder;
+    servers_ = new kv::testing::TDemoServers(folder_->Path(), 40);
+  }
   static void TearDownTestSuite() {
-    for (TDemoServer*& s : servers_) {
-      delete s;
-      s = nullptr;
-    }
+    delete servers_;
+    servers_ = nullptr;
     delete folder_;
     folder_ = nullptr;
   }
 
   void SetUp() override {
-    if (GetParam() == TDemoEngine::Postgres && !TDemoServer::PostgresAvailable())
-      GTEST_SKIP() << "CORVANE_PG_URL is not set";
-    TDemoServer*& server = servers_[GetParam() == TDemoEngine::Sqlite ? 0 : 1];
-    if (!server) server = new TDemoServer(folder_->Path() + (GetParam() == TDemoEngine::Sqlite ? "" : "/pg"), 40, GetParam());
-    server_ = server;
+    server_ = servers_->For(GetParam());
+    if (!server_) GTEST_SKIP() << "CORVANE_PG_URL is not set";
     folder_->WriteRegistry("[Software\\KVT\\Corvane]\nClientPath=" + folder_->Path() + "/client\n");
     folder_->Write("client/CorvaneC.ini", "[Server Information]\r\nComputerName=127.0.0.1\r\nServerPort=211\r\n");
     server_->Install(true);
@@ -125,7 +123,7 @@ class Vorn21ModuleTest : public ::testing::TestWithParam<TDemoEngine> {
   }
 
   static platform::testing::TempFolder* folder_;
-  static TDemoServer* servers_[2];
+  static kv::testing::TDemoServers* servers_;
   static TDemoServer* server_;  // the engine's of the running test
   std::unique_ptr<TSlipSite> site_;
   std::unique_ptr<TBrokers> brokers_;
@@ -135,7 +133,7 @@ class Vorn21ModuleTest : public ::testing::TestWithParam<TDemoEngine> {
 };
 
 platform::testing::TempFolder* Vorn21ModuleTest::folder_ = nullptr;
-TDemoServer* Vorn21ModuleTest::servers_[2] = {nullptr, nullptr};
+kv::testing::TDemoServers* Vorn21ModuleTest::servers_ = nullptr;
 TDemoServer* Vorn21ModuleTest::server_ = nullptr;
 
 TEST_P(Vorn21ModuleTest, TheSlipDeclaresItsFieldsAndCarriesItsBodyNested) {

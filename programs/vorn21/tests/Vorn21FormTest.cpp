@@ -123,22 +123,18 @@ class SlipForm : public ::testing::TestWithParam<TDemoEngine> {
     folder_ = new platform::testing::TempFolder;
     folder_->WriteRegistry("[Software\\KVT\\Corvane]\nClientPath=" + folder_->Path() + "/client\n");
     folder_->Write("client/CorvaneC.ini", "[Server Information]\r\nComputerName=127.0.0.1\r\nServerPort=211\r\n");
+    servers_ = new kv::testing::TDemoServers(folder_->Path(), 30);
   }
   static void TearDownTestSuite() {
-    for (auto*& s : servers_) {
-      delete s;
-      s = nullptr;
-    }
+    delete servers_;
+    servers_ = nullptr;
     delete folder_;
     folder_ = nullptr;
   }
 
   void SetUp() override {
-    if (GetParam() == TDemoEngine::Postgres && !TDemoServer::PostgresAvailable())
-      GTEST_SKIP() << "CORVANE_PG_URL is not set";
-    TDemoServer*& server = servers_[GetParam() == TDemoEngine::Sqlite ? 0 : 1];
-    if (!server) server = new TDemoServer(folder_->Path() + (GetParam() == TDemoEngine::Sqlite ? "" : "/pg"), 30, GetParam());
-    server_ = server;
+    server_ = servers_->For(GetParam());
+    if (!server_) GTEST_SKIP() << "CORVANE_PG_URL is not set";
     server_->Install(true);
   }
   void TearDown() override {
@@ -236,7 +232,7 @@ class SlipForm : public ::testing::TestWithParam<TDemoEngine> {
   }
 
   static platform::testing::TempFolder* folder_;
-  static TDemoServer* servers_[2];
+  static kv::testing::TDemoServers* servers_;
   TDemoServer* server_ = nullptr;
   std::shared_ptr<TServerManager> manager_;
   std::unique_ptr<TDLLMTCtrller> controller_;
@@ -246,7 +242,7 @@ class SlipForm : public ::testing::TestWithParam<TDemoEngine> {
 };
 
 platform::testing::TempFolder* SlipForm::folder_ = nullptr;
-TDemoServer* SlipForm::servers_[2] = {nullptr, nullptr};
+kv::testing::TDemoServers* SlipForm::servers_ = nullptr;
 
 TEST_P(SlipForm, OpensOnTheBrowsePageWithTheSlipsLaidOutAndColoured) {
   Open("admin");
