@@ -123,6 +123,17 @@ void TdmBase::Loaded() {
   dsMainColor = dynamic_cast<platform::TDataSource*>(FindComponent("dsMainColor"));
 }
 
+std::vector<AnsiString> TdmBase::KeyEntries(const AnsiString& list) {
+  std::vector<AnsiString> entries;
+  const int n = PieceCount(list, ",");
+  for (int i = 1; i <= n; ++i) {
+    AnsiString entry = platform::Trim(GetToken(list, ",", i));
+    if (const std::size_t blank = entry.Pos(" "); blank > 0) entry = entry.SubString(1, blank - 1);
+    if (!entry.IsEmpty()) entries.push_back(entry);
+  }
+  return entries;
+}
+
 AnsiString TdmBase::ProgramSetting(const AnsiString& name) const {
   return Brokers ? Brokers->UserInfo.Values(name) : AnsiString();
 }

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <array>
+#include <vector>
 
 #include "platform/AnsiString.h"
 #include "platform/StringList.h"
@@ -97,6 +98,10 @@ class TdmBase : public TdmRadical {
 
   // A program setting (UserInfo line) by name; empty when absent.
   platform::AnsiString ProgramSetting(const platform::AnsiString& name) const;
+  // The entries of a key list (MainKeyFields, D11_KEY and other
+  // comma-separated field names), each trimmed and cut at its first blank;
+  // empty entries left out.
+  static std::vector<platform::AnsiString> KeyEntries(const platform::AnsiString& list);
 
   // --- virtual operations ---
   bool IsLocalServer() override;

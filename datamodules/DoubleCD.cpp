@@ -29,10 +29,6 @@ using platform::Variant;
 
 namespace {
 
-bool Editing(const TDataSet* dataSet) {
-  return dataSet && (dataSet->State() == TDataSetState::dsEdit || dataSet->State() == TDataSetState::dsInsert);
-}
-
 bool IsText(const TField* field) {
   return field->DataType() == platform::ftString || field->DataType() == platform::ftFixedChar ||
          field->DataType() == platform::ftWideString;
@@ -90,17 +86,6 @@ void TdmDouble::Loaded() {
 }
 
 TDoubleModuleSite* TdmDouble::DoubleSite() const { return dynamic_cast<TDoubleModuleSite*>(Owner()); }
-
-std::vector<AnsiString> TdmDouble::KeyEntries(const AnsiString& list) {
-  std::vector<AnsiString> entries;
-  const int n = PieceCount(list, ",");
-  for (int i = 1; i <= n; ++i) {
-    AnsiString entry = platform::Trim(GetToken(list, ",", i));
-    if (const std::size_t blank = entry.Pos(" "); blank > 0) entry = entry.SubString(1, blank - 1);
-    if (!entry.IsEmpty()) entries.push_back(entry);
-  }
-  return entries;
-}
 
 // --- life ---
 
@@ -305,7 +290,7 @@ void TdmDouble::InitNewDetail() {
 }
 
 void TdmDouble::cdsBody1NewRecord(TDataSet* dataSet) {
-  if (!Editing(cdsMain)) {
+  if (!cdsMain || !cdsMain->Editing()) {
     dataSet->Cancel();
     return;
   }
@@ -377,7 +362,7 @@ void TdmDouble::PrepareInsertSave() {
       cdsBody1->Post();
     } catch (const std::exception&) {
       // The server decides about this row.
-      if (Editing(cdsBody1)) cdsBody1->Cancel();
+      if (cdsBody1->Editing()) cdsBody1->Cancel();
     }
     cdsBody1->Next();
   }

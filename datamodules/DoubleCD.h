@@ -150,8 +150,6 @@ class TdmDouble : public TdmSingle {
   void Loaded() override;
 
  private:
-  // Entries of a key list, each trimmed and cut at its first blank.
-  static std::vector<platform::AnsiString> KeyEntries(const platform::AnsiString& list);
   void BindDetailField();
 };
 

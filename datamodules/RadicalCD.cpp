@@ -85,10 +85,6 @@ bool IsDateField(const TField* field) {
   return type == platform::ftDate || type == platform::ftDateTime;
 }
 
-bool IsEditing(const TDataSet* dataSet) {
-  return dataSet && (dataSet->State() == TDataSetState::dsEdit || dataSet->State() == TDataSetState::dsInsert);
-}
-
 // The first character of the separator text (none when it is empty).
 AnsiString Sep(const AnsiString& separator) { return separator.IsEmpty() ? AnsiString() : separator.SubString(1, 1); }
 
@@ -286,7 +282,7 @@ void TdmRadical::Refuse(const AnsiString& code) {
 }
 
 bool TdmRadical::ShouldValidate(TField* field) {
-  return field && IsEditing(field->DataSet()) && !platform::Trim(field->AsString()).IsEmpty();
+  return field && field->DataSet() && field->DataSet()->Editing() && !platform::Trim(field->AsString()).IsEmpty();
 }
 
 // --- virtual operations ---
@@ -464,7 +460,7 @@ bool TdmRadical::ValidateAndFill(TField* field, const AnsiString& table, const A
                                  const AnsiString& checkCode) {
   Variant result;
   const bool ok = ValidateCode(field, table, severity, result, keyValues, checkCode);
-  if (!ok || !field || !IsEditing(field->DataSet())) return ok;
+  if (!ok || !field || !field->DataSet() || !field->DataSet()->Editing()) return ok;
   TDataSet* dataSet = field->DataSet();
   const std::vector<AnsiString> targets = SplitList(targetFields);
   if (field->AsString().IsEmpty()) {
@@ -509,7 +505,7 @@ bool TdmRadical::LookupCounted(TField* field, const AnsiString& table, Variant& 
 
 bool TdmRadical::CheckNotExists(TField* field, const AnsiString& table, const AnsiString& severity,
                                 const AnsiString& keyFields, const AnsiString& checkCode) {
-  if (!field || !IsEditing(field->DataSet()) || field->AsString().IsEmpty()) return true;
+  if (!field || !field->DataSet() || !field->DataSet()->Editing() || field->AsString().IsEmpty()) return true;
   TDataSet* dataSet = field->DataSet();
   std::vector<Variant> keys;
   const std::vector<AnsiString> names = keyFields.IsEmpty() ? std::vector<AnsiString>{field->FieldName()}

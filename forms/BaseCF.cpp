@@ -573,33 +573,41 @@ bool TfrmBase::OpenColourData(const AnsiString& where, const AnsiString& order) 
   }
 }
 
+bool TfrmBase::IsNumericKey(const TField* field) {
+  switch (field->DataType()) {
+    case platform::ftSmallint:
+    case platform::ftInteger:
+    case platform::ftWord:
+    case platform::ftFloat:
+    case platform::ftBytes:
+      return true;
+    default:
+      return false;
+  }
+}
+
+AnsiString TfrmBase::QuotedText(const AnsiString& text) { return "'" + platform::StringReplaceAll(text, "'", "''") + "'"; }
+
+AnsiString TfrmBase::MainKeyCondition(const AnsiString& numberField, const AnsiString& number) const {
+  TdmBase* dm = BaseModule();
+  if (!dm || !dm->cdsMain || !dm->cdsMain->Active()) return AnsiString();
+  AnsiString condition;
+  for (const AnsiString& name : TdmBase::KeyEntries(dm->MainKeyFields)) {
+    TField* f = dm->cdsMain->FindField(name);
+    if (!f) continue;
+    const AnsiString value = !number.IsEmpty() && platform::SameText(name, numberField) ? number : f->AsString();
+    if (!condition.IsEmpty()) condition += " and ";
+    if (!dm->MainTable.IsEmpty()) condition += dm->MainTable + ".";
+    condition += name + "=" + (IsNumericKey(f) ? value : QuotedText(value));
+  }
+  return condition;
+}
+
 bool TfrmBase::OpenColourDataForKey() {
   TdmBase* dm = BaseModule();
   if (!dm || !dm->cdsMain || !dm->cdsMain->Active()) return false;
-  AnsiString condition;
-  for (const AnsiString& name : Split(dm->MainKeyFields, ',')) {
-    AnsiString fieldName = platform::Trim(name);
-    TField* f = fieldName.IsEmpty() ? nullptr : dm->cdsMain->FindField(fieldName);
-    if (!f) continue;
-    AnsiString value;
-    switch (f->DataType()) {
-      case platform::ftSmallint:
-      case platform::ftInteger:
-      case platform::ftWord:
-      case platform::ftFloat:
-      case platform::ftBytes:
-        value = f->AsString();
-        break;
-      default:
-        value = "'" + platform::StringReplaceAll(f->AsString(), "'", "''") + "'";
-        break;
-    }
-    if (!condition.IsEmpty()) condition += " and ";
-    if (!dm->MainTable.IsEmpty()) condition += dm->MainTable + ".";
-    condition += fieldName + "=" + value;
-  }
-  MainWhere = condition;
-  return OpenColourData(condition, AnsiString());
+  MainWhere = MainKeyCondition();
+  return OpenColourData(MainWhere, AnsiString());
 }
 
 void TfrmBase::Refresh() {

@@ -266,6 +266,16 @@ class TfrmBase : public TfrmRadical, public TDataModuleSite {
   TCodeConverter* SiteConverter() const override { return KvConverter; }
 
  protected:
+  // The current main record's key as a condition: "TABLE.F=value" for each
+  // key field, joined by " and ", numeric values plain and others quoted;
+  // the field numberField takes number when number is not empty. Empty
+  // without an open main data set.
+  platform::AnsiString MainKeyCondition(const platform::AnsiString& numberField = platform::AnsiString(),
+                                        const platform::AnsiString& number = platform::AnsiString()) const;
+  // Whether a key field's value stands unquoted in a condition.
+  static bool IsNumericKey(const platform::TField* field);
+  // A text quoted for a condition, its apostrophes doubled.
+  static platform::AnsiString QuotedText(const platform::AnsiString& text);
   // The main data set is in edit or insert state.
   bool Editing() const;
   // The main data set is open and not both at its beginning and its end.

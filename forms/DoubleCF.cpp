@@ -40,40 +40,6 @@ namespace {
 constexpr Word kVkDown = 40;
 constexpr Word kVkDelete = 46;
 
-bool NumericKey(const TField* f) {
-  switch (f->DataType()) {
-    case platform::ftSmallint:
-    case platform::ftInteger:
-    case platform::ftWord:
-    case platform::ftFloat:
-    case platform::ftBytes:
-      return true;
-    default:
-      return false;
-  }
-}
-
-AnsiString Quoted(const AnsiString& text) { return "'" + platform::StringReplaceAll(text, "'", "''") + "'"; }
-
-// The entries of a comma-separated list, each trimmed and cut at its
-// first blank; empty entries left out.
-std::vector<AnsiString> Names(const AnsiString& list) {
-  std::vector<AnsiString> names;
-  AnsiString rest = list;
-  while (!rest.IsEmpty()) {
-    const std::size_t comma = rest.Pos(",");
-    AnsiString name = platform::Trim(comma ? rest.SubString(1, comma - 1) : rest);
-    rest = comma ? rest.Mid(comma + 1) : AnsiString();
-    if (std::size_t blank = name.Pos(" ")) name = name.SubString(1, blank - 1);
-    if (!name.IsEmpty()) names.push_back(name);
-  }
-  return names;
-}
-
-bool InState(const TDataSet* ds) {
-  return ds && ds->Active() && (ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert);
-}
-
 }  // namespace
 
 const platform::TClassInfo& TfrmDouble::StaticClass() {
@@ -407,7 +373,7 @@ void TfrmDouble::ShowStatusPanelFields() {
   if (StatusPanelFields.IsEmpty() || !body || !body->Active()) return;
   AnsiString text;
   int n = 0;
-  for (const AnsiString& name : Names(StatusPanelFields)) {
+  for (const AnsiString& name : TdmBase::KeyEntries(StatusPanelFields)) {
     if (++n > 5) break;
     if (TField* f = body->FindField(name)) {
       const AnsiString value = platform::Trim(f->DisplayText());
@@ -517,7 +483,7 @@ bool TfrmDouble::DoQuery() {
 
 bool TfrmDouble::CheckRequired(TDataSet* dataSet) {
   TdmDouble* dm = DoubleModule();
-  if (dm && dataSet == dm->cdsBody1 && InState(dataSet)) {
+  if (dm && dataSet && dataSet == dm->cdsBody1 && dataSet->Editing()) {
     if (gdBody1 && gdBody1->CanFocus()) SetActiveControl(gdBody1);
     // The row's copy of a number the server draws stays empty until the
     // server numbers the document: it is not asked for.
@@ -526,41 +492,16 @@ bool TfrmDouble::CheckRequired(TDataSet* dataSet) {
       const AnsiString pair = dm->GetAutoNumberField();
       if (const std::size_t comma = pair.Pos(",")) numbered = platform::Trim(pair.Mid(comma + 1));
     }
-    AnsiString keys;
-    for (const AnsiString& name : Names(dm->DetailKeyFields))
-      if (numbered.IsEmpty() || !platform::SameText(name, numbered)) keys += (keys.IsEmpty() ? "" : ",") + name;
-    if (!keys.IsEmpty()) {
-      if (TField* field = FindEmptyRequiredField(dataSet, dataSet->Name() + ":" + keys)) {
-        if (Brokers) Brokers->ShowMessageCode("E", "000003", {field->DisplayLabel()});
-        return false;
-      }
-    }
+    if (!CheckKeyFields(dataSet, dm->DetailKeyFields, numbered, false)) return false;
   }
   return TfrmSingle::CheckRequired(dataSet);
-}
-
-AnsiString TfrmDouble::DocumentKeyCondition(const AnsiString& number) const {
-  TdmDouble* dm = DoubleModule();
-  TClientDataSet* ds = MainDataSet();
-  if (!dm || !ds || !ds->Active()) return AnsiString();
-  const AnsiString numberField = dm->AutoNumber ? dm->AutoNumberField : AnsiString();
-  AnsiString condition;
-  for (const AnsiString& name : Names(dm->MainKeyFields)) {
-    TField* f = ds->FindField(name);
-    if (!f) continue;
-    AnsiString value = f->AsString();
-    if (!number.IsEmpty() && platform::SameText(name, numberField)) value = number;
-    if (!condition.IsEmpty()) condition += " and ";
-    condition += dm->MainTable + "." + name + "=" + (NumericKey(f) ? value : Quoted(value));
-  }
-  return condition;
 }
 
 AnsiString TfrmDouble::PagingCondition() const {
   TdmDouble* dm = DoubleModule();
   TClientDataSet* ds = MainDataSet();
   if (!dm || !ds || !ds->Active() || ds->IsEmpty()) return AnsiString();
-  const std::vector<AnsiString> keys = Names(dm->MainKeyFields);
+  const std::vector<AnsiString> keys = TdmBase::KeyEntries(dm->MainKeyFields);
   AnsiString condition;
   bool allStrings = true;
   AnsiString columns, values;
@@ -569,9 +510,9 @@ AnsiString TfrmDouble::PagingCondition() const {
     if (!f) continue;
     const bool last = i + 1 == keys.size();
     const AnsiString column = dm->MainTable + "." + keys[i];
-    const bool numeric = NumericKey(f);
+    const bool numeric = IsNumericKey(f);
     if (numeric) allStrings = false;
-    condition += column + (last ? ">=" : "=") + (numeric ? f->AsString() : Quoted(f->AsString())) + " and ";
+    condition += column + (last ? ">=" : "=") + (numeric ? f->AsString() : QuotedText(f->AsString())) + " and ";
     // The whole key as one text, each value padded to its field's length.
     AnsiString padded = f->AsString();
     while (static_cast<int>(padded.Length()) < f->Size()) padded += " ";
@@ -583,7 +524,7 @@ AnsiString TfrmDouble::PagingCondition() const {
                  platform::IntToStr(f->Size()) + ",' ')";
     }
   }
-  if (allStrings && !columns.IsEmpty()) condition += columns + ">=" + Quoted(values) + " and ";
+  if (allStrings && !columns.IsEmpty()) condition += columns + ">=" + QuotedText(values) + " and ";
   // The user's query keeps its own precedence ("or" included).
   const AnsiString query = platform::Trim(QueryWhere);
   const bool none = query.IsEmpty() || query == "1=1" || platform::SameText(query, "All");
@@ -597,7 +538,7 @@ void TfrmDouble::Refresh() {
   if (!ds || !ds->Active() || Editing()) return;
   platform::TScreenCursor wait;
   if (!RefreshByKey) {
-    const AnsiString where = DocumentKeyCondition();
+    const AnsiString where = MainKeyCondition();
     if (!where.IsEmpty()) OpenMainData(ds, where, AnsiString());
     RefreshByKey = true;
   } else {
@@ -624,8 +565,8 @@ bool TfrmDouble::OpenMainData(TDataSet* dataSet, const AnsiString& where, const 
   TClientDataSet* body = dm->cdsBody1;
   if (body && !body->Active()) body->Open();
   if (body && body->Active() && body->IndexFieldNames().IsEmpty() && body->IndexName().IsEmpty()) {
-    const std::vector<AnsiString> bodyKeys = Names(dm->DetailKeyFields);
-    const std::size_t headerKeys = Names(dm->MainKeyFields).size();
+    const std::vector<AnsiString> bodyKeys = TdmBase::KeyEntries(dm->DetailKeyFields);
+    const std::size_t headerKeys = TdmBase::KeyEntries(dm->MainKeyFields).size();
     if (headerKeys < bodyKeys.size() && body->FindField(bodyKeys[headerKeys])) {
       body->SetIndexFieldNames(bodyKeys[headerKeys]);
       if (dm->DetailCursor && dm->DetailCursor->Active()) dm->DetailCursor->SetIndexFieldNames(bodyKeys[headerKeys]);
@@ -656,8 +597,8 @@ bool TfrmDouble::DoSave() {
   };
   // 1. What the controls hold reaches the records.
   try {
-    if (InState(body)) body->Post();
-    if (InState(ds)) ds->Post();
+    if (body && body->Editing()) body->Post();
+    if (ds->Editing()) ds->Post();
   } catch (const platform::EAbort&) {
     SaveFailed = true;
     return false;
@@ -704,7 +645,7 @@ bool TfrmDouble::DoSave() {
         if (body->BookmarkValid(place)) body->GotoBookmark(place);
       }
       if (inserting) dm->PrepareInsertSave();
-      if (InState(ds)) ds->Post();
+      if (ds->Editing()) ds->Post();
     }
     // 5. Apply, telling the server whether it numbers the document.
     dm->ServerNumbering(dm->AutoNumber);
@@ -735,22 +676,10 @@ bool TfrmDouble::DoSave() {
       }
       if (PrintAfterSave == 1 && inserting) DoPrint();
       if (OneShot) {
-        SetEditState(esBrowse);
+        // The saved document for the host: field names and values.
         ReturnValue = Variant();
-        if (ds->Active() && !ds->IsEmpty()) {
-          // The saved document for the host: field names and values.
-          std::vector<TField*> fields;
-          for (int i = 0; i < ds->FieldCount(); ++i)
-            if (ds->Fields(i)->FieldKind() == platform::TFieldKind::fkData && ds->Fields(i)->DataType() != platform::ftDataSet)
-              fields.push_back(ds->Fields(i));
-          Variant record = platform::VarArrayCreate({0, 1, 0, static_cast<int>(fields.size()) - 1}, platform::varVariant);
-          for (std::size_t i = 0; i < fields.size(); ++i) {
-            record.PutElement({0, static_cast<int>(i)}, Variant(fields[i]->FieldName()));
-            const bool number = renumbered && platform::SameText(fields[i]->FieldName(), dm->AutoNumberField);
-            record.PutElement({1, static_cast<int>(i)}, number ? Variant(AssignedNumber) : fields[i]->Value());
-          }
-          ReturnValue = record;
-        }
+        if (!ds->IsEmpty()) SetReturnRecord();
+        SetEditState(esBrowse);
         Close();
       } else if (KeepOnAdd && inserting) {
         RefreshByKey = true;
@@ -763,7 +692,7 @@ bool TfrmDouble::DoSave() {
         RefreshByKey = false;
         SetEditState(esBrowse);
         if (renumbered) {
-          const AnsiString where = DocumentKeyCondition(AssignedNumber);
+          const AnsiString where = MainKeyCondition(dm->AutoNumberField, AssignedNumber);
           platform::TScreenCursor wait;
           if (!where.IsEmpty()) OpenMainData(ds, where, AnsiString());
         }
@@ -798,7 +727,7 @@ bool TfrmDouble::DoPrint() {
   TdmDouble* dm = DoubleModule();
   TClientDataSet* ds = MainDataSet();
   if (!Brokers || !dm || !ds || !ds->Active() || ds->IsEmpty()) return false;
-  const std::vector<AnsiString> keys = Names(dm->MainKeyFields);
+  const std::vector<AnsiString> keys = TdmBase::KeyEntries(dm->MainKeyFields);
   std::vector<Variant> values;
   for (const AnsiString& name : keys) {
     TField* f = ds->FindField(name);
@@ -863,19 +792,19 @@ void TfrmDouble::gdBody1KeyDown(TObject*, Word& key, platform::TShiftState shift
   TClientDataSet* body = BodyDataSet();
   if (EditState == esBrowse || !gdBody1 || gdBody1->ReadOnly() || !body || !body->Active() || body->IsEmpty()) return;
   if (!Brokers || Brokers->ShowMessageCode("C", "000005", {}, 1, 3) != platform::mrOk) return;
-  if (InState(body)) body->Cancel();
+  if (body->Editing()) body->Cancel();
   if (!body->IsEmpty()) body->Delete();
 }
 
 void TfrmDouble::gdBody1Enter(TObject*) {
   TClientDataSet* ds = MainDataSet();
   TClientDataSet* body = BodyDataSet();
-  if (EditState == esBrowse || !gdBody1 || gdBody1->ReadOnly() || !ds || !body || !body->Active() || InState(body)) return;
+  if (EditState == esBrowse || !gdBody1 || gdBody1->ReadOnly() || !ds || !body || !body->Active() || body->Editing()) return;
   // The header is posted (its checks run) and stays in edit.
   const bool hadRows = !body->IsEmpty();
   platform::TBookmark place;
   if (hadRows) place = body->Bookmark();
-  if (InState(ds)) ds->Post();
+  if (ds->Editing()) ds->Post();
   if (ds->State() == TDataSetState::dsBrowse) ds->Edit();
   if (hadRows && body->BookmarkValid(place)) body->GotoBookmark(place);
   if (body->IsEmpty()) body->Insert();
@@ -883,7 +812,7 @@ void TfrmDouble::gdBody1Enter(TObject*) {
 
 void TfrmDouble::gdBody1Exit(TObject*) {
   TClientDataSet* body = BodyDataSet();
-  if (InState(body)) body->Post();
+  if (body && body->Editing()) body->Post();
 }
 
 void TfrmDouble::gdBody1TitleClick(platform::TColumn* column) {
@@ -921,7 +850,7 @@ bool TfrmDouble::BuildMessageCentreText(AnsiString& text) {
   if (!dm || !ds || !ds->Active() || ds->IsEmpty() || !Brokers) return false;
   AnsiString key;
   AnsiString lines;
-  for (const AnsiString& name : Names(dm->MainKeyFields)) {
+  for (const AnsiString& name : TdmBase::KeyEntries(dm->MainKeyFields)) {
     TField* f = ds->FindField(name);
     if (!f) continue;
     key += (key.IsEmpty() ? "" : "||") + f->AsString();

@@ -129,9 +129,6 @@ class TfrmDouble : public TfrmSingle, public TDoubleModuleSite {
   // The message-centre text of the current document ("VLNK:..."); false
   // without a current document.
   bool BuildMessageCentreText(platform::AnsiString& text);
-  // "TABLE.F = v and ..." of the current document's key, the number field
-  // taking number when it is not empty.
-  platform::AnsiString DocumentKeyCondition(const platform::AnsiString& number = platform::AnsiString()) const;
   // The paging condition of Refresh from the current document onwards.
   platform::AnsiString PagingCondition() const;
 

@@ -22,6 +22,7 @@
 #include "platform/ui/PropertyAccess.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/ToolBar.h"
+#include "util/LibStrs.h"
 
 namespace kv {
 
@@ -64,17 +65,13 @@ TField* FieldOf(TWinControl* control) {
   return nullptr;
 }
 
+// The field names of an import document's list ("F1|F2"), trimmed, empty
+// ones left out.
 std::vector<AnsiString> SplitBars(const AnsiString& text) {
   std::vector<AnsiString> parts;
-  AnsiString rest = text;
-  while (!rest.IsEmpty()) {
-    std::size_t at = rest.Pos("|");
-    AnsiString part = at ? rest.SubString(1, at - 1) : rest;
-    part = platform::Trim(part);
-    if (!part.IsEmpty()) parts.push_back(part);
-    if (!at) break;
-    rest = rest.Mid(at + 1);
-  }
+  const int n = PieceCount(text, "|");
+  for (int i = 1; i <= n; ++i)
+    if (AnsiString part = platform::Trim(GetToken(text, "|", i)); !part.IsEmpty()) parts.push_back(part);
   return parts;
 }
 
@@ -426,29 +423,26 @@ bool TfrmSingle::DoPrint() {
   return false;
 }
 
+bool TfrmSingle::CheckKeyFields(TDataSet* dataSet, const AnsiString& keyList, const AnsiString& numberedField,
+                                bool focusField) {
+  AnsiString keys;
+  for (const AnsiString& name : TdmBase::KeyEntries(keyList))
+    if (numberedField.IsEmpty() || !platform::SameText(name, numberedField)) keys += (keys.IsEmpty() ? "" : ",") + name;
+  if (keys.IsEmpty()) return true;
+  TField* field = FindEmptyRequiredField(dataSet, dataSet->Name() + ":" + keys);
+  if (!field) return true;
+  if (Brokers) Brokers->ShowMessageCode("E", "000003", {field->DisplayLabel()});
+  if (focusField) FocusField(field);
+  return false;
+}
+
 bool TfrmSingle::CheckRequired(TDataSet* dataSet) {
   TdmSingle* dm = SingleModule();
-  if (dm && dataSet == dm->cdsMain && EditState != esBrowse &&
-      (dataSet->State() == TDataSetState::dsEdit || dataSet->State() == TDataSetState::dsInsert)) {
-    // The key fields like required fields; a number the server draws is
-    // not asked for.
-    AnsiString keys;
-    AnsiString rest = dm->MainKeyFields;
-    for (std::size_t at; !rest.IsEmpty();) {
-      at = rest.Pos(",");
-      AnsiString name = platform::Trim(at ? rest.SubString(1, at - 1) : rest);
-      rest = at ? rest.Mid(at + 1) : AnsiString();
-      if (name.IsEmpty() || (dm->AutoNumber && platform::SameText(name, dm->AutoNumberField))) continue;
-      keys += (keys.IsEmpty() ? "" : ",") + name;
-    }
-    if (!keys.IsEmpty()) {
-      if (TField* field = FindEmptyRequiredField(dataSet, dataSet->Name() + ":" + keys)) {
-        if (Brokers) Brokers->ShowMessageCode("E", "000003", {field->DisplayLabel()});
-        FocusField(field);
-        return false;
-      }
-    }
-  }
+  // The key fields like required fields; a number the server draws is not
+  // asked for.
+  if (dm && dataSet && dataSet == dm->cdsMain && EditState != esBrowse && dataSet->Editing() &&
+      !CheckKeyFields(dataSet, dm->MainKeyFields, dm->AutoNumber ? dm->AutoNumberField : AnsiString(), true))
+    return false;
   return TfrmBase::CheckRequired(dataSet);
 }
 

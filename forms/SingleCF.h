@@ -176,6 +176,14 @@ class TfrmSingle : public TfrmBase, public TSingleModuleSite {
   bool SiteOpenedWithCondition() const override { return OpenedWithCondition; }
 
  protected:
+  // ReturnValue: the main record as a two-row array (field names, values),
+  // a number the server assigned in place of the one sent.
+  void SetReturnRecord();
+  // The fields of keyList like required fields of the data set, except
+  // numberedField (a number the server draws): false after E/000003, and
+  // the field focused when focusField, when one is empty.
+  bool CheckKeyFields(platform::TDataSet* dataSet, const platform::AnsiString& keyList,
+                      const platform::AnsiString& numberedField, bool focusField);
   // E/000032 with a text saying the command is not available here.
   void NotAvailable(const platform::AnsiString& command);
   bool OnSelectColumn() const;
@@ -183,7 +191,6 @@ class TfrmSingle : public TfrmBase, public TSingleModuleSite {
  private:
   void BindSingleComponents();
   bool calculatorPictureAdded_ = false;
-  void SetReturnRecord();
 };
 
 }  // namespace kv

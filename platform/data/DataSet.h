@@ -112,6 +112,8 @@ class TDataSet : public TComponent {
 
   // --- state ---
   TDataSetState State() const { return state_; }
+  // In edit or insert state: a record is being changed or added.
+  bool Editing() const { return state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert; }
   bool Active() const { return state_ != TDataSetState::dsInactive; }
   void SetActive(bool active);
   void Open();

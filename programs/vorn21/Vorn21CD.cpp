@@ -89,10 +89,6 @@ AnsiString Column(const Variant& row, int i) {
   return platform::VarIsEmptyOrNull(v) ? AnsiString() : v.AsString();
 }
 
-bool Editing(const TDataSet* dataSet) {
-  return dataSet && (dataSet->State() == TDataSetState::dsEdit || dataSet->State() == TDataSetState::dsInsert);
-}
-
 }  // namespace
 
 const platform::TClassInfo& TdmVorn21::StaticClass() {
@@ -231,7 +227,7 @@ void TdmVorn21::cdsMainTE005Validate(TField* sender) {
   if (const TBaseItem* item = BaseItem(code)) {
     Variant row;
     ValidateCode(sender, item->table, "E", row, Variant(), "01");  // refuses with E/000001
-    if (Editing(cdsMain)) Put("TE009", Column(row, item->nameColumn));
+    if (cdsMain->Editing()) Put("TE009", Column(row, item->nameColumn));
   } else if (IsDateItem(code)) {
     DateFieldValidate(sender);
     if (Main("TE003C").AsString() > sender->AsString()) {
@@ -298,7 +294,7 @@ void TdmVorn21::cdsMainBeforePost(TDataSet* dataSet) {
     }
     DateFieldValidate(&after);
   }
-  if (Editing(dataSet) && Brokers) {
+  if (dataSet->Editing() && Brokers) {
     Variant result;
     const bool route = Brokers->ValidateValue(
         "ADMMQ", "02", platform::VarArrayOf({Variant(Brokers->ProgramCode), Variant("****")}), result);

@@ -74,10 +74,6 @@ AnsiString DataFieldOf(platform::TComponent* c) {
   return platform::GetStrProp(*c, "DataField");
 }
 
-bool Entering(const TDataSet* ds) {
-  return ds && (ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert);
-}
-
 }  // namespace
 
 const platform::TClassInfo& TfrmVorn21::StaticClass() {
@@ -221,7 +217,7 @@ bool TfrmVorn21::DoEdit() {
 bool TfrmVorn21::CheckRequired(TDataSet* dataSet) {
   const bool inherited = TfrmDouble::CheckRequired(dataSet);
   TdmVorn21* dm = SlipModule();
-  if (!inherited || !dm || dataSet != dm->cdsMain || !Entering(dataSet) || !Brokers) return inherited;
+  if (!inherited || !dm || !dataSet || dataSet != dm->cdsMain || !dataSet->Editing() || !Brokers) return inherited;
   const AnsiString changeDate = dataSet->FieldByName("TE002").AsString();
   // The employee left before the change date: the user decides.
   const AnsiString left = platform::Trim(dataSet->FieldByName("TE002C").AsString());
@@ -256,16 +252,7 @@ void TfrmVorn21::ColourKeyFields() {
   TdmVorn21* dm = SlipModule();
   if (!dm) return;
   const std::vector<AnsiString> required = FieldsOfSpec(RequiredFields, "cdsMain");
-  std::vector<AnsiString> keys;
-  {
-    AnsiString rest = dm->MainKeyFields;
-    while (!rest.IsEmpty()) {
-      const std::size_t comma = rest.Pos(",");
-      const AnsiString name = platform::Trim(comma ? rest.SubString(1, comma - 1) : rest);
-      rest = comma ? rest.Mid(comma + 1) : AnsiString();
-      if (!name.IsEmpty()) keys.push_back(name);
-    }
-  }
+  const std::vector<AnsiString> keys = TdmBase::KeyEntries(dm->MainKeyFields);
   auto listed = [](const std::vector<AnsiString>& names, const AnsiString& field) {
     for (const AnsiString& n : names)
       if (platform::SameText(n, field)) return true;
@@ -311,7 +298,7 @@ void TfrmVorn21::F2Key(Word& key, platform::TWinControl* control) {
   auto* edit = dynamic_cast<platform::TDBEdit*>(control);
   TField* field = edit ? edit->Field() : nullptr;
   TdmVorn21* dm = SlipModule();
-  if (!field || !dm || !Entering(field->DataSet()) || edit->ReadOnly()) return;
+  if (!field || !dm || !field->DataSet() || !field->DataSet()->Editing() || edit->ReadOnly()) return;
   const AnsiString name = platform::UpperCase(field->FieldName());
   if (name == "TE001") {
     LookupField(field, Variant("CMSMV"), Variant(), Variant("01"));
