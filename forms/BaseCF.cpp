@@ -320,6 +320,7 @@ void TfrmBase::LoadRights() {
   dm->SetSystemColumnsVisible(false);
   for (int i = 0; i < dm->ComponentCount(); ++i)
     if (auto* source = dynamic_cast<TDataSource*>(dm->Components(i))) RebindDataSource(source);
+  AllowTypingToEdit(EditState != esBrowse);
   // The connection opened the main data set; a main data set that is still
   // closed (the connection failed) stays closed: its commands stay off.
   ShowEditState(1);
@@ -511,7 +512,18 @@ void TfrmBase::RecordChanged(TDataSet* dataSet) {
 
 void TfrmBase::SetEditState(TEditState state) {
   EditState = state;
+  AllowTypingToEdit(state != esBrowse);
   ShowEditState(state == esBrowse ? 1 : state == esEdit ? 2 : 3);
+}
+
+// A browsing record takes no typing: only the commands put it into edit,
+// with their rights and record checks. While the form edits, typing into a
+// posted header or a body row puts that record back into edit as before.
+void TfrmBase::AllowTypingToEdit(bool allow) {
+  TdmBase* dm = BaseModule();
+  if (!dm) return;
+  for (int i = 0; i < dm->ComponentCount(); ++i)
+    if (auto* source = dynamic_cast<TDataSource*>(dm->Components(i))) source->SetAutoEdit(allow);
 }
 
 void TfrmBase::ShowEditState(int kind) {
@@ -690,6 +702,8 @@ void TfrmBase::DeleteWithDetails(TDataSet& dataSet) {
 bool TfrmBase::DoDelete(bool ask) {
   TdmBase* dm = BaseModule();
   TClientDataSet* ds = dm ? dm->cdsMain : nullptr;
+  // A record being edited or inserted stays so, and the form with it.
+  if (Editing()) return false;
   bool allowed = ds && ds->Active() && ds->State() == TDataSetState::dsBrowse && HasRecords();
   AnsiString text;
   if (allowed) allowed = dm->CheckBaseDataRights(ds, "M11", text);
@@ -951,24 +965,28 @@ void TfrmBase::miQueryClick(TObject*) { DoQuery(); }
 void TfrmBase::miEditClick(TObject*) { DoEdit(); }
 void TfrmBase::miDeleteClick(TObject*) { DoDelete(true); }
 
+// Moving would post the record being edited behind the form's back and
+// leave the form editing a record that is no longer in edit: while the
+// main data set edits, the navigation commands do nothing, whatever
+// enabled them (an extra component right may).
 void TfrmBase::miFirstClick(TObject*) {
-  if (TClientDataSet* ds = MainDataSet(); ds && ds->Active()) ds->First();
+  if (TClientDataSet* ds = MainDataSet(); ds && ds->Active() && !Editing()) ds->First();
 }
 
 void TfrmBase::miPriorClick(TObject*) {
-  if (TClientDataSet* ds = MainDataSet(); ds && ds->Active() && !ds->Bof()) ds->Prior();
+  if (TClientDataSet* ds = MainDataSet(); ds && ds->Active() && !Editing() && !ds->Bof()) ds->Prior();
 }
 
 void TfrmBase::miNextClick(TObject*) {
   TClientDataSet* ds = MainDataSet();
-  if (!ds || !ds->Active()) return;
+  if (!ds || !ds->Active() || Editing()) return;
   ds->Next();
   if (ds->Eof()) ds->Next();
 }
 
 void TfrmBase::miLastClick(TObject*) {
   TClientDataSet* ds = MainDataSet();
-  if (!ds || !ds->Active()) return;
+  if (!ds || !ds->Active() || Editing()) return;
   if (ds->Eof()) {
     // At the end already: the next packet from the server.
     if (ds->GetNextPacket() > 0 && BaseModule()) RecordChanged(ds);

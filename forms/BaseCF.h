@@ -22,9 +22,14 @@
 //   the server, and no pending delete rides along with a later save.
 // - DoCancel keeps the user's changes whenever the user declines the
 //   discard question, also after a failed save.
-// - DoAdd refuses (answers false) while a record is being edited or
-//   inserted, so that no enabling rule (an extra component right "Y"
-//   included) can drop unsaved changes by reopening the main data set.
+// - DoAdd, DoDelete and the four navigation commands do nothing while the
+//   main data set is being edited or inserted, so that no enabling rule (an
+//   extra component right "Y" included) can drop unsaved changes, post them
+//   behind the form's back or leave the edit state and the data set's state
+//   out of step.
+// - A browsing record takes no typing: the data module's data sources
+//   auto-edit only while the form edits (SetEditState), so only the edit
+//   command, with its rights and record checks, starts a change.
 // - OpenMainData answers whether the data set opened; a failure is logged
 //   ("knlBase-103") and leaves the data set closed, and callers see it.
 //
@@ -213,7 +218,10 @@ class TfrmBase : public TfrmRadical, public TDataModuleSite {
   platform::AnsiString GetHelpTopic(const platform::AnsiString& base) override;
 
   // --- supporting operations ---
+  // Also lets typing put a record into edit only while the form edits
+  // (the data module's data sources' AutoEdit).
   void SetEditState(TEditState state);
+  void AllowTypingToEdit(bool allow);
   // Rebuilds RequiredFields from spec (MergeFieldSpec); nothing when spec
   // equals RequiredFields.
   void SetRequiredFields(const platform::AnsiString& spec);

@@ -447,7 +447,7 @@ bool TfrmDouble::DoEdit() {
 }
 
 bool TfrmDouble::DoDelete(bool ask) {
-  if (ClosingDateRefuses()) return false;
+  if (Editing() || ClosingDateRefuses()) return false;
   // A confirmed, void or not approved document is not deleted, whoever
   // asks (its commands are disabled, a program or the host may still call).
   const AnsiString status = DocumentStatus();

@@ -13,12 +13,22 @@ bool ConversionFixWanted() {
   return reg.ReadString("UseKBIG5") != "0";
 }
 
+namespace {
+// Whether InstallConversionFix switched the fix-up on; removal at unload
+// reads no setting again (the registry may be gone by then).
+bool g_installed = false;
+}  // namespace
+
 void InstallConversionFix() {
-  if (ConversionFixWanted()) platform::SetExtendedBig5(true);
+  if (!ConversionFixWanted()) return;
+  platform::SetExtendedBig5(true);
+  g_installed = true;
 }
 
 void RemoveConversionFix() {
-  if (ConversionFixWanted()) platform::SetExtendedBig5(false);
+  if (!g_installed) return;
+  platform::SetExtendedBig5(false);
+  g_installed = false;
 }
 
 int FixedMultiByteToWideChar(unsigned codePage, unsigned flags, const char* bytes, int byteCount,

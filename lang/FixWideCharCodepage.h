@@ -14,9 +14,20 @@ namespace kv {
 // counts as on.
 bool ConversionFixWanted();
 
-// Run once at module load and unload.
+// Run once at module load and unload. Removing switches the fix-up off only
+// when installing switched it on.
 void InstallConversionFix();
 void RemoveConversionFix();
+
+// The fix-up for as long as it lives: every program module keeps one in its
+// start-up object, so the fix-up is on while the module is loaded.
+class TConversionFixScope {
+ public:
+  TConversionFixScope() { InstallConversionFix(); }
+  ~TConversionFixScope() { RemoveConversionFix(); }
+  TConversionFixScope(const TConversionFixScope&) = delete;
+  TConversionFixScope& operator=(const TConversionFixScope&) = delete;
+};
 
 // The process's conversions with the fix-up (the platform's functions,
 // which apply the mapping while it is installed).

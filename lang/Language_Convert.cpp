@@ -1,6 +1,7 @@
 #include "Language_Convert.h"
 
 #include "kernel/CorvaneINI.h"
+#include "platform/AlertSink.h"
 #include "platform/CodePage.h"
 #include "platform/Exceptions.h"
 #include "platform/MessageBox.h"
@@ -70,6 +71,10 @@ int Big5Index(unsigned char l, unsigned char t) {
   return -1;
 }
 
+namespace {
+CharTablesState ReadTables(const AnsiString& folder);
+}  // namespace
+
 void LoadCharTables() {
   AnsiString folder = TCorvaneIniC().ClientPath;
   if (!platform::FileExists(folder + "Language")) {
@@ -80,6 +85,23 @@ void LoadCharTables() {
       return;
     }
   }
+  try {
+    g_tables = ReadTables(folder);
+  } catch (const platform::Exception& e) {
+    // A damaged file must not take every later message with it: it is
+    // logged once, and the tables stay empty but loaded, so characters go
+    // through the code pages from now on.
+    platform::ReportAlert("Language", "The character table file " + folder + "Language cannot be used (" +
+                                          e.Message() + "); characters are converted through the code pages.");
+    g_tables = CharTablesState();
+    g_tables.folder = folder;
+    g_tables.loaded = true;
+  }
+}
+
+namespace {
+
+CharTablesState ReadTables(const AnsiString& folder) {
   std::string bytes;
   if (!platform::ReadFileBytes(folder + "Language", bytes))
     throw platform::EInOutError("Cannot read " + folder + "Language", 5);
@@ -102,8 +124,10 @@ void LoadCharTables() {
   for (; k < values.size() && k < big5Lines + gbLines; ++k) tables.gb.push_back(ParseCode(values[k]));
   tables.folder = folder;
   tables.loaded = true;
-  g_tables = std::move(tables);
+  return tables;
 }
+
+}  // namespace
 
 const CharTablesState& CharTables() { return g_tables; }
 

@@ -22,8 +22,10 @@ platform::AnsiString GbToBig5Text(const platform::AnsiString& text);
 platform::AnsiString Big5ToGbText(const platform::AnsiString& text);
 
 // Reads the mapping file when the tables are not loaded yet. A missing
-// file shows "Can't find file Language !!" and leaves them unloaded; a
-// malformed code raises EConvertError.
+// file shows "Can't find file Language !!" and leaves them unloaded. A file
+// that cannot be read or holds a malformed code is logged once (alert log
+// "Language") and the tables are loaded empty: every character then goes
+// through the code pages, and messages keep showing.
 void LoadCharTables();
 
 // Position of a pair in the GB table, or -1 when none applies.

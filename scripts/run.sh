@@ -10,10 +10,20 @@
 #   - HaldenWorkCenter runs the application server in its own process (the
 #     client's server address is 127.0.0.1) and prints the address to open
 #     in a browser. Stop it with Ctrl+C.
+# An installation already there is started as it is: what people entered
+# stays. --reset-demo (anywhere among the arguments) deletes every record of
+# the demo company and writes the demo data again.
 # Further arguments go to HaldenWorkCenter (--port N, --web FOLDER).
 # CORVANE_BUILD_DIR chooses another build folder than build/default.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+reset=()
+args=()
+for a in "$@"; do
+  if [ "$a" = "--reset-demo" ]; then reset=(--reset); else args+=("$a"); fi
+done
+set -- "${args[@]}"
 
 build="${CORVANE_BUILD_DIR:-build/default}"
 bash scripts/deps.sh
@@ -21,7 +31,7 @@ cmake --preset default -B "$build" >/dev/null
 cmake --build "$build"
 
 target="${1:-$PWD/demo}"
-"$build/bin/corvane-demo" "$target"
+"$build/bin/corvane-demo" "${reset[@]}" "$target"
 
 # The program modules go into the client's module folder (C_PKG); the test
 # program is installed beside the real one so that the host can be tried

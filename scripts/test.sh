@@ -10,6 +10,9 @@ bash scripts/deps.sh
 bash scripts/check-sources.sh
 
 preset="${CORVANE_PRESET:-ci}"
+# Compiler cache entries keyed by paths relative to the checkout, so that a
+# fresh clone in another folder reuses what earlier builds compiled.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 

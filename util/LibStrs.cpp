@@ -276,8 +276,17 @@ AnsiString CutToken(AnsiString& text, const AnsiString& delimiter) {
 AnsiString ReplaceAll(const AnsiString& text, const AnsiString& old, const AnsiString& with, bool trim) {
   AnsiString result = text;
   // A change of case only is never made; an empty old matches nothing.
-  if (!old.IsEmpty() && !platform::SameText(old, with))
+  if (old.IsEmpty() || platform::SameText(old, with)) return trim ? platform::Trim(result) : result;
+  if (with.Pos(old) != 0) {
+    // Searching again from the start would never end ("$$" by "DB$$1.."):
+    // one pass that does not rescan what it put in.
     result = platform::StringReplaceAll(text, old, with, false);
+  } else {
+    // Each replacement may form the old text anew across its edges
+    // ("aaaa", "aa" -> "a" ends as "a"), so search again from the start.
+    for (std::size_t at = result.Pos(old); at != 0; at = result.Pos(old))
+      result = result.SubString(1, at - 1) + with + result.Mid(at + old.Length());
+  }
   return trim ? platform::Trim(result) : result;
 }
 

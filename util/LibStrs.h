@@ -59,10 +59,12 @@ platform::AnsiString ZeroPad(int value, int width);
 // the head and text becomes empty.
 platform::AnsiString CutToken(platform::AnsiString& text, const platform::AnsiString& delimiter);
 
-// Replaces every occurrence of old by with, left to right; replaced text is
-// not searched again, so with may contain old. Nothing is replaced when old
-// is empty or when old and with differ only in the case of ASCII letters.
-// With trim set, the result is trimmed.
+// Replaces the first occurrence of old by with and searches again from the
+// start, until old no longer occurs ("aaaa", "aa" -> "a" gives "a"). When
+// with contains old that would never end, so then every occurrence is
+// replaced in one pass, left to right, without searching the replaced text
+// again. Nothing is replaced when old is empty or when old and with differ
+// only in the case of ASCII letters. With trim set, the result is trimmed.
 platform::AnsiString ReplaceAll(const platform::AnsiString& text, const platform::AnsiString& old,
                                 const platform::AnsiString& with, bool trim);
 

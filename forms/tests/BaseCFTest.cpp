@@ -563,11 +563,24 @@ TEST_F(BaseProgram, ExtraComponentRightsOverruleAfterEveryStateChange) {
   EXPECT_TRUE(Enabled("btnAdd"));
   EXPECT_FALSE(form_->DoAdd(true));
   EXPECT_EQ(form_->EditState, esEdit);
+  // Nor does a delete or a move: the form and the record stay in edit, so
+  // Esc still asks before the typing is dropped.
+  form_->ExtraPowers = "btnDelete=Y;btnNext=Y;btnLast=Y;btnFirst=Y;btnPrior=Y";
+  form_->ApplyRights();
+  EXPECT_FALSE(form_->DoDelete(false));
+  form_->miNextClick(nullptr);
+  form_->miLastClick(nullptr);
+  form_->miFirstClick(nullptr);
+  form_->miPriorClick(nullptr);
+  EXPECT_EQ(form_->EditState, esEdit);
+  EXPECT_EQ(Main().State(), platform::TDataSetState::dsEdit);
   Main().UpdateRecord();
   EXPECT_EQ(Main().FieldByName("MJ002").AsString(), A(u8"未保存"));
   auto script = Script();
   script.Answer("OK");
-  form_->DoCancel(true);
+  ASSERT_TRUE(Key(platform::VK_ESCAPE));
+  EXPECT_EQ(script.Shown().size(), 1u) << "the question before the typing is dropped";
+  EXPECT_EQ(form_->EditState, esBrowse);
 }
 
 TEST_F(BaseProgram, RefusedDeleteLeavesTheRecordWhereTheServerKeepsIt) {

@@ -1,6 +1,7 @@
 // A small program module built by corvane_program_module: a root program
 // form without data module, registered as the module's program form.
 #include "forms/RadicalCF.h"
+#include "lang/FixWideCharCodepage.h"
 #include "platform/ui/ClassBuilder.h"
 
 namespace probe01 {
@@ -22,7 +23,8 @@ const platform::TClassInfo& TfrmProbe01::StaticClass() {
   return info;
 }
 
-// The library's start-up.
+// The library's start-up, and the code-page fix-up while it is loaded.
 [[maybe_unused]] const bool registered = (kv::RegisterProgramForm<TfrmProbe01>(), true);
+const kv::TConversionFixScope conversionFix;
 
 }  // namespace probe01

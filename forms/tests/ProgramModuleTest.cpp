@@ -2,9 +2,12 @@
 // and the controller it returns drives the module's program form.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <memory>
 #include <vector>
 
+#include "platform/CodePage.h"
 #include "platform/DispatchTable.h"
 #include "platform/DynLib.h"
 #include "platform/ProgramController.h"
@@ -30,6 +33,20 @@ struct Notifications {
   void Notified(int code, TDLLBaseController*) { Codes.push_back(code); }
   std::vector<int> Codes;
 };
+
+// Loading a module installs the code-page fix-up on a traditional-Chinese
+// workstation, unloading removes it. First in this file: the other test
+// keeps the module loaded for the rest of the process.
+TEST(ProgramModule, InstallsTheCodePageFixWhileLoaded) {
+  platform::testing::TempFolder folder;  // no UseKBIG5 setting: the fix-up is wanted
+  platform::ScopedCodePage cp(950);
+  ASSERT_FALSE(ExtendedBig5());
+  void* module = ::dlopen(PROBE_MODULE, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(module, nullptr) << ::dlerror();
+  EXPECT_TRUE(ExtendedBig5());
+  ::dlclose(module);
+  EXPECT_FALSE(ExtendedBig5());
+}
 
 TEST(ProgramModule, ExportsOnlyGetControllerAndRunsItsProgram) {
   platform::testing::TempFolder folder;  // an empty registry

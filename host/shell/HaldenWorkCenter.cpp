@@ -129,10 +129,21 @@ struct MenuCloser {
 
 }  // namespace
 
+constexpr const char* kUsage =
+    "usage: HaldenWorkCenter [--port N] [--web FOLDER] [--grace SECONDS]\n"
+    "  --port N           the port of the browser's address (0 or none: any free port)\n"
+    "  --web FOLDER       the folder of the browser client's files\n"
+    "  --grace SECONDS    how long to wait for a browser that went away (default 60)\n";
+
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
   Options options;
   if (!ParseOptions(argc, argv, options)) {
-    std::fprintf(stderr, "usage: HaldenWorkCenter [--port N] [--web FOLDER] [--grace SECONDS]\n");
+    std::fputs(kUsage, stderr);
     return 2;
   }
   platform::Application().SetTitle("HaldenWorkCenter");

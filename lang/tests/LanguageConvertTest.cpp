@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "language/LanguageTable.h"
+#include "platform/AlertSink.h"
 #include "platform/CodePage.h"
 #include "platform/Exceptions.h"
 #include "platform/MessageBox.h"
@@ -80,12 +81,26 @@ TEST_F(CharTableTest, MissingFileWarnsOnEveryAttemptAndStillConverts) {
   EXPECT_FALSE(CharTables().loaded);
 }
 
-TEST_F(CharTableTest, MalformedCodesReachTheCaller) {
+// A damaged file is logged once and the conversion goes on through the
+// code pages, for this and every later text.
+TEST_F(CharTableTest, MalformedFileIsLoggedOnceAndConversionGoesOn) {
+  static std::vector<std::string> alerts;
+  platform::SetAlertWriter([](const AnsiString& name, const AnsiString& text, const AnsiString&) {
+    alerts.push_back(name.ToUtf8() + ": " + text.ToUtf8());
+    return true;
+  });
   for (const char* bad : {"$a440", "$A44", "$G440"}) {
     ResetCharTables();
+    alerts.clear();
     WriteLanguage(std::string("[BIG5]\r\nBIG5_0=") + bad + "\r\n");
-    EXPECT_THROW(GbToBig5Text("x"), platform::EConvertError) << bad;
+    EXPECT_EQ(GbToBig5Text(Bytes("\xC8\xCB")), Bytes("\xA4\x48")) << bad;
+    EXPECT_EQ(Big5ToGbText(Bytes("\xA4\x48")), Bytes("\xC8\xCB")) << bad;
+    EXPECT_TRUE(CharTables().loaded) << bad;
+    ASSERT_EQ(alerts.size(), 1u) << bad;
+    EXPECT_NE(alerts[0].find("Language: The character table file"), std::string::npos) << alerts[0];
   }
+  platform::SetAlertWriter(nullptr);
+  EXPECT_TRUE(shown_.empty());
 }
 
 TEST(CharTableIndex, PositionsFollowTheAreas) {

@@ -1,6 +1,7 @@
 // The library main of the positions program: the program form the
 // controller creates, and the alert log of the layers below the kernel.
 #include "kernel/KentraGeneratorU.h"
+#include "lang/FixWideCharCodepage.h"
 #include "programs/tests/Base01CF.h"
 
 namespace {
@@ -10,6 +11,8 @@ struct TBase01Start {
     kv::RegisterProgramForm<base01::TfrmBase01>();
     kv::InstallAlertLog();
   }
+  // On while the library is loaded, removed when it is unloaded.
+  kv::TConversionFixScope conversionFix;
 };
 const TBase01Start start;
 

@@ -3,6 +3,7 @@
 // alert log of the layers below the kernel.
 #include "custom/OptionsCF.h"
 #include "kernel/KentraGeneratorU.h"
+#include "lang/FixWideCharCodepage.h"
 #include "programs/vorn21/Vorn21CF.h"
 
 namespace {
@@ -13,6 +14,8 @@ struct TVorn21Start {
     kv::RegisterOptionsDialog();
     kv::InstallAlertLog();
   }
+  // On while the library is loaded, removed when it is unloaded.
+  kv::TConversionFixScope conversionFix;
 };
 const TVorn21Start start;
 

@@ -416,4 +416,20 @@ void SeedDemo(storage::Connection& db, const DemoOptions& options) {
   SeedSystem(db, options);
 }
 
+bool DemoCompanyPresent(storage::Connection& db, const DemoOptions& options) {
+  if (!db.CompanyExists(options.database)) return false;
+  db.ApplySchema(company::CompanyCatalogue(), options.database);
+  db.UseCompany(options.database);
+  return !db.Execute("SELECT MB001 FROM KVTMB WHERE MB001 = ?", {options.companyId}).rows.empty();
+}
+
+bool KeepDemo(storage::Connection& db, const DemoOptions& options) {
+  if (!DemoCompanyPresent(db, options)) {
+    SeedDemo(db, options);
+    return true;
+  }
+  SeedSystem(db, options);
+  return false;
+}
+
 }  // namespace demo

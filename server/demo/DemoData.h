@@ -10,6 +10,10 @@
 //    rights records for the slip program, the program definition with its
 //    settings lines, and every coded message text (messages.tsv).
 // Writing it again replaces the demo data; nothing else is touched.
+// KeepDemo is the gentle form for an installation people already use: it
+// writes the demo only where the company has none yet, and otherwise
+// brings schema, users, program definitions and message texts up to date
+// and leaves the company's data exactly as it is.
 #pragma once
 
 #include <string>
@@ -43,5 +47,12 @@ const std::vector<std::string>& SlipProgramSettings();
 void SeedCompany(storage::Connection& db, const DemoOptions& options = {});
 void SeedSystem(storage::Connection& db, const DemoOptions& options = {});
 void SeedDemo(storage::Connection& db, const DemoOptions& options = {});
+
+// True when the company database exists and holds the demo company's record.
+bool DemoCompanyPresent(storage::Connection& db, const DemoOptions& options = {});
+// SeedDemo when the demo company is not there yet; otherwise the company's
+// schema is brought up to date, its data kept, and the system data written
+// again. Returns true when it wrote the demo data.
+bool KeepDemo(storage::Connection& db, const DemoOptions& options = {});
 
 }  // namespace demo

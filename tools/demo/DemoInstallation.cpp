@@ -15,7 +15,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void WriteText(const fs::path& file, const std::string& text) {
+// Writes a configuration file unless it is there and may be kept.
+void WriteText(const fs::path& file, const std::string& text, bool replace = true) {
+  if (!replace && fs::exists(file)) return;
   std::ofstream out(file, std::ios::binary);
   out << text;
   out.close();
@@ -91,7 +93,7 @@ std::string Registry(const fs::path& client, const fs::path& server) {
 
 }  // namespace
 
-void CreateDemoInstallation(const fs::path& folder, const DemoInstallationOptions& options) {
+DemoData CreateDemoInstallation(const fs::path& folder, const DemoInstallationOptions& options) {
   fs::path root = fs::absolute(folder).lexically_normal();
   fs::path client = root / "client";
   fs::path server = root / "server";
@@ -100,10 +102,11 @@ void CreateDemoInstallation(const fs::path& folder, const DemoInstallationOption
     fs::create_directories(client / sub);
   for (const char* sub : {"S_PKG", "Log"}) fs::create_directories(server / sub);
 
-  WriteText(root / "registry.ini", Registry(client, server));
-  WriteText(client / "CorvaneC.ini", ClientIni());
-  WriteText(server / "CorvaneS.ini", ServerIni(server));
-  WriteText(client / "Language", LanguageFileText(BuildLanguageTables()));
+  const bool replace = options.reset;
+  WriteText(root / "registry.ini", Registry(client, server), replace);
+  WriteText(client / "CorvaneC.ini", ClientIni(), replace);
+  WriteText(server / "CorvaneS.ini", ServerIni(server), replace);
+  WriteText(client / "Language", LanguageFileText(BuildLanguageTables()), replace);
 
   // The system database the server's CorvaneS.ini names, with the demo
   // company, its users, rights, programs and message texts.
@@ -113,7 +116,11 @@ void CreateDemoInstallation(const fs::path& folder, const DemoInstallationOption
   auto db = storage::OpenStorage(config);
   demo::DemoOptions demoOptions;
   demoOptions.employees = options.employees;
-  demo::SeedDemo(*db, demoOptions);
+  if (options.reset) {
+    demo::SeedDemo(*db, demoOptions);
+    return DemoData::Written;
+  }
+  return demo::KeepDemo(*db, demoOptions) ? DemoData::Written : DemoData::Kept;
 }
 
 }  // namespace corvane::tools

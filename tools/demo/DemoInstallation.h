@@ -8,9 +8,12 @@
 //                         system database; the company database "demo"
 //                         beside it, seeded with the demo data)
 //
-// An existing installation is updated in place: configuration files are
-// rewritten, the demo data written again (what users wrote elsewhere is
-// kept), folders and other files are kept. Raises on any failure.
+// An existing installation is kept as it is: missing folders and files are
+// added, the schema, users, program definitions and message texts are
+// brought up to date, and every record of the company (the slips and
+// positions people entered) stays. Only `reset` writes the configuration
+// files and the demo data again, deleting what was entered in the demo
+// company's tables. Raises on any failure.
 #pragma once
 
 #include <filesystem>
@@ -19,8 +22,12 @@ namespace corvane::tools {
 
 struct DemoInstallationOptions {
   int employees = 300;  // of the demo company
+  bool reset = false;   // write the demo data again over what is there
 };
 
-void CreateDemoInstallation(const std::filesystem::path& folder, const DemoInstallationOptions& options = {});
+// What CreateDemoInstallation did with the demo company's data.
+enum class DemoData { Written, Kept };
+
+DemoData CreateDemoInstallation(const std::filesystem::path& folder, const DemoInstallationOptions& options = {});
 
 }  // namespace corvane::tools

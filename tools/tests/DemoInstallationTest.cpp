@@ -57,4 +57,41 @@ TEST(DemoInstallation, ReadsBackThroughTheConfigurationReaders) {
   EXPECT_TRUE(server::RightsOf(*db, "admin", "TestPrg").has_value());
 }
 
+// Running the demo command again starts what is there: a position and a
+// slip people entered stay, and so does a position they deleted; only the
+// explicit reset writes the demo data again.
+TEST(DemoInstallation, KeepsWhatPeopleEnteredUntilReset) {
+  platform::testing::TempFolder dir;
+  using corvane::tools::DemoData;
+  EXPECT_EQ(corvane::tools::CreateDemoInstallation(dir.Path(), {20}), DemoData::Written);
+
+  storage::StorageConfig config;
+  config.target = dir.File("server/corvane.db");
+  auto count = [&](const char* sql) {
+    auto db = storage::OpenStorage(config);
+    db->UseCompany("demo");
+    return db->Execute(sql).rows[0][0].AsInteger();
+  };
+  const auto slips = count("SELECT count(*) FROM PALTE");
+  const auto positions = count("SELECT count(*) FROM CMSMJ");
+  {
+    auto db = storage::OpenStorage(config);
+    db->UseCompany("demo");
+    db->Execute("INSERT INTO CMSMJ (MJ001, MJ002) VALUES ('ZZ01', 'entered')");
+    db->Execute("UPDATE PALTE SET TE006 = 'changed by a clerk' WHERE TE001 IN (SELECT MIN(TE001) FROM PALTE)");
+    db->Execute("DELETE FROM CMSMJ WHERE MJ001 IN (SELECT MIN(MJ001) FROM CMSMJ WHERE MJ001 <> 'ZZ01')");
+  }
+
+  EXPECT_EQ(corvane::tools::CreateDemoInstallation(dir.Path(), {20}), DemoData::Kept);
+  EXPECT_EQ(count("SELECT count(*) FROM CMSMJ WHERE MJ001 = 'ZZ01'"), 1);
+  EXPECT_EQ(count("SELECT count(*) FROM CMSMJ"), positions);
+  EXPECT_EQ(count("SELECT count(*) FROM PALTE"), slips);
+  EXPECT_GE(count("SELECT count(*) FROM PALTE WHERE TE006 = 'changed by a clerk'"), 1);
+
+  EXPECT_EQ(corvane::tools::CreateDemoInstallation(dir.Path(), {20, /*reset=*/true}), DemoData::Written);
+  EXPECT_EQ(count("SELECT count(*) FROM CMSMJ WHERE MJ001 = 'ZZ01'"), 0);
+  EXPECT_EQ(count("SELECT count(*) FROM CMSMJ"), positions);
+  EXPECT_EQ(count("SELECT count(*) FROM PALTE WHERE TE006 = 'changed by a clerk'"), 0);
+}
+
 }  // namespace

@@ -195,6 +195,9 @@ TEST(LibStrsText, ReplaceAll) {
       {"empty old still trims", "  abc ", "", "x", true, "abc"},
       {"trail byte | is not replaced", East() + "|", "|", ";", false, East() + ";"},
       {"trail byte \\ is not replaced", Jo() + "\\" + Jo(), "\\", "/", false, Jo() + "/" + Jo()},
+      {"searched again after each replacement", "aaaa", "aa", "a", false, "a"},
+      {"a removal that forms the old text again", "aabb", "ab", "", false, ""},
+      {"a shorter replacement searched again", "$$$", "$$", "$", false, "$"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -204,12 +207,12 @@ TEST(LibStrsText, ReplaceAll) {
 
 // The replacement may contain the text it replaces: the database prefix
 // "$$" becomes a database name followed by "..", and a name that itself
-// holds "$$" must neither loop nor be replaced again.
+// holds "$$" must neither loop nor be replaced again. Only then is the
+// text not searched again from the start.
 TEST(LibStrsText, ReplaceAllDoesNotRescanReplacedText) {
   EXPECT_EQ(ReplaceAll("select * from $$ADMMB, $$CMSMV", "$$", "DB$$1..", false),
             "select * from DB$$1..ADMMB, DB$$1..CMSMV");
   EXPECT_EQ(ReplaceAll("aa", "a", "aa", false), "aaaa");
-  EXPECT_EQ(ReplaceAll("$$$", "$$", "$", false), "$$");
 }
 
 TEST(LibStrsText, ChooseAndIsEmptyOrNull) {

@@ -572,6 +572,34 @@ TEST_P(SlipForm, ASlipIsChangedDeletedAndCancelledAndTheChangeDateCarriedOver) {
   EXPECT_EQ(Row(employee, "20260410", "0009", "TE001"), "");
 }
 
+// Typing into a field while browsing changes nothing: neither the record on
+// the screen nor, with the next move or save, the stored slip. Only F7 edits,
+// with its rights (the viewer has none).
+TEST_P(SlipForm, TypingWhileBrowsingChangesNothing) {
+  Open("viewer");
+  ASSERT_FALSE(Main().IsEmpty());
+  Main().First();
+  const std::string employee = F("TE001").AsString().ToUtf8();
+  const std::string date = F("TE002").AsString().ToUtf8();
+  const std::string item = F("TE003").AsString().ToUtf8();
+  const std::string stored = Row(employee, date, item.c_str(), "TE006");
+  const AnsiString shown = F("TE006").AsString();
+  form_->pgHead->SetActivePage(form_->tbsHead1);
+  TTestRenderer::Round();
+  if (renderer_->Focus(*host_, form_->edTE006->InstanceId())) {
+    TTestRenderer::Round();
+    renderer_->Type(*host_, form_->edTE006->InstanceId(), "typed while browsing");
+    TTestRenderer::Round();
+  }
+  EXPECT_EQ(form_->EditState, esBrowse);
+  EXPECT_EQ(Main().State(), platform::TDataSetState::dsBrowse);
+  EXPECT_EQ(F("TE006").AsString(), shown);
+  Key(VK_F12);
+  Main().Next();
+  TTestRenderer::Round();
+  EXPECT_EQ(Row(employee, date, item.c_str(), "TE006"), stored);
+}
+
 TEST_P(SlipForm, TheOpenModesOfTheHost) {
   const std::string employee = Employee(5);
   // Mode 1: a new slip as soon as the form is shown.
