@@ -1,5 +1,6 @@
 #include "platform/data/Field.h"
 
+#include "platform/FloatFormat.h"
 #include "platform/Format.h"
 #include "platform/data/BlobField.h"
 #include "platform/data/BooleanField.h"
@@ -238,8 +239,17 @@ void TField::SetText(const AnsiString& text) {
         DatabaseError("Invalid input value '" + text + "' for field '" + DisplayName() + "'");
     }
   }
+  if (const int limit = TypedTextLimit(); limit > 0 && text.Length() > static_cast<std::size_t>(limit))
+    DatabaseError("The text for field '" + DisplayName() + "' is longer than the " + IntToStr(limit) +
+                  " bytes it holds");
   if (OnSetText) OnSetText(this, text);
   else SetAsString(text);
+}
+
+int TField::TypedTextLimit() const {
+  if (OnSetText || !editMask_.IsEmpty()) return 0;
+  if (DataType() != ftString && DataType() != ftFixedChar && DataType() != ftWideString) return 0;
+  return Size() > 0 ? Size() : 0;
 }
 
 Variant TField::OldValue() const {

@@ -139,7 +139,13 @@ class TField : public TComponent {
   // The display text and the edit text.
   AnsiString DisplayText() const;
   AnsiString Text() const;
+  // The user's text: a text longer than TypedTextLimit is refused, never
+  // cut (AsString, the program's assignment, cuts as the class library does).
   void SetText(const AnsiString& text);
+  // The most bytes a user's text may hold: the size of a text field whose
+  // text is stored as typed (no OnSetText, no edit mask); 0 for no limit.
+  // Data-aware edits take no more while typing.
+  int TypedTextLimit() const;
 
   // The value the current record had when it was read (its value before
   // the changes in the change log); null for a record inserted since.

@@ -156,6 +156,29 @@ TEST_F(DBControls, TypingFollowsAutoEdit) {
   }
 }
 
+// A text field stored as typed takes no more bytes than its size from the
+// user: the edit stops at the limit while typing, and a longer text that
+// still reaches the field is refused, not cut. Fields that convert what is
+// typed (OnSetText, an edit mask) set no limit.
+TEST_F(DBControls, ATextFieldTakesNoMoreThanItsSizeFromTheUser) {
+  TField& ok = cds.FieldByName("OK");
+  edit->SetDataField("OK");
+  EXPECT_EQ(edit->MaxLength(), 5);
+  edit->SetFocus();
+  cds.Edit();
+  edit->SetText("");
+  Type("abcdefg");
+  EXPECT_EQ(Str(edit->Text()), "abcde");
+  other->SetFocus();
+  EXPECT_EQ(Str(ok.AsString()), "abcde");
+  EXPECT_THROW(ok.SetText("too long"), EDatabaseError);
+  EXPECT_EQ(Str(ok.AsString()), "abcde");
+  ok.SetAsString("cut by the program");
+  EXPECT_EQ(Str(ok.AsString()), "cut b");
+  edit->SetDataField("NAME");
+  EXPECT_EQ(edit->MaxLength(), 0);
+}
+
 TEST_F(DBControls, LeavingTheEditWritesThroughOnSetText) {
   edit->SetFocus();
   Type("\bX");

@@ -51,7 +51,20 @@ void TDBEdit::SetReadOnly(bool readOnly) {
   ApplyReadOnly();
 }
 
-void TDBEdit::ApplyReadOnly() { TEdit::SetReadOnly(readOnly_ || !link_.CanModify()); }
+void TDBEdit::ApplyReadOnly() {
+  TEdit::SetReadOnly(readOnly_ || !link_.CanModify());
+  // The user sees the field's limit while typing instead of a refusal when
+  // leaving the edit.
+  TField* field = link_.Field();
+  const int limit = field ? field->TypedTextLimit() : 0;
+  if (limit > 0 && (MaxLength() == 0 || MaxLength() > limit)) {
+    SetMaxLength(limit);
+    limitFromField_ = true;
+  } else if (limit == 0 && limitFromField_) {
+    SetMaxLength(0);
+    limitFromField_ = false;
+  }
+}
 
 void TDBEdit::DataChange() {
   TField* field = link_.Field();

@@ -7,7 +7,8 @@
 // shows nothing.
 //
 // TDBEdit shows the field's DisplayText, and its Text while it has the
-// focus and the record is edited. What the user types first puts the data
+// focus and the record is edited. It takes no more bytes than the field's
+// TypedTextLimit (its MaxLength follows the field when that is smaller). What the user types first puts the data
 // set into edit (when the data source's AutoEdit allows it; otherwise the
 // key is refused). The text reaches the field through TField::SetText, so
 // OnSetText, the edit mask and OnValidate run, when the edit loses the
@@ -99,6 +100,7 @@ class TDBEdit : public TEdit {
   TFieldDataLink link_;
   bool readOnly_ = false;
   bool focused_ = false;
+  bool limitFromField_ = false;  // MaxLength was set from the field's size
 };
 
 class TDBText : public TLabel {
