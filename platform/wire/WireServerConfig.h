@@ -19,6 +19,7 @@ namespace platform {
 struct WireSessionContext {
   std::string credential;           // as the client presented it
   std::shared_ptr<void> identity;   // whatever the authenticator records
+  std::string peerAddress;          // the client's IP address; empty in-process
 };
 
 // Accepts (true) or refuses the credential of a new session; it may record

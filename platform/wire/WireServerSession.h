@@ -49,6 +49,8 @@ class WireServerSession {
   // Objects the session holds for its client.
   std::size_t ObjectCount() const;
   const WireSessionContext& Context() const { return context_; }
+  // The client's address, before the handshake (the TCP server's).
+  void SetPeerAddress(std::string address) { context_.peerAddress = std::move(address); }
 
  private:
   class Objects;

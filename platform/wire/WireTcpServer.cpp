@@ -77,6 +77,7 @@ class WireTcpConnection : public std::enable_shared_from_this<WireTcpConnection>
   void Start() {
     error_code ignored;
     socket_.set_option(tcp::no_delay(true), ignored);
+    if (auto peer = socket_.remote_endpoint(ignored); !ignored) session_.SetPeerAddress(peer.address().to_string());
     UpdateTimer();
     ReadMore();
   }

@@ -20,13 +20,24 @@ AppServerOptionsResult ParseAppServerOptions(const std::vector<std::string>& arg
   AppServerOptions o;
   o.configFile = "CorvaneS.ini";
   std::optional<std::string> engine, database, address;
-  std::optional<int> port, workers;
+  std::optional<int> port, workers, queryTimeout, maxRows, maxMegabytes, maxObjects, idleMinutes, ageHours;
   app.add_option("-c,--config", o.configFile, "the server's CorvaneS.ini");
   app.add_option("-e,--engine", engine, "SQLITE or POSTGRESQL (overrides MainDBType)");
   app.add_option("-d,--database", database, "SQLite file or PostgreSQL connection (overrides MainDBName)");
   app.add_option("-a,--address", address, "address to listen on (overrides ListenAddress)");
   app.add_option("-p,--port", port, "port to listen on (overrides ServerPort)")->check(CLI::Range(0, 65535));
   app.add_option("-w,--workers", workers, "worker threads")->check(CLI::Range(1, 256));
+  app.add_option("--query-timeout", queryTimeout, "seconds a client-built statement may run (overrides QueryTimeOut)")
+      ->check(CLI::Range(1, 20));
+  app.add_option("--max-result-rows", maxRows, "rows of one result (overrides MaxResultRows)")
+      ->check(CLI::Range(1, 10000000));
+  app.add_option("--max-result-mb", maxMegabytes, "megabytes of one result (overrides MaxResultMB)")
+      ->check(CLI::Range(1, 4096));
+  app.add_option("--max-objects", maxObjects, "server objects per session (overrides MaxObjects)")
+      ->check(CLI::Range(1, 256));
+  app.add_option("--session-idle-minutes", idleMinutes, "minutes a session lives without a call")
+      ->check(CLI::Range(1, 100000));
+  app.add_option("--session-max-age-hours", ageHours, "hours a session lives at most")->check(CLI::Range(1, 10000));
   app.add_flag("--allow-test-identity", o.allowTestIdentity,
                "accept the fixed test identity without a login (never in an installation)");
   std::vector<std::string> rest(args.rbegin(), args.rend());
@@ -65,6 +76,16 @@ AppServerOptionsResult ParseAppServerOptions(const std::vector<std::string>& arg
   if (p < 0 || p > 65535) return {std::nullopt, "The server port " + std::to_string(p) + " is not a port number.", 2};
   o.port = static_cast<unsigned short>(p);
   o.workers = workers.value_or(std::clamp(ini.ReadInteger("DBPasswordCtrl", "Workers", 4), 1, 256));
+  // Out-of-range values of the file are brought into range, as above.
+  auto limit = [&](const std::optional<int>& given, const char* key, int fallback, int low, int high) {
+    return given.value_or(std::clamp(ini.ReadInteger("Limits", key, fallback), low, high));
+  };
+  o.storage.sandbox.timeout = std::chrono::seconds(limit(queryTimeout, "QueryTimeOut", 10, 1, 20));
+  o.storage.sandbox.maxRows = static_cast<std::size_t>(limit(maxRows, "MaxResultRows", 100000, 1, 10000000));
+  o.storage.sandbox.maxBytes = static_cast<std::size_t>(limit(maxMegabytes, "MaxResultMB", 32, 1, 4096)) << 20;
+  o.maxObjectsPerSession = limit(maxObjects, "MaxObjects", 16, 1, 256);
+  o.sessionIdle = std::chrono::minutes(limit(idleMinutes, "SessionIdleMinutes", 480, 1, 100000));
+  o.sessionMaxAge = std::chrono::hours(limit(ageHours, "SessionMaxAgeHours", 24, 1, 10000));
   return {o, {}, 0};
 }
 

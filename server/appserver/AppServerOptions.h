@@ -10,10 +10,22 @@
 //   [DBPasswordCtrl] ServerPort   the port to listen on (default 211)
 //                    ListenAddress the address to listen on (default 0.0.0.0)
 //                    Workers      worker threads (default 4)
+//   [Limits]         QueryTimeOut  seconds a client-built statement may run
+//                                  (default 10, 1..20: well below the 30 s
+//                                  a client waits for its call)
+//                    MaxResultRows rows of one result (default 100000)
+//                    MaxResultMB   megabytes of one result (default 32)
+//                    MaxObjects    server objects per login session
+//                                  (default 16, 1..256)
+//                    SessionIdleMinutes  a session ends after this long
+//                                  without a call (default 480)
+//                    SessionMaxAgeHours  and this long after its login
+//                                  (default 24)
 // Other database types of the file (MSSQL, ORACLE, DB2) are refused with a
 // clear message.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,6 +41,10 @@ struct AppServerOptions {
   unsigned short port = 211;
   int workers = 4;
   bool allowTestIdentity = false;
+  // storage.sandbox holds the time-out and the result bounds.
+  int maxObjectsPerSession = 16;
+  std::chrono::minutes sessionIdle{480};
+  std::chrono::hours sessionMaxAge{24};
 };
 
 struct AppServerOptionsResult {

@@ -11,6 +11,9 @@ std::shared_ptr<ServerContext> MakeServerContext(const AppServerOptions& options
   // The catalogue is a static of its library; the pointer only observes it.
   auto catalogue = std::shared_ptr<const storage::Catalogue>(&company::CompanyCatalogue(), [](const auto*) {});
   ServerSettings settings{options.storage, catalogue, options.allowTestIdentity};
+  settings.maxObjectsPerSession = static_cast<std::size_t>(options.maxObjectsPerSession);
+  settings.sessions.idle = options.sessionIdle;
+  settings.sessions.maxAge = options.sessionMaxAge;
   settings.companyServices = {
       {"Com_Validator",
        [](company::CompanySessionPtr s) { return platform::AutoObjectPtr(std::make_shared<validator::Validator>(std::move(s))); }},

@@ -91,6 +91,17 @@ std::string ChallengeProof(std::string_view derivedKeyHex, std::string_view chal
   return Hex(mac, length);
 }
 
+std::string StandInSalt(std::string_view secretHex, std::string_view userId) {
+  std::vector<unsigned char> key = Unhex(secretHex);
+  if (key.empty()) throw std::runtime_error("the stand-in salt needs a secret");
+  unsigned char mac[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (!HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(userId.data()),
+            userId.size(), mac, &length))
+    throw std::runtime_error("the stand-in salt failed");
+  return Hex(mac, 16);  // as long as MakeVerifier's salt
+}
+
 bool SameSecret(std::string_view a, std::string_view b) {
   if (a.size() != b.size() || a.empty()) return false;
   return CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;

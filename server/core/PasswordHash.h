@@ -30,6 +30,10 @@ bool CheckPassword(const PasswordVerifier& verifier, std::string_view password);
 
 // HMAC-SHA-256(key, challenge) in hex; the key is the derived key in hex.
 std::string ChallengeProof(std::string_view derivedKeyHex, std::string_view challengeHex);
+// The salt shown for a user who has no verifier: HMAC-SHA-256(secret,
+// user) cut to a stored salt's length, so it is stable per user and looks
+// like a real one, and nobody without the server's secret can compute it.
+std::string StandInSalt(std::string_view secretHex, std::string_view userId);
 // Constant-time comparison of two texts.
 bool SameSecret(std::string_view a, std::string_view b);
 

@@ -20,6 +20,11 @@ std::string TextAt(const storage::Result& r, std::size_t row, std::string_view c
   return v.IsNull() ? std::string() : v.AsText();
 }
 
+std::int64_t EpochSeconds() { return static_cast<std::int64_t>(std::time(nullptr)); }
+
+// A use of a session is recorded when the last one is older than this.
+constexpr std::int64_t kTouchSeconds = 60;
+
 std::string TimeText(const char* format) {
   std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -50,8 +55,11 @@ std::optional<PasswordVerifier> UserVerifier(storage::Connection& db, std::strin
 
 std::string OpenSession(storage::Connection& db, std::string_view userId) {
   std::string token = RandomHex(32);
-  db.Execute("INSERT INTO SYS_SESSION (TOKEN_HASH, USER_ID, CREATED, ENDED) VALUES (?, ?, ?, '')",
-             {Sha256Hex(token), userId, StampNow()});
+  std::int64_t now = EpochSeconds();
+  db.Execute(
+      "INSERT INTO SYS_SESSION (TOKEN_HASH, USER_ID, CREATED, ENDED, CREATED_AT, LAST_USED_AT) "
+      "VALUES (?, ?, ?, '', ?, ?)",
+      {Sha256Hex(token), userId, StampNow(), now, now});
   return token;
 }
 
@@ -67,14 +75,44 @@ LoginResult LogIn(storage::Connection& db, std::string_view userId, std::string_
   return {true, OpenSession(db, userId), {}};
 }
 
-std::optional<UserIdentity> SessionUser(storage::Connection& db, std::string_view token) {
+std::optional<UserIdentity> SessionUser(storage::Connection& db, std::string_view token,
+                                        const SessionLimits& limits) {
   if (token.empty()) return std::nullopt;
+  std::int64_t now = EpochSeconds();
+  std::string hash = Sha256Hex(token);
   auto r = db.Execute(
-      "SELECT U.USER_ID, U.USER_NAME, U.USER_GROUP FROM SYS_SESSION S JOIN SYS_USER U ON U.USER_ID = S.USER_ID "
-      "WHERE S.TOKEN_HASH = ? AND S.ENDED = '' AND U.DISABLED <> 'Y'",
-      {Sha256Hex(token)});
+      "SELECT U.USER_ID, U.USER_NAME, U.USER_GROUP, S.LAST_USED_AT FROM SYS_SESSION S "
+      "JOIN SYS_USER U ON U.USER_ID = S.USER_ID "
+      "WHERE S.TOKEN_HASH = ? AND S.ENDED = '' AND U.DISABLED <> 'Y' AND S.CREATED_AT > ? AND S.LAST_USED_AT > ?",
+      {hash, now - static_cast<std::int64_t>(limits.maxAge.count()),
+       now - static_cast<std::int64_t>(limits.idle.count())});
   if (r.rows.empty()) return std::nullopt;
+  if (r.At(0, "LAST_USED_AT").AsInteger() < now - kTouchSeconds) {
+    try {
+      db.Execute("UPDATE SYS_SESSION SET LAST_USED_AT = ? WHERE TOKEN_HASH = ? AND LAST_USED_AT < ?",
+                 {now, hash, now});
+    } catch (const storage::EStorageError&) {
+      // Another writer holds the lock: the use is recorded by a later call.
+    }
+  }
   return UserIdentity{TextAt(r, 0, "USER_ID"), TextAt(r, 0, "USER_NAME"), TextAt(r, 0, "USER_GROUP")};
+}
+
+std::string SharedSecret(storage::Connection& db, std::string_view name) {
+  auto read = [&]() -> std::optional<std::string> {
+    auto r = db.Execute("SELECT SECRET_VALUE FROM SYS_SECRET WHERE SECRET_NAME = ?", {name});
+    if (r.rows.empty()) return std::nullopt;
+    return TextAt(r, 0, "SECRET_VALUE");
+  };
+  if (auto secret = read()) return *secret;
+  try {
+    db.Execute("INSERT INTO SYS_SECRET (SECRET_NAME, SECRET_VALUE) VALUES (?, ?)", {name, RandomHex(32)});
+  } catch (const storage::EStorageError& e) {
+    // Another process created it first; its secret is the one.
+    if (e.Kind() != storage::ErrorKind::Duplicate) throw;
+  }
+  if (auto secret = read()) return *secret;
+  throw storage::EStorageError(storage::ErrorKind::Other, "", "the secret " + std::string(name) + " cannot be kept");
 }
 
 void LogOut(storage::Connection& db, std::string_view token) {

@@ -9,6 +9,7 @@
 // PostgreSQL database share them.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,13 +38,27 @@ struct LoginResult {
 // password, so that it does not tell which user codes exist).
 inline constexpr const char* kLoginRefused = "The user code or the password is not correct.";
 
+// How long a session lives: it ends after `idle` without a call and
+// `maxAge` after its login, whatever happens meanwhile.
+struct SessionLimits {
+  std::chrono::seconds idle{std::chrono::hours(8)};
+  std::chrono::seconds maxAge{std::chrono::hours(24)};
+};
+
 LoginResult LogIn(storage::Connection& db, std::string_view userId, std::string_view password);
 // Opens a session for a user whose identity was proven otherwise (the
 // challenge-response login); returns the token.
 std::string OpenSession(storage::Connection& db, std::string_view userId);
-// The user of an open session; empty for an unknown or ended token.
-std::optional<UserIdentity> SessionUser(storage::Connection& db, std::string_view token);
+// The user of an open session; empty for an unknown, ended or expired
+// token (or a disabled user). Records the use for the idle time (at most
+// once a minute, so the idle time is counted in minutes).
+std::optional<UserIdentity> SessionUser(storage::Connection& db, std::string_view token,
+                                        const SessionLimits& limits = {});
 void LogOut(storage::Connection& db, std::string_view token);
+
+// The named secret shared by the server processes of the system database
+// (hex, 32 random bytes), created on first use.
+std::string SharedSecret(storage::Connection& db, std::string_view name);
 
 std::optional<UserIdentity> FindUser(storage::Connection& db, std::string_view userId);
 // The stored verifier of an enabled user.

@@ -15,7 +15,7 @@ ColumnDef IntKey(const char* name) { return ColumnDef{name, ColumnType::Integer,
 
 storage::Catalogue Build() {
   storage::Catalogue c;
-  c.version = 1;
+  c.version = 2;
   // Users: the password is kept only as a salted, iterated hash.
   c.tables.push_back({"SYS_USER",
                       {Key("USER_ID", 20), Text("USER_NAME", 60), Text("USER_GROUP", 10), Text("PW_SALT", 64),
@@ -33,9 +33,19 @@ storage::Catalogue Build() {
   c.tables.push_back({"SYS_PROGRAM_SETTING", {Key("PROGRAM", 20), IntKey("LINE_NO"), Memo("LINE_TEXT")}});
   // Coded message texts ("E/000001").
   c.tables.push_back({"SYS_MESSAGE", {Key("MSG_CODE", 20), Memo("MSG_TEXT")}});
-  // Sessions: only a hash of the token is stored.
+  // Sessions: only a hash of the token is stored. CREATED_AT and
+  // LAST_USED_AT (seconds since 1970) bound a session's age and idle time;
+  // sessions of a database upgraded to version 2 have 0 there and end.
+  ColumnDef createdAt = Int("CREATED_AT"), lastUsedAt = Int("LAST_USED_AT");
+  createdAt.since = lastUsedAt.since = 2;
   c.tables.push_back({"SYS_SESSION",
-                      {Key("TOKEN_HASH", 64), Text("USER_ID", 20), Text("CREATED", 17), Text("ENDED", 17)}});
+                      {Key("TOKEN_HASH", 64), Text("USER_ID", 20), Text("CREATED", 17), Text("ENDED", 17), createdAt,
+                       lastUsedAt}});
+  // Secrets of the server processes sharing the database (the key of the
+  // stand-in salts of unknown users).
+  storage::TableDef secrets{"SYS_SECRET", {Key("SECRET_NAME", 20), Text("SECRET_VALUE", 128)}};
+  secrets.since = 2;
+  c.tables.push_back(secrets);
   // Saved query schemes of the query form.
   c.tables.push_back({"SYS_SCHEME",
                       {Key("NCONDITION", 40), Key("CREATOR", 20), Key("PROGRAMME", 20), Memo("VCONDITION"),

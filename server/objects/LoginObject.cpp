@@ -6,8 +6,8 @@
 
 namespace server {
 
-LoginObject::LoginObject(std::shared_ptr<ServerContext> context, std::string user)
-    : context_(std::move(context)), user_(std::move(user)) {}
+LoginObject::LoginObject(std::shared_ptr<ServerContext> context, std::string user, std::string address)
+    : context_(std::move(context)), user_(std::move(user)), address_(std::move(address)) {}
 
 const platform::DispatchTable<LoginObject>& LoginObject::AutomationMembers() {
   static const auto table = platform::DispatchTable<LoginObject>("Corvane.Login")
@@ -19,8 +19,9 @@ const platform::DispatchTable<LoginObject>& LoginObject::AutomationMembers() {
 platform::Variant LoginObject::Challenge() {
   verifier_ = context_->WithSystem([&](storage::Connection& db) { return UserVerifier(db, user_); });
   challenge_ = RandomHex(32);
-  // An unknown user gets a salt all the same, so the answer tells nothing.
-  PasswordVerifier shown = verifier_.value_or(PasswordVerifier{Sha256Hex("salt" + user_).substr(0, 32), kPasswordRounds, {}});
+  // An unknown user gets a salt all the same, stable and not computable
+  // without the server's secret, so the answer tells nothing.
+  PasswordVerifier shown = verifier_ ? *verifier_ : PasswordVerifier{context_->StandInSalt(user_), kPasswordRounds, {}};
   return platform::VarArrayOf({platform::Variant(platform::AnsiString(shown.salt.c_str())), shown.rounds,
                                platform::Variant(platform::AnsiString(challenge_.c_str()))});
 }
@@ -28,12 +29,12 @@ platform::Variant LoginObject::Challenge() {
 platform::AnsiString LoginObject::Answer(const platform::AnsiString& proof) {
   std::string challenge = std::move(challenge_);
   challenge_.clear();
-  if (context_->LoginLocked(user_)) throw EServerRefusal(kLoginLockedOut);
+  if (context_->LoginLocked(user_, address_)) throw EServerRefusal(kLoginLockedOut);
   if (challenge.empty() || !verifier_ || !SameSecret(proof.Bytes(), ChallengeProof(verifier_->hash, challenge))) {
-    context_->LoginFailed(user_);
+    context_->LoginFailed(user_, address_);
     throw EServerRefusal(kLoginRefused);
   }
-  context_->LoginSucceeded(user_);
+  context_->LoginSucceeded(user_, address_);
   std::string token = context_->WithSystem([&](storage::Connection& db) { return OpenSession(db, user_); });
   return platform::AnsiString(token.c_str());
 }

@@ -17,7 +17,8 @@ namespace server {
 
 class LoginObject : public platform::Dispatchable<LoginObject> {
  public:
-  LoginObject(std::shared_ptr<ServerContext> context, std::string user);
+  // address: the client's (failed logins are counted per address and user).
+  LoginObject(std::shared_ptr<ServerContext> context, std::string user, std::string address = {});
   static const platform::DispatchTable<LoginObject>& AutomationMembers();
 
   platform::Variant Challenge();
@@ -26,6 +27,7 @@ class LoginObject : public platform::Dispatchable<LoginObject> {
  private:
   std::shared_ptr<ServerContext> context_;
   std::string user_;
+  std::string address_;
   std::string challenge_;
   std::optional<PasswordVerifier> verifier_;
 };

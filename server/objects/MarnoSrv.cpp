@@ -39,10 +39,28 @@ std::vector<Variant> Require(const Variant& args, std::size_t count, const char*
   return e;
 }
 
+// A service object handed out by CreateService: its calls, too, need the
+// session to be open.
+class SessionBound : public platform::AutoObject {
+ public:
+  SessionBound(std::shared_ptr<MarnoSrv> owner, platform::AutoObjectPtr inner)
+      : owner_(std::move(owner)), inner_(std::move(inner)) {}
+  Variant Invoke(std::string_view name, platform::InvokeKind kind, std::span<Variant> args) override {
+    owner_->Session().RequireLiveSession();
+    return inner_->Invoke(name, kind, args);
+  }
+  AnsiString AutoClassName() const override { return inner_->AutoClassName(); }
+
+ private:
+  std::shared_ptr<MarnoSrv> owner_;
+  platform::AutoObjectPtr inner_;
+};
+
 }  // namespace
 
 MarnoSrv::MarnoSrv(std::shared_ptr<ServerContext> context, SessionIdentity identity)
-    : session_(std::move(context), std::move(identity)),
+    : slot_(ServerContext::TakeObjectSlot(context, identity)),
+      session_(std::move(context), std::move(identity)),
       main_(session_),
       color_(session_, true),
       schemes_(session_),
@@ -74,6 +92,9 @@ const platform::DispatchTable<MarnoSrv>& MarnoSrv::AutomationMembers() {
 }
 
 Variant MarnoSrv::Invoke(std::string_view name, platform::InvokeKind kind, std::span<Variant> args) {
+  // A log-out or the end of the session's lifetime stops every object of
+  // it, not only later handshakes.
+  session_.RequireLiveSession();
   if (platform::TProviderDispatch::IsProviderMember(name)) {
     session_.RequireConnected();
     return providers_->Invoke(name, kind, args);
@@ -270,11 +291,12 @@ Variant MarnoSrv::CreateService(const AnsiString& name) {
     if (Upper(service.name) != Upper(ToDb(name))) continue;
     auto company = std::make_shared<company::CompanySession>();
     company->db = &session_.Db();
-    company->owner = shared_from_this();  // the connection lives as long as this object
+    auto self = std::static_pointer_cast<MarnoSrv>(shared_from_this());
+    company->owner = self;  // the connection lives as long as this object
     company->companyId = session_.CompanyId();
     company->database = session_.Database();
     company->userId = session_.User().userId;
-    return Variant(service.create(std::move(company)));
+    return Variant(platform::AutoObjectPtr(std::make_shared<SessionBound>(self, service.create(std::move(company)))));
   }
   throw EServerRefusal("The server offers no service \"" + ToDb(name) + "\".");
 }

@@ -68,6 +68,7 @@ class MarnoSrv : public platform::Dispatchable<MarnoSrv> {
   ServerSession& Session() { return session_; }
 
  private:
+  std::shared_ptr<void> slot_;  // counts this object against its session's bound
   ServerSession session_;
   ProgramProvider main_;
   ProgramProvider color_;

@@ -1,9 +1,12 @@
 #include "server/objects/ServerContext.h"
 
+#include <algorithm>
+
 #include "platform/DispatchTable.h"
 #include "platform/ProgramController.h"
 #include "platform/wire/InProcessServer.h"
 #include "server/core/DbText.h"
+#include "server/core/PasswordHash.h"
 #include "server/objects/Credential.h"
 #include "server/objects/LoginObject.h"
 #include "server/objects/MarnoSrv.h"
@@ -23,20 +26,30 @@ class F2WindowS : public platform::Dispatchable<F2WindowS> {
 };
 
 // "Corvane.Messages": Text(code) -> the coded message text, "" when none.
+// Raises when the session of an identity has ended (log-out, expiry).
+void RequireLive(ServerContext& context, const SessionIdentity& identity) {
+  if (identity.token.empty()) return;  // the fixed test identity
+  auto user = context.WithSystem([&](storage::Connection& db) { return context.LiveSessionUser(db, identity.token); });
+  if (!user) throw EServerRefusal(kSessionEnded);
+}
+
 class Messages : public platform::Dispatchable<Messages> {
  public:
-  explicit Messages(std::shared_ptr<ServerContext> context) : context_(std::move(context)) {}
+  Messages(std::shared_ptr<ServerContext> context, SessionIdentity identity)
+      : context_(std::move(context)), identity_(std::move(identity)) {}
   static const platform::DispatchTable<Messages>& AutomationMembers() {
     static const auto table = platform::DispatchTable<Messages>("Corvane.Messages").Method("Text", &Messages::Text);
     return table;
   }
   platform::AnsiString Text(const platform::AnsiString& code) {
+    RequireLive(*context_, identity_);
     auto text = context_->WithSystem([&](storage::Connection& db) { return MessageText(db, ToDb(code)); });
     return FromDb(text.value_or(""));
   }
 
  private:
   std::shared_ptr<ServerContext> context_;
+  SessionIdentity identity_;
 };
 
 // "Corvane.Session": the logged-in user, the companies granted to them,
@@ -55,12 +68,14 @@ class SessionObject : public platform::Dispatchable<SessionObject> {
   }
   // [UserID, user name, user group]
   platform::Variant User() {
+    RequireLive(*context_, identity_);
     const UserIdentity& u = identity_.user;
     return platform::VarArrayOf({platform::Variant(FromDb(u.userId)), platform::Variant(FromDb(u.userName)),
                                  platform::Variant(FromDb(u.userGroup))});
   }
   // One [CompanyID, database, company name] per granted company.
   platform::Variant Companies() {
+    RequireLive(*context_, identity_);
     auto entries = context_->WithSystem([&](storage::Connection& db) { return GrantedCompanies(db, identity_.user.userId); });
     std::vector<platform::Variant> out;
     for (const CompanyEntry& e : entries)
@@ -72,6 +87,7 @@ class SessionObject : public platform::Dispatchable<SessionObject> {
   // user has a rights record of that grants something, by program code
   // (the host's menu).
   platform::Variant Programs() {
+    RequireLive(*context_, identity_);
     auto r = context_->WithSystem([&](storage::Connection& db) {
       return db.Execute(
           "SELECT P.PROGRAM, P.PROGRAM_NAME, R.POWER_DATA FROM SYS_RIGHTS R "
@@ -143,32 +159,115 @@ const storage::Catalogue& ServerContext::CompanyCatalogue() const {
   return settings_.companyCatalogue ? *settings_.companyCatalogue : empty;
 }
 
-bool ServerContext::LoginLocked(const std::string& userId) {
-  std::lock_guard<std::mutex> lock(loginMutex_);
-  auto it = failures_.find(userId);
-  return it != failures_.end() && std::chrono::steady_clock::now() < it->second.lockedUntil;
+namespace {
+
+// The counter keys: fixed-size whatever the user code sent.
+std::string UserKey(std::string_view userId, std::string_view address) {
+  return Sha256Hex("U\n" + std::string(address) + "\n" + std::string(userId));
+}
+std::string AddressKey(std::string_view address) { return Sha256Hex("A\n" + std::string(address)); }
+
+}  // namespace
+
+bool ServerContext::Locked(const std::string& key, std::chrono::steady_clock::time_point now) {
+  auto it = failures_.find(key);
+  return it != failures_.end() && now < it->second.lockedUntil;
 }
 
-void ServerContext::LoginFailed(const std::string& userId) {
-  std::lock_guard<std::mutex> lock(loginMutex_);
-  Failures& f = failures_[userId];
-  if (++f.count >= kMaxFailedLogins) {
+void ServerContext::Count(const std::string& key, int limit, std::chrono::steady_clock::time_point now) {
+  auto it = failures_.find(key);
+  if (it == failures_.end()) {
+    failureOrder_.push_front(key);
+    it = failures_.emplace(key, Failures{}).first;
+    it->second.order = failureOrder_.begin();
+  } else {
+    failureOrder_.splice(failureOrder_.begin(), failureOrder_, it->second.order);
+  }
+  Failures& f = it->second;
+  if (now - f.last > kLoginLockout) f.count = 0;  // failures long apart do not add up
+  f.last = now;
+  if (++f.count >= limit) {
     f.count = 0;
-    f.lockedUntil = std::chrono::steady_clock::now() + kLoginLockout;
+    f.lockedUntil = now + kLoginLockout;
+  }
+  std::size_t cap = std::max<std::size_t>(settings_.maxLoginCounters, 2);
+  while (failures_.size() > cap) {
+    failures_.erase(failureOrder_.back());
+    failureOrder_.pop_back();
   }
 }
 
-void ServerContext::LoginSucceeded(const std::string& userId) {
+bool ServerContext::LoginLocked(std::string_view userId, std::string_view address) {
   std::lock_guard<std::mutex> lock(loginMutex_);
-  failures_.erase(userId);
+  auto now = std::chrono::steady_clock::now();
+  return Locked(UserKey(userId, address), now) || (!address.empty() && Locked(AddressKey(address), now));
 }
 
-LoginResult ServerContext::LogIn(std::string_view userId, std::string_view password) {
-  std::string user(userId);
-  if (LoginLocked(user)) return {false, {}, kLoginLockedOut};
+void ServerContext::LoginFailed(std::string_view userId, std::string_view address) {
+  std::lock_guard<std::mutex> lock(loginMutex_);
+  auto now = std::chrono::steady_clock::now();
+  Count(UserKey(userId, address), kMaxFailedLogins, now);
+  if (!address.empty()) Count(AddressKey(address), kMaxFailedLoginsPerAddress, now);
+}
+
+void ServerContext::LoginSucceeded(std::string_view userId, std::string_view address) {
+  std::lock_guard<std::mutex> lock(loginMutex_);
+  auto it = failures_.find(UserKey(userId, address));
+  if (it == failures_.end()) return;
+  failureOrder_.erase(it->second.order);
+  failures_.erase(it);
+}
+
+std::size_t ServerContext::LoginCounters() {
+  std::lock_guard<std::mutex> lock(loginMutex_);
+  return failures_.size();
+}
+
+std::string ServerContext::StandInSalt(std::string_view userId) {
+  std::string secret;
+  {
+    std::lock_guard<std::mutex> lock(loginMutex_);
+    if (loginSecret_.empty() && !settings_.loginSecret.empty()) loginSecret_ = settings_.loginSecret;
+    secret = loginSecret_;
+  }
+  if (secret.empty()) {
+    secret = WithSystem([](storage::Connection& db) { return SharedSecret(db, "login-salt"); });
+    std::lock_guard<std::mutex> lock(loginMutex_);
+    loginSecret_ = secret;
+  }
+  return server::StandInSalt(secret, userId);
+}
+
+std::shared_ptr<void> ServerContext::TakeObjectSlot(std::shared_ptr<ServerContext> context,
+                                                    const SessionIdentity& identity) {
+  std::string key = identity.token.empty() ? "T\n" + identity.user.userId : Sha256Hex(identity.token);
+  std::size_t cap = context->settings_.maxObjectsPerSession;
+  {
+    std::lock_guard<std::mutex> lock(context->objectsMutex_);
+    std::size_t& open = context->objects_[key];
+    if (cap && open >= cap) {
+      if (open == 0) context->objects_.erase(key);
+      throw EServerRefusal("This session holds " + std::to_string(open) +
+                           " server objects, as many as one session may; close some first.");
+    }
+    ++open;
+  }
+  return std::shared_ptr<void>(nullptr, [context, key](void*) {
+    std::lock_guard<std::mutex> lock(context->objectsMutex_);
+    auto it = context->objects_.find(key);
+    if (it != context->objects_.end() && --it->second == 0) context->objects_.erase(it);
+  });
+}
+
+std::optional<UserIdentity> ServerContext::LiveSessionUser(storage::Connection& db, std::string_view token) const {
+  return SessionUser(db, token, settings_.sessions);
+}
+
+LoginResult ServerContext::LogIn(std::string_view userId, std::string_view password, std::string_view address) {
+  if (LoginLocked(userId, address)) return {false, {}, kLoginLockedOut};
   LoginResult r = WithSystem([&](storage::Connection& db) { return server::LogIn(db, userId, password); });
-  if (r.ok) LoginSucceeded(user);
-  else LoginFailed(user);
+  if (r.ok) LoginSucceeded(userId, address);
+  else LoginFailed(userId, address);
   return r;
 }
 
@@ -183,7 +282,7 @@ std::shared_ptr<const platform::WireServerConfig> MakeWireServerConfig(std::shar
     auto identity = std::make_shared<SessionIdentity>();
     if (credential.rfind("S1 ", 0) == 0) {
       identity->token = credential.substr(3);
-      auto user = context->WithSystem([&](storage::Connection& db) { return SessionUser(db, identity->token); });
+      auto user = context->WithSystem([&](storage::Connection& db) { return context->LiveSessionUser(db, identity->token); });
       if (!user) throw EServerRefusal("The session is not valid (any more); log in again.");
       identity->user = *user;
     } else if (credential.rfind("L1 ", 0) == 0 && credential.size() > 3) {
@@ -195,6 +294,7 @@ std::shared_ptr<const platform::WireServerConfig> MakeWireServerConfig(std::shar
     } else {
       throw EServerRefusal("The connection presents no valid credential; log in first.");
     }
+    identity->address = session.peerAddress;
     session.identity = identity;
     return true;
   };
@@ -206,8 +306,7 @@ std::shared_ptr<const platform::WireServerConfig> MakeWireServerConfig(std::shar
                                return platform::AutoObjectPtr(std::make_shared<F2WindowS>());
                              }});
   config->classes.push_back({"Corvane.Messages", [context](const platform::WireSessionContext& c) {
-                               RequireSession(c);
-                               return platform::AutoObjectPtr(std::make_shared<Messages>(context));
+                               return platform::AutoObjectPtr(std::make_shared<Messages>(context, RequireSession(c)));
                              }});
   config->classes.push_back({"Corvane.Session", [context](const platform::WireSessionContext& c) {
                                return platform::AutoObjectPtr(std::make_shared<SessionObject>(context, RequireSession(c)));
@@ -216,7 +315,8 @@ std::shared_ptr<const platform::WireServerConfig> MakeWireServerConfig(std::shar
                                auto identity = IdentityOf(c);
                                if (!identity || !identity->LoginOnly())
                                  throw EServerRefusal("Only a login connection can log in.");
-                               return platform::AutoObjectPtr(std::make_shared<LoginObject>(context, identity->loginUser));
+                               return platform::AutoObjectPtr(
+                                   std::make_shared<LoginObject>(context, identity->loginUser, identity->address));
                              }});
   return config;
 }

@@ -19,9 +19,10 @@
 #pragma once
 
 #include <chrono>
-#include <map>
+#include <list>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 
 #include "platform/wire/WireServerConfig.h"
 #include "server/company/CompanySession.h"
@@ -46,6 +47,17 @@ struct ServerSettings {
   // never on in an installation.
   bool allowTestIdentity = false;
   std::vector<CompanyServiceClass> companyServices{};
+  // How long a session lives without a call, and at most.
+  SessionLimits sessions{};
+  // Server objects ("MarnoSrv.Class1") one login session may hold at once;
+  // each has at most one storage connection (on PostgreSQL one more for
+  // its sandboxed queries), so this bounds a session's connections too.
+  std::size_t maxObjectsPerSession = 16;
+  // Failed-login counters kept at most; past it the least recently used go.
+  std::size_t maxLoginCounters = 10000;
+  // The key of the stand-in salts of unknown users (hex); empty: the
+  // secret kept in the system database, shared by every server process.
+  std::string loginSecret{};
 };
 
 // What the authenticator found out about a connection.
@@ -53,6 +65,7 @@ struct SessionIdentity {
   UserIdentity user;      // empty for a login connection
   std::string token;      // the session's token
   std::string loginUser;  // a login connection: the user who logs in
+  std::string address;    // the client's address; empty in-process
   bool LoginOnly() const { return !loginUser.empty(); }
 };
 
@@ -62,17 +75,37 @@ class ServerContext {
   const ServerSettings& Settings() const { return settings_; }
   const storage::Catalogue& CompanyCatalogue() const;
 
-  // Logs a user in on the system database (the host's in-process login),
-  // counting failures like the login over the network.
-  LoginResult LogIn(std::string_view userId, std::string_view password);
+  // Logs a user in on the system database (the host's in-process login,
+  // address empty), counting failures like the login over the network.
+  LoginResult LogIn(std::string_view userId, std::string_view password, std::string_view address = {});
 
-  // Repeated failed logins: after kMaxFailedLogins in a row a user's logins
-  // are refused for kLoginLockout, whatever the password.
+  // Repeated failed logins are counted per client address and user:
+  // after kMaxFailedLogins of them, each within kLoginLockout of the last,
+  // that user's logins from that address are refused for kLoginLockout,
+  // whatever the password; other addresses are not affected, so nobody
+  // locks a user out from elsewhere. An address is also locked, for every
+  // user, after kMaxFailedLoginsPerAddress failures (guessing across user
+  // codes). Only counters are kept, under a hash of address and user, at
+  // most ServerSettings::maxLoginCounters of them.
   static constexpr int kMaxFailedLogins = 5;
+  static constexpr int kMaxFailedLoginsPerAddress = 30;
   static constexpr std::chrono::seconds kLoginLockout{60};
-  bool LoginLocked(const std::string& userId);
-  void LoginFailed(const std::string& userId);
-  void LoginSucceeded(const std::string& userId);
+  bool LoginLocked(std::string_view userId, std::string_view address);
+  void LoginFailed(std::string_view userId, std::string_view address);
+  void LoginSucceeded(std::string_view userId, std::string_view address);
+  std::size_t LoginCounters();
+
+  // Counts a server object of the identity's session until the handle
+  // goes; raises EServerRefusal when the session holds
+  // ServerSettings::maxObjectsPerSession already.
+  static std::shared_ptr<void> TakeObjectSlot(std::shared_ptr<ServerContext> context,
+                                              const SessionIdentity& identity);
+
+  // The salt a login challenge shows for a user without a verifier.
+  std::string StandInSalt(std::string_view userId);
+  // The user of a session token while the session is open (within
+  // ServerSettings::sessions).
+  std::optional<UserIdentity> LiveSessionUser(storage::Connection& db, std::string_view token) const;
 
   // A new connection to the storage (one per server object).
   std::unique_ptr<storage::Connection> OpenConnection() const;
@@ -97,11 +130,22 @@ class ServerContext {
   std::unique_ptr<storage::Connection> system_;
   struct Failures {
     int count = 0;
+    std::chrono::steady_clock::time_point last{};
     std::chrono::steady_clock::time_point lockedUntil{};
+    std::list<std::string>::iterator order;
   };
+  bool Locked(const std::string& key, std::chrono::steady_clock::time_point now);
+  void Count(const std::string& key, int limit, std::chrono::steady_clock::time_point now);
   std::mutex loginMutex_;
-  std::map<std::string, Failures> failures_;
+  std::unordered_map<std::string, Failures> failures_;  // by hash of address and user
+  std::list<std::string> failureOrder_;                 // most recent first
+  std::string loginSecret_;
+  std::mutex objectsMutex_;
+  std::unordered_map<std::string, std::size_t> objects_;  // open server objects by session
 };
+
+// The text of a call refused because its session ended (log-out, expiry).
+inline constexpr const char* kSessionEnded = "The session has ended; log in again.";
 
 // The text of a login refused after too many failures.
 inline constexpr const char* kLoginLockedOut = "Too many failed logins for this user; try again in a minute.";

@@ -60,10 +60,8 @@ void ServerSession::Connect(const std::string& program, const std::string& userI
                             const std::string& database) {
   connected_ = false;
   RequireUser(userId);
+  RequireLiveSession();
   storage::Connection& db = Db();
-  // The session may have ended (log-out) since the handshake.
-  if (!identity_.token.empty() && !SessionUser(db, identity_.token))
-    throw EServerRefusal("The session has ended; log in again.");
   std::string canonical = Trim(database);
   for (char& c : canonical)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
@@ -87,6 +85,12 @@ void ServerSession::Connect(const std::string& program, const std::string& userI
   lastCount = 0;
   lastSeqNo.clear();
   connected_ = true;
+}
+
+void ServerSession::RequireLiveSession() {
+  // The fixed test identity has no session.
+  if (identity_.token.empty()) return;
+  if (!context_->LiveSessionUser(Db(), identity_.token)) throw EServerRefusal(kSessionEnded);
 }
 
 void ServerSession::RequireConnected() const {

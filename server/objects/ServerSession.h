@@ -60,6 +60,9 @@ class ServerSession {
   void Connect(const std::string& program, const std::string& userId, const std::string& companyId,
                const std::string& database);
   bool Connected() const { return connected_; }
+  // Raises EServerRefusal when the session has ended (log-out, expiry, a
+  // disabled user), checked on the session's row at every call.
+  void RequireLiveSession();
   // Raises EServerRefusal when Connect has not succeeded.
   void RequireConnected() const;
   // Raises EServerRefusal unless the database is the session's.

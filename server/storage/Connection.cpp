@@ -52,6 +52,12 @@ Savepoint Connection::SetSavepoint() {
   return Savepoint(this, depth_);
 }
 
+void Connection::LockKey(std::string_view key) {
+  assert(depth_ > 0 && "a lock lasts until its transaction ends");
+  CheckUsable();
+  DoLockKey(std::string(key));
+}
+
 void Connection::CheckUsable() const {
   if (failedDepth_ > 0)
     throw EStorageError(ErrorKind::Other, "",

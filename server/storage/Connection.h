@@ -78,6 +78,12 @@ class Connection {
   Transaction Begin(TransactionMode mode);
   Savepoint SetSavepoint();
   bool InTransaction() const { return depth_ > 0; }
+  // Takes the lock named by key until the transaction ends: another
+  // connection's LockKey of the same key waits for it (for work that must
+  // not run twice at once across server processes, e.g. numbering). The
+  // locks live where sandboxed queries cannot reach them. SQLite needs
+  // none: a write transaction already excludes every other writer.
+  void LockKey(std::string_view key);
 
   // --- company databases --------------------------------------------------
   // Creates an empty company database (no tables yet: ApplySchema).
@@ -115,6 +121,7 @@ class Connection {
   // Whether the engine still has a transaction open (it may end one by
   // itself after some failures).
   virtual bool EngineInTransaction() = 0;
+  virtual void DoLockKey(const std::string& key) {}
   // After every commit or rollback of a transaction, failed ones included.
   virtual void TransactionEnded() {}
 

@@ -26,6 +26,10 @@ struct ResultColumn {
 
 using Row = std::vector<Value>;
 
+// The memory a row takes, roughly: its texts and blobs and a fixed part
+// per value (what the bounds of a result count).
+std::size_t RowBytes(const Row& row);
+
 struct Result {
   std::vector<ResultColumn> columns;
   std::vector<Row> rows;

@@ -18,9 +18,13 @@ std::ostream& operator<<(std::ostream& os, Engine engine);
 std::optional<Engine> ParseEngine(std::string_view text);
 
 // Limits of a statement the client built (see Connection::QuerySandboxed).
+// The rows and bytes are counted while the result is read, so a query past
+// them stops before it takes more memory. The time-out must stay well
+// below the time a client waits for its call (30 s by default).
 struct SandboxLimits {
   std::chrono::milliseconds timeout{10000};
-  std::size_t maxRows = 100000;  // 0: no limit
+  std::size_t maxRows = 100000;          // 0: no limit
+  std::size_t maxBytes = 32u << 20;      // 0: no limit (see RowBytes)
 };
 
 struct StorageConfig {

@@ -52,5 +52,41 @@ TEST(AppServerOptions, FileAndCommandLine) {
   }
 }
 
+TEST(AppServerOptions, Limits) {
+  platform::testing::TempFolder folder;
+  std::string ini = folder.File("CorvaneS.ini");
+  struct Case {
+    const char* name;
+    std::string file;
+    std::vector<std::string> args;
+    int timeoutSeconds, maxRows, megabytes, objects, idleMinutes, ageHours;
+  } cases[] = {
+      {"defaults", "", {}, 10, 100000, 32, 16, 480, 24},
+      {"file", "[Limits]\nQueryTimeOut=5\nMaxResultRows=500\nMaxResultMB=2\nMaxObjects=4\nSessionIdleMinutes=30\n"
+               "SessionMaxAgeHours=12\n", {}, 5, 500, 2, 4, 30, 12},
+      {"file values brought into range", "[Limits]\nQueryTimeOut=3000\nMaxObjects=0\n", {}, 20, 100000, 32, 1, 480, 24},
+      {"command line wins", "[Limits]\nQueryTimeOut=5\n",
+       {"--query-timeout", "15", "--max-result-rows", "7", "--max-result-mb", "1", "--max-objects", "2",
+        "--session-idle-minutes", "9", "--session-max-age-hours", "3"},
+       15, 7, 1, 2, 9, 3},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(ini, std::ios::trunc) << c.file;
+    std::vector<std::string> args{"corvane-appserver", "--config", ini};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    AppServerOptionsResult r = ParseAppServerOptions(args);
+    ASSERT_TRUE(r.options) << c.name << ": " << r.message;
+    const AppServerOptions& o = *r.options;
+    EXPECT_EQ(o.storage.sandbox.timeout, std::chrono::seconds(c.timeoutSeconds)) << c.name;
+    EXPECT_EQ(o.storage.sandbox.maxRows, static_cast<std::size_t>(c.maxRows)) << c.name;
+    EXPECT_EQ(o.storage.sandbox.maxBytes, static_cast<std::size_t>(c.megabytes) << 20) << c.name;
+    EXPECT_EQ(o.maxObjectsPerSession, c.objects) << c.name;
+    EXPECT_EQ(o.sessionIdle, std::chrono::minutes(c.idleMinutes)) << c.name;
+    EXPECT_EQ(o.sessionMaxAge, std::chrono::hours(c.ageHours)) << c.name;
+  }
+  // A time-out as long as the client's patience is refused on the command line.
+  EXPECT_FALSE(ParseAppServerOptions({"corvane-appserver", "--config", ini, "--query-timeout", "30"}).options);
+}
+
 }  // namespace
 }  // namespace server

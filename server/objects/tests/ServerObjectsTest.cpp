@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
+#include <functional>
 #include <thread>
 
 #include "platform/Automation.h"
@@ -28,6 +30,7 @@
 #include "platform/wire/WireFrame.h"
 #include "platform/wire/WireErrors.h"
 #include "platform/wire/WireTcpServer.h"
+#include "server/core/PasswordHash.h"
 #include "server/core/Sessions.h"
 #include "server/core/SystemData.h"
 #include "server/objects/Credential.h"
@@ -154,6 +157,12 @@ class ServerSuite : public ::testing::TestWithParam<Param> {
     settings.companyServices.push_back({"Com_Probe", [](company::CompanySessionPtr s) {
                                           return platform::AutoObjectPtr(std::make_shared<Probe>(std::move(s)));
                                         }});
+    Serve(settings);
+  }
+
+  // (Re)starts the server with the settings.
+  void Serve(const ServerSettings& settings) {
+    tcp_.reset();
     context_ = std::make_shared<ServerContext>(settings);
     config_ = MakeWireServerConfig(context_);
     if (GetParam().transport == Transport::Tcp) {
@@ -453,6 +462,14 @@ TEST_P(ServerSuite, HostileStatementsGetErrorValuesAndTheServerGoesOn) {
       {"another company", VarArrayOf({"SELECT NOTE FROM vorn..DOCH", "NOTE", "halden", "N"})},
       {"another database named", VarArrayOf({"SELECT NOTE FROM $$DOCH", "NOTE", "vorn", "N"})},
       {"system data", VarArrayOf({"SELECT PW_HASH FROM SYS_USER", "PW_HASH", "halden", "N"})},
+      {"system rows counted", VarArrayOf({"SELECT count(*) FROM SYS_USER", "", "halden", "N"})},
+      {"system rows counted in a join", VarArrayOf({"SELECT count(*) FROM DOCH, SYS_SESSION", "", "halden", "N"})},
+      {"system rows counted in a subquery",
+       VarArrayOf({"SELECT NOTE FROM DOCH WHERE EXISTS (SELECT 1 FROM SYS_USER)", "", "halden", "N"})},
+      {"the engine's catalogue", VarArrayOf({"SELECT count(*) FROM sqlite_master", "", "halden", "N"})},
+      {"the catalogue of a pragma", VarArrayOf({"SELECT name FROM pragma_table_list", "", "halden", "N"})},
+      {"columns of a system table",
+       VarArrayOf({"SELECT name FROM pragma_table_info('SYS_USER')", "", "halden", "N"})},
   };
   for (SqlCase& s : sqls) EXPECT_THROW(OleCall(server, "SimpleSql", {s.args}), platform::EWireFault) << s.name;
   // Unknown members and wrong argument counts.
@@ -468,6 +485,83 @@ TEST_P(ServerSuite, HostileStatementsGetErrorValuesAndTheServerGoesOn) {
   EXPECT_EQ(rows[0][0].AsString().ToUtf8(), "0007");
   EXPECT_EQ(rows[0][1].AsString().ToUtf8(), "odd");
   EXPECT_EQ(OleCall(server, "GetRecCount").AsInteger(), 0);
+}
+
+// A read-only user can neither take locks the server or other sessions
+// wait for nor signal other sessions.
+TEST_P(ServerSuite, TheSandboxTakesNoLocksAndSignalsNoSession) {
+  std::shared_ptr<platform::WireConnection> c;
+  Variant server = Server(c, "reader", "pw2");
+  const char* statements[] = {
+      "SELECT pg_advisory_lock(7165924115478966643)",
+      "SELECT pg_try_advisory_lock_shared(1)",
+      "SELECT pg_advisory_xact_lock(hashtext('numbering halden.DOCH'))",
+      "SELECT pg_cancel_backend(0)",
+      "SELECT pg_terminate_backend(0)",
+      "SELECT pg_notify('x', 'y')",
+      "SELECT count(*) FROM corvane_sys.storage_lock",
+  };
+  for (const char* sql : statements)
+    EXPECT_THROW(OleCall(server, "SimpleSql", {VarArrayOf({sql, "", "halden", "N"})}), platform::EWireFault) << sql;
+  // Another server process can still bring the schema up to date, and the
+  // sandbox still answers reports.
+  EXPECT_NO_THROW(CreateSystemSchema(*db_));
+  Variant rows = OleCall(server, "SimpleSql", {VarArrayOf({"SELECT count(*) AS N FROM DOCH", "N", "halden", "N"})});
+  EXPECT_EQ(rows[0][0].AsInteger(), 7);
+}
+
+TEST_P(ServerSuite, OneSessionHoldsABoundedNumberOfServerObjects) {
+  ServerSettings settings = context_->Settings();
+  settings.maxObjectsPerSession = 3;
+  Serve(settings);
+  auto connection = Open(SessionCredentialText(Token("clerk", "pw1")));
+  Variant args = VarArrayOf({"TST01", "clerk", "C01", "halden", true});
+  std::vector<Variant> servers;
+  for (int i = 0; i < 3; ++i) {
+    servers.emplace_back(connection->CreateObject("MarnoSrv.Class1"));
+    OleCall(servers.back(), "Connect", {platform::ByRef(args)});
+  }
+  try {
+    connection->CreateObject("MarnoSrv.Class1");
+    ADD_FAILURE() << "a fourth object";
+  } catch (const platform::EWireFault& e) {
+    EXPECT_NE(e.Message().ToUtf8().find("as many as one session may"), std::string::npos) << e.Message().ToUtf8();
+  }
+  // Another session is not affected; a released object frees its place.
+  auto other = Open(SessionCredentialText(Token("clerk", "pw1")));
+  EXPECT_NO_THROW(other->CreateObject("MarnoSrv.Class1"));
+  servers.pop_back();
+  Variant again(connection->CreateObject("MarnoSrv.Class1"));
+  EXPECT_EQ(OleCall(again, "Connect", {platform::ByRef(args)}).AsInteger(), 0);
+}
+
+TEST_P(ServerSuite, ResultsPastTheirBoundsAreRefusedWithAClearMessage) {
+  ServerSettings settings = context_->Settings();
+  settings.storage.sandbox.maxRows = 5;
+  settings.storage.sandbox.maxBytes = 4000;
+  Serve(settings);
+  std::shared_ptr<platform::WireConnection> c;
+  Variant server = Server(c);
+  auto refusal = [&](const std::function<void()>& call) {
+    try {
+      call();
+    } catch (const platform::EWireFault& e) {
+      return e.Message().ToUtf8();
+    }
+    return std::string("(answered)");
+  };
+  auto simpleSql = [&](const char* sql) {
+    return [&server, sql] { OleCall(server, "SimpleSql", {VarArrayOf({sql, "", "halden", "N"})}); };
+  };
+  EXPECT_NE(refusal(simpleSql("SELECT DOC_NO FROM DOCH")).find("more than 5 rows"), std::string::npos);
+  EXPECT_NE(refusal(simpleSql("SELECT RPAD('x', 5000, 'y') AS T")).find("more than 4000 bytes"), std::string::npos);
+  EXPECT_NE(refusal(simpleSql("SELECT D.NOTE, RPAD(E.EMP_NAME, 1000, 'y') FROM DOCH D, EMP E")).find("more than 4000 bytes"),
+            std::string::npos);
+  EXPECT_NE(refusal([&] { Open(server, "All"); }).find("more than 5 rows"), std::string::npos) << "a packet's query";
+  // Within the bounds everything answers as before.
+  EXPECT_EQ(Open(server, "DOCH.NOTE = 'even'").rows.size(), 3u);
+  Variant rows = OleCall(server, "SimpleSql", {VarArrayOf({"SELECT DOC_NO FROM DOCH WHERE NOTE = 'even'", "", "halden", "N"})});
+  EXPECT_EQ(platform::VarArrayHighBound(rows, 1), 2);
 }
 
 TEST_P(ServerSuite, ApplyWritesHeaderAndDetailsTogether) {
@@ -794,6 +888,9 @@ TEST_P(ServerSuite, CompanyServicesAreBoundToTheConnectedCompany) {
 }
 
 TEST_P(ServerSuite, RepeatedFailedLoginsLockTheUserOut) {
+  // The address the server sees of this suite's client.
+  const std::string here = tcp_ ? "127.0.0.1" : "";
+  const std::string stranger = "198.51.100.7";
   auto login = Open(LoginCredentialText("reader"));
   Variant loginObject(login->CreateObject("Corvane.Login"));
   for (int i = 0; i < ServerContext::kMaxFailedLogins; ++i)
@@ -804,11 +901,114 @@ TEST_P(ServerSuite, RepeatedFailedLoginsLockTheUserOut) {
   } catch (const platform::EWireFault& e) {
     EXPECT_EQ(e.Message().ToUtf8(), kLoginLockedOut);
   }
-  EXPECT_EQ(context_->LogIn("reader", "pw2").message, kLoginLockedOut) << "in-process too";
-  // Other users are not affected, and an in-process login counts as well.
-  EXPECT_TRUE(context_->LogIn("clerk", "pw1").ok);
-  for (int i = 0; i < ServerContext::kMaxFailedLogins; ++i) EXPECT_FALSE(context_->LogIn("clerk", "x").ok);
-  EXPECT_EQ(context_->LogIn("clerk", "pw1").message, kLoginLockedOut);
+  EXPECT_EQ(context_->LogIn("reader", "pw2", here).message, kLoginLockedOut) << "counted for the client's address";
+  EXPECT_TRUE(context_->LogIn("reader", "pw2", stranger).ok) << "the user is not locked out elsewhere";
+
+  // Strangers guessing from elsewhere do not lock a user out of here.
+  for (int i = 0; i < ServerContext::kMaxFailedLogins; ++i) EXPECT_FALSE(context_->LogIn("clerk", "x", stranger).ok);
+  EXPECT_EQ(context_->LogIn("clerk", "pw1", stranger).message, kLoginLockedOut);
+  auto clerk = Open(LoginCredentialText("clerk"));
+  EXPECT_FALSE(LogInOverWire(Variant(clerk->CreateObject("Corvane.Login")), "pw1").empty());
+  EXPECT_TRUE(context_->LogIn("clerk", "pw1").ok) << "nor of the host's in-process login";
+}
+
+TEST_P(ServerSuite, FailedLoginsKeepOnlyABoundedNumberOfCounters) {
+  ServerSettings settings = context_->Settings();
+  settings.maxLoginCounters = 8;
+  ServerContext server(settings);
+  const std::string guesser = "203.0.113.5";
+  std::string longName(100000, 'x');
+  for (int i = 0; i < ServerContext::kMaxFailedLoginsPerAddress; ++i) {
+    EXPECT_FALSE(server.LogIn(longName + std::to_string(i), "x", guesser).ok);
+    EXPECT_LE(server.LoginCounters(), 8u) << i;
+  }
+  // Guessing across user codes locks the address, and only it.
+  EXPECT_EQ(server.LogIn("clerk", "pw1", guesser).message, kLoginLockedOut);
+  EXPECT_TRUE(server.LogIn("clerk", "pw1", "203.0.113.6").ok);
+}
+
+TEST_P(ServerSuite, UnknownUsersGetAStableSaltOnlyTheServerCanCompute) {
+  auto salt = [&](const std::string& user) {
+    auto login = Open(LoginCredentialText(user));
+    return OleCall(Variant(login->CreateObject("Corvane.Login")), "Challenge")[0].AsString().ToUtf8();
+  };
+  std::string ghost = salt("ghost");
+  EXPECT_EQ(salt("ghost"), ghost) << "stable, so asking twice tells nothing";
+  EXPECT_NE(salt("phantom"), ghost);
+  EXPECT_EQ(ghost.size(), salt("clerk").size()) << "shaped like a stored salt";
+  // Another process of the same system database shows the same salt; a
+  // server with another secret another one: it depends on the secret.
+  ServerContext sameDatabase(context_->Settings());
+  EXPECT_EQ(sameDatabase.StandInSalt("ghost"), ghost);
+  ServerSettings otherSettings = context_->Settings();
+  otherSettings.loginSecret = std::string(64, 'a');
+  EXPECT_NE(ServerContext(otherSettings).StandInSalt("ghost"), ghost);
+}
+
+TEST_P(ServerSuite, AnEndedSessionStopsObjectsConnectedBeforeIt) {
+  std::shared_ptr<platform::WireConnection> c;
+  Variant server = Server(c);
+  Variant probe = OleCall(server, "CreateService", {"Com_Probe"});
+  Variant me(c->CreateObject("Corvane.Session"));
+  Variant messages(c->CreateObject("Corvane.Messages"));
+  ASSERT_EQ(Open(server, "All").rows.size(), 3u);
+  OleCall(me, "LogOut");
+  struct Call {
+    const char* name;
+    std::function<void()> run;
+  } calls[] = {
+      {"a packet", [&] { Open(server, "All"); }},
+      {"SimpleSql", [&] { OleCall(server, "SimpleSql", {VarArrayOf({"SELECT NOTE FROM DOCH", "NOTE", "halden", "N"})}); }},
+      {"a save", [&] { Apply(server, platform::Delta{}); }},
+      {"GetRecCount", [&] { OleCall(server, "GetRecCount"); }},
+      {"a scheme", [&] { OleCall(server, "DeleteConTable", {VarArrayOf({"s", "clerk", "TST01"})}); }},
+      {"a service", [&] { OleCall(probe, "Who"); }},
+      {"the session's user", [&] { OleCall(me, "User"); }},
+      {"a message", [&] { OleCall(messages, "Text", {"E/300002"}); }},
+  };
+  for (const Call& call : calls) {
+    try {
+      call.run();
+      ADD_FAILURE() << call.name << " ran after the log-out";
+    } catch (const platform::EWireFault& e) {
+      EXPECT_EQ(e.Message().ToUtf8(), kSessionEnded) << call.name;
+    }
+  }
+}
+
+TEST_P(ServerSuite, SessionsExpireAfterTheIdleTimeAndTheMaximumAge) {
+  const auto now = static_cast<std::int64_t>(std::time(nullptr));
+  const SessionLimits& limits = context_->Settings().sessions;
+  const std::int64_t idle = limits.idle.count(), age = limits.maxAge.count();
+  struct Case {
+    const char* name;
+    std::int64_t createdAt, lastUsedAt;
+    bool open;
+  } cases[] = {
+      {"fresh", now - 60, now - 60, true},
+      {"idle a while", now - idle, now - idle + 120, true},
+      {"idle too long", now - idle - 120, now - idle - 60, false},
+      {"in use but too old", now - age - 60, now - 30, false},
+  };
+  for (const Case& k : cases) {
+    std::shared_ptr<platform::WireConnection> c;
+    std::string token = Token("clerk", "pw1");
+    c = Open(SessionCredentialText(token));
+    Variant server(c->CreateObject("MarnoSrv.Class1"));
+    Variant args = VarArrayOf({"TST01", "clerk", "C01", "halden", true});
+    OleCall(server, "Connect", {platform::ByRef(args)});
+    db_->Execute("UPDATE SYS_SESSION SET CREATED_AT = ?, LAST_USED_AT = ? WHERE TOKEN_HASH = ?",
+                 {k.createdAt, k.lastUsedAt, Sha256Hex(token)});
+    if (k.open) {
+      EXPECT_EQ(OleCall(server, "GetRecCount").AsInteger(), 0) << k.name;
+      auto used = db_->Execute("SELECT LAST_USED_AT FROM SYS_SESSION WHERE TOKEN_HASH = ?", {Sha256Hex(token)});
+      EXPECT_GE(used.rows[0][0].AsInteger(), now) << k.name << ": the call counts as a use";
+      EXPECT_NO_THROW(Open(SessionCredentialText(token))) << k.name;
+    } else {
+      EXPECT_THROW(OleCall(server, "GetRecCount"), platform::EWireFault) << k.name;
+      EXPECT_THROW(Open(SessionCredentialText(token)), platform::EWireRefused) << k.name;
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(All, ServerSuite,

@@ -14,8 +14,25 @@ namespace storage {
 namespace {
 
 constexpr const char* kSystemSchema = "corvane_sys";
-// Serialises schema changes of every server process on the database.
-constexpr const char* kSchemaLock = "SELECT pg_advisory_xact_lock(7165924115478966643)";
+// Serialises schema changes of every server process on the database: a
+// lock of a table of the system schema, which the company reader roles
+// cannot reach. The advisory lock only guards the first creation of that
+// table (no reader role exists before it).
+constexpr const char* kFirstSchemaLock = "SELECT pg_advisory_xact_lock(7165924115478966643)";
+constexpr const char* kSchemaLock = "LOCK TABLE corvane_sys.storage_lock IN SHARE ROW EXCLUSIVE MODE";
+
+// Functions a read-only report never needs and a reader could disturb
+// others with: advisory locks (held past its transaction, they would stop
+// other sessions), signalling other sessions (the readers of a company
+// share a role, so one could cancel another's query), notifications.
+// Function privileges are per database, so this changes nothing elsewhere.
+constexpr const char* kRevokeFromReaders =
+    "DO $$DECLARE f regprocedure; BEGIN "
+    "FOR f IN SELECT p.oid::regprocedure FROM pg_catalog.pg_proc p JOIN pg_catalog.pg_namespace n "
+    "ON n.oid = p.pronamespace WHERE n.nspname = 'pg_catalog' AND (p.proname LIKE 'pg%advisory%' OR "
+    "p.proname IN ('pg_cancel_backend', 'pg_terminate_backend', 'pg_notify', 'pg_reload_conf', "
+    "'pg_rotate_logfile', 'pg_log_backend_memory_contexts')) LOOP "
+    "EXECUTE 'REVOKE EXECUTE ON FUNCTION ' || f || ' FROM PUBLIC'; END LOOP; END$$";
 
 void Silent(void*, const char*) {}
 
@@ -131,10 +148,27 @@ bool PostgresConnection::EngineInTransaction() {
 
 // --- company databases ------------------------------------------------------------
 
-void PostgresConnection::LockSchemas() { Run(kSchemaLock, {}); }
+void PostgresConnection::LockSchemas() {
+  PgResult table(Run("SELECT to_regclass('corvane_sys.storage_lock') IS NOT NULL", {}));
+  if (std::string_view(PQgetvalue(table.get(), 0, 0)) != "t") {
+    Run(kFirstSchemaLock, {});
+    Run(std::string("CREATE SCHEMA IF NOT EXISTS ") + kSystemSchema, {});
+    Run(std::string("CREATE TABLE IF NOT EXISTS ") + kSystemSchema +
+            ".storage_lock (lock_key VARCHAR(200) COLLATE \"C\" PRIMARY KEY)",
+        {});
+  }
+  Run(kSchemaLock, {});
+}
+
+void PostgresConnection::DoLockKey(const std::string& key) {
+  Value values[] = {Value(key)};
+  Run("INSERT INTO corvane_sys.storage_lock (lock_key) VALUES ($1) ON CONFLICT DO NOTHING", values);
+  Run("SELECT lock_key FROM corvane_sys.storage_lock WHERE lock_key = $1 FOR UPDATE", values);
+}
 
 void PostgresConnection::EnsureSystemSchema() {
   Run(std::string("CREATE SCHEMA IF NOT EXISTS ") + kSystemSchema, {});
+  Run(kRevokeFromReaders, {});
   Run(std::string("CREATE TABLE IF NOT EXISTS ") + kSystemSchema +
           ".storage_company (company VARCHAR(30) COLLATE \"C\" PRIMARY KEY, "
           "reader_role VARCHAR(63) COLLATE \"C\" NOT NULL, reader_secret VARCHAR(64) COLLATE \"C\" NOT NULL)",
@@ -242,6 +276,7 @@ Result PostgresConnection::DoQuerySandboxed(std::string_view sql, std::span<cons
     throw ErrorOf(reader, nullptr);
   PQsetSingleRowMode(reader);
   Result result;
+  std::size_t bytes = 0;
   bool columns = false, overflow = false;
   std::optional<EStorageError> failure;
   while (PGresult* raw = PQgetResult(reader)) {
@@ -253,7 +288,12 @@ Result PostgresConnection::DoQuerySandboxed(std::string_view sql, std::span<cons
         columns = true;
       }
       if (overflow || PQntuples(raw) == 0) continue;
-      if (Limits().maxRows && result.rows.size() >= Limits().maxRows) {
+      std::size_t before = result.rows.size();
+      if (!(Limits().maxRows && before >= Limits().maxRows)) {
+        ReadRows(raw, result);
+        for (std::size_t i = before; i < result.rows.size(); ++i) bytes += RowBytes(result.rows[i]);
+      }
+      if ((Limits().maxRows && before >= Limits().maxRows) || (Limits().maxBytes && bytes > Limits().maxBytes)) {
         // Stop the server from producing the rest; what is already on the
         // way is read and dropped.
         overflow = true;
@@ -262,16 +302,18 @@ Result PostgresConnection::DoQuerySandboxed(std::string_view sql, std::span<cons
           PQcancel(cancel, message, sizeof message);
           PQfreeCancel(cancel);
         }
+        result.rows.clear();
         continue;
       }
-      ReadRows(raw, result);
     } else if (!failure && !overflow) {
       failure = ErrorOf(reader, raw);
     }
   }
   if (overflow)
     throw EStorageError(ErrorKind::Limit, "",
-                        "the query returns more than " + std::to_string(Limits().maxRows) + " rows");
+                        bytes > Limits().maxBytes && Limits().maxBytes
+                            ? "the query returns more than " + std::to_string(Limits().maxBytes) + " bytes"
+                            : "the query returns more than " + std::to_string(Limits().maxRows) + " rows");
   if (failure) {
     if (failure->EngineCode() == "57014")
       throw EStorageError(ErrorKind::Limit, "57014", "the query was stopped at its time-out");

@@ -25,6 +25,7 @@ class PostgresConnection final : public Connection {
   void RunControl(std::string_view sql) override;
   std::string BeginSql(TransactionMode mode) const override;
   bool EngineInTransaction() override;
+  void DoLockKey(const std::string& key) override;
 
   void DoCreateCompany(const std::string& company) override;
   bool DoCompanyExists(const std::string& company) override;

@@ -267,19 +267,27 @@ void SqliteConnection::ReachSchema(const std::string& company) {
 int SqliteConnection::Authorizer(void* self, int action, const char* a, const char* b, const char* database,
                                  const char* inner) {
   auto* connection = static_cast<SqliteConnection*>(self);
-  int answer = Allowed(*connection, action, b, database) ? SQLITE_OK : SQLITE_DENY;
+  int answer = Allowed(*connection, action, a, b, database) ? SQLITE_OK : SQLITE_DENY;
   if (answer == SQLITE_DENY) connection->denied_ = true;
   return answer;
 }
 
-bool SqliteConnection::Allowed(const SqliteConnection& connection, int action, const char* function,
-                               const char* database) {
+bool SqliteConnection::Allowed(const SqliteConnection& connection, int action, const char* table,
+                               const char* function, const char* database) {
   switch (action) {
     case SQLITE_SELECT:
     case SQLITE_RECURSIVE: return true;
-    case SQLITE_READ:
-      // Without a database the read is of a common table expression.
-      return !database || EqualsIgnoreCase(database, connection.Company());
+    case SQLITE_READ: {
+      if (database) return EqualsIgnoreCase(database, connection.Company());
+      // Without a database the read is of a common table expression, or of
+      // a table named without its schema whose columns are not read
+      // ("SELECT count(*) FROM T"): such a table must be the company's.
+      if (!table) return false;
+      std::string name = AsciiLower(table);
+      if (name.starts_with("sqlite_")) return false;
+      return std::find(connection.systemTables_.begin(), connection.systemTables_.end(), name) ==
+             connection.systemTables_.end();
+    }
     case SQLITE_FUNCTION:
       for (std::string_view denied : kDeniedFunctions)
         if (function && EqualsIgnoreCase(function, denied)) return false;
@@ -302,6 +310,12 @@ Result SqliteConnection::DoQuerySandboxed(std::string_view sql, std::span<const 
       c.sandboxed_ = false;
     }
   } guard{*this};
+  systemTables_.clear();
+  for (const auto& row : PrepareStatement("SELECT lower(name) FROM main.sqlite_schema UNION SELECT lower(name) FROM "
+                                          "temp.sqlite_schema")
+                             ->Execute()
+                             .rows)
+    systemTables_.push_back(row[0].AsText());
   sandboxed_ = true;
   deadline_ = std::chrono::steady_clock::now() + Limits().timeout;
   // The authorizer stays in place while the statement runs: SQLite
@@ -320,7 +334,7 @@ Result SqliteConnection::DoQuerySandboxed(std::string_view sql, std::span<const 
   }
   if (!statement->ReadOnly()) throw EStorageError(ErrorKind::Permission, "", "refused: the statement writes");
   try {
-    return statement->Run(params, Limits().maxRows);
+    return statement->Run(params, Limits().maxRows, Limits().maxBytes);
   } catch (const EStorageError& e) {
     if (e.Kind() == ErrorKind::Limit && e.EngineCode() == std::to_string(SQLITE_INTERRUPT))
       throw EStorageError(ErrorKind::Limit, e.EngineCode(), "the query was stopped at its time-out");

@@ -56,7 +56,8 @@ class SqliteConnection final : public Connection {
 
   static int Authorizer(void* self, int action, const char* a, const char* b, const char* database,
                         const char* inner);
-  static bool Allowed(const SqliteConnection& connection, int action, const char* function, const char* database);
+  static bool Allowed(const SqliteConnection& connection, int action, const char* table, const char* function,
+                      const char* database);
   static int Progress(void* self);
 
   sqlite3* db_ = nullptr;
@@ -66,6 +67,9 @@ class SqliteConnection final : public Connection {
   // While a sandboxed query runs.
   bool sandboxed_ = false;
   bool denied_ = false;  // the authorizer refused something
+  // Tables of the system database (lower case): an unqualified name that
+  // is one of them is refused, whatever its columns.
+  std::vector<std::string> systemTables_;
   std::chrono::steady_clock::time_point deadline_;
 };
 

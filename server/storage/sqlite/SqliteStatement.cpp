@@ -45,7 +45,7 @@ std::size_t SqliteStatement::ParameterCount() const {
   return static_cast<std::size_t>(sqlite3_bind_parameter_count(stmt_));
 }
 
-Result SqliteStatement::Run(std::span<const Value> params, std::size_t maxRows) {
+Result SqliteStatement::Run(std::span<const Value> params, std::size_t maxRows, std::size_t maxBytes) {
   connection_.CheckUsable();
   if (params.size() != ParameterCount())
     throw EStorageError(ErrorKind::Syntax, "",
@@ -91,6 +91,7 @@ Result SqliteStatement::Run(std::span<const Value> params, std::size_t maxRows) 
 
   sqlite3* db = sqlite3_db_handle(stmt_);
   sqlite3_int64 changesBefore = sqlite3_total_changes64(db);
+  std::size_t bytes = 0;
   while (true) {
     int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_DONE) break;
@@ -110,6 +111,9 @@ Result SqliteStatement::Run(std::span<const Value> params, std::size_t maxRows) 
         typed[i] = true;
       }
     }
+    bytes += RowBytes(row);
+    if (maxBytes && bytes > maxBytes)
+      throw EStorageError(ErrorKind::Limit, "", "the query returns more than " + std::to_string(maxBytes) + " bytes");
     result.rows.push_back(std::move(row));
   }
   if (sqlite3_total_changes64(db) != changesBefore) result.affectedRows = sqlite3_changes64(db);

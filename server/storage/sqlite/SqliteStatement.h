@@ -17,10 +17,11 @@ class SqliteStatement final : public Statement {
   std::size_t ParameterCount() const override;
   bool ReadOnly() const { return sqlite3_stmt_readonly(stmt_) != 0; }
   // maxRows 0: no limit; more rows raise ErrorKind::Limit.
-  Result Run(std::span<const Value> params, std::size_t maxRows);
+  // maxRows, maxBytes: 0 is no limit (see SandboxLimits).
+  Result Run(std::span<const Value> params, std::size_t maxRows, std::size_t maxBytes = 0);
 
  protected:
-  Result DoExecute(std::span<const Value> params) override { return Run(params, 0); }
+  Result DoExecute(std::span<const Value> params) override { return Run(params, 0, 0); }
 
  private:
   SqliteConnection& connection_;
