@@ -160,6 +160,17 @@ storage::Catalogue Build() {
                                  Memo("UD005")}});
   // Common phrases: user ('' = everybody), order, phrase.
   t.push_back(TableDef{"ADMPH", {Key("PH001", 10), IntKey("PH002"), Text("PH003", 255)}});
+
+  // Version 2: the server's row version beside FLAG, last in every table
+  // that has FLAG, so that a created and an upgraded database agree on the
+  // column order.
+  c.version = 2;
+  for (TableDef& table : t)
+    if (table.FindColumn("FLAG")) {
+      ColumnDef version = Int(kRowVersionColumn);
+      version.since = 2;
+      table.columns.push_back(version);
+    }
   return c;
 }
 

@@ -27,4 +27,11 @@ const storage::Catalogue& CompanyCatalogue();
 // COMPANY, CREATOR, USR_GROUP, CREATE_DATE, MODIFIER, MODI_DATE, FLAG.
 bool IsSystemColumn(std::string_view column);
 
+// The row version of every table that has FLAG: the number of saves of the
+// row, written by the server alone and never wrapping. FLAG is the counter
+// the module sees (modulo 1000); the server compares both, so a copy held
+// across a multiple of 1,000 saves is still stale. It travels in packets as
+// a hidden, read-only field and comes back in a delta's original values.
+inline constexpr const char* kRowVersionColumn = "ROW_VERSION";
+
 }  // namespace company

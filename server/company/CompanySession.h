@@ -8,6 +8,7 @@
 // the call that created them). Objects hold a CompanySession by shared_ptr.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -21,6 +22,13 @@ struct CompanySession {
   std::string companyId;        // the company's code (KVTMB.MB001), e.g. "DEMO"
   std::string database;         // its company database name, e.g. "demo"
   std::string userId;           // the logged-in user
+  std::string program;          // the program the session was connected for
+  // Whether the session's program rights grant the 1-based position of the
+  // rights field (2 edit, 3 delete, 9 add, 10 sending for sign-off). Unset:
+  // nothing is granted.
+  std::function<bool(int)> hasProgramRight;
+
+  bool HasProgramRight(int position) const { return hasProgramRight && hasProgramRight(position); }
 
   // The connection, with the session's company database in use.
   storage::Connection& Db() {

@@ -92,6 +92,27 @@ void StoreRights(storage::Connection& db, std::string_view userId, std::string_v
           {userId, program, rights.powerData, rights.exPower, rights.groupList, rights.baseLimited});
 }
 
+bool PowerDataGrants(std::string_view powerData, int field, int position) {
+  for (int skip = 0; skip < field; ++skip) {
+    std::size_t comma = powerData.find(',');
+    if (comma == std::string_view::npos) return false;
+    powerData.remove_prefix(comma + 1);
+  }
+  std::string_view text = powerData.substr(0, powerData.find(','));
+  return position >= 1 && static_cast<std::size_t>(position) <= text.size() &&
+         (text[position - 1] == 'Y' || text[position - 1] == 'y');
+}
+
+bool GrantsOnRow(const ProgramRights& rights, std::string_view userId, int position, std::string_view creator,
+                 std::string_view group) {
+  std::string_view power = rights.powerData;
+  if (!PowerDataGrants(power, 2, 1) || creator.empty() || creator == userId) return PowerDataGrants(power, 3, position);
+  const std::string& list = rights.groupList;
+  bool member = list.find("'" + std::string(group) + "'") != std::string::npos ||
+                list.find("\"" + std::string(group) + "\"") != std::string::npos;
+  return PowerDataGrants(power, member ? 4 : 5, position);
+}
+
 void StoreProgram(storage::Connection& db, std::string_view program, std::string_view programName,
                   const std::vector<std::string>& settingLines) {
   CheckSize("program code", program, 20);

@@ -53,6 +53,23 @@ struct ProgramRights {
 void StoreRights(storage::Connection& db, std::string_view userId, std::string_view program,
                  const ProgramRights& rights);
 
+// POWER_DATA is comma-separated fields numbered from 0: field 2 "Y" makes
+// edit and delete depend on the stored row's creator, field 3 holds the
+// user's own program rights by 1-based character (1 query, 2 edit, 3
+// delete, 4 confirm, 5 cancel confirmation, 6 print, 9 add, 10 sending for
+// sign-off, 12 void), fields 4 and 5 the same on rows created by members of
+// the user's groups and by anyone else. True when character `position` of
+// `field` is "Y" or "y"; an absent field or character grants nothing.
+bool PowerDataGrants(std::string_view powerData, int field, int position);
+
+// The right at a position of the rights fields on a stored row created by
+// `creator` of group `group`. Without record-level rights (field 2) the
+// user's own rights (field 3) decide; with them, a row without a creator
+// or of the user takes field 3, a row whose group the user's GROUP_LIST
+// holds as 'group' or "group" field 4, any other row field 5.
+bool GrantsOnRow(const ProgramRights& rights, std::string_view userId, int position, std::string_view creator,
+                 std::string_view group);
+
 // A program definition: its code, name and settings text, one
 // "NAME=VALUE" line per element (M11_TABLE, M11_KEY, M11_SELECT, D11_TABLE,
 // D11_KEY, D11_SELECT, MAX_RECORD, ...), kept in order.

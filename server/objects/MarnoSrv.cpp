@@ -280,6 +280,10 @@ int MarnoSrv::TransactionSQL(std::span<Variant> args) {
   std::vector<std::string> statements;
   for (const Variant& v : e)
     if (!Text(v).empty()) statements.push_back(Text(v));
+  // The module deletes a document's attachments with it: the program's
+  // delete right is required.
+  if (!statements.empty() && !session_.HasRight(3))
+    throw EServerRefusal(session_.Message("E/000004", "You have no rights for this program."));
   TransactionSqlResult r = RunTransactionSql(session_.Db(), session_.Context().CompanyCatalogue(), statements);
   if (!r.ok) throw EServerRefusal(r.message);
   return 0;
@@ -296,6 +300,9 @@ Variant MarnoSrv::CreateService(const AnsiString& name) {
     company->companyId = session_.CompanyId();
     company->database = session_.Database();
     company->userId = session_.User().userId;
+    company->program = session_.Program();
+    // `owner` keeps this object, and so its session, alive.
+    company->hasProgramRight = [this](int position) { return session_.HasRight(position); };
     return Variant(platform::AutoObjectPtr(std::make_shared<SessionBound>(self, service.create(std::move(company)))));
   }
   throw EServerRefusal("The server offers no service \"" + ToDb(name) + "\".");

@@ -7,8 +7,10 @@
 #include "platform/CodePage.h"
 #include "platform/Variant.h"
 #include "platform/XmlDocument.h"
+#include "platform/data/DatabaseError.h"
 #include "platform/data/Delta.h"
 #include "platform/data/ReconcileAnswer.h"
+#include "server/company/CompanyCatalogue.h"
 #include "server/core/DbText.h"
 #include "server/storage/DialectRewriter.h"
 #include "server/storage/EStorageError.h"
@@ -221,6 +223,12 @@ std::string FillText(std::string text, const std::string& argument) {
   return text;
 }
 
+// The row version travels in packets hidden from the user and read-only,
+// so that it comes back in a delta's original values (see Locate).
+std::uint32_t RowVersionFlags(const std::string& column) {
+  return Upper(column) == company::kRowVersionColumn ? platform::mfHidden | platform::mfReadOnly : 0;
+}
+
 // A refused row of an apply, with its path in the delta.
 struct RowRefused {
   std::string message;
@@ -392,7 +400,7 @@ ProgramProvider::Shape ProgramProvider::BuildShape() {
       throw EServerRefusal("The select text of program " + def.Code() + " does not show the key field " + k + ".");
 
   for (const Column& c : shape.columns) {
-    std::uint32_t flags = 0;
+    std::uint32_t flags = RowVersionFlags(c.name);
     if (!c.stored) flags |= platform::mfReadOnly;
     for (const std::string& k : shape.masterKey)
       if (c.stored && Upper(k) == Upper(c.name)) flags |= platform::mfKey;
@@ -414,7 +422,7 @@ ProgramProvider::Shape ProgramProvider::BuildShape() {
     nested.name = FromDb(shape.nestedName);
     nested.type = platform::ftDataSet;
     for (const auto& c : shape.detail->columns) {
-      std::uint32_t flags = 0;
+      std::uint32_t flags = RowVersionFlags(c.name);
       for (const std::string& k : shape.detailKey)
         if (Upper(k) == Upper(c.name)) flags |= platform::mfKey;
       nested.nested.push_back(MetaOf(c.name, &c, flags));
@@ -618,13 +626,53 @@ int ProgramProvider::RecordCount(const AnsiString&) { return session_.lastCount;
 
 namespace {
 
+// The module's save counter FLAG runs modulo this; the row version beside
+// it never wraps.
+constexpr long long kFlagModulus = 1000;
+
+// What a field holds, as far as the apply tells types apart: a delta field
+// must be of the kind of the provider's field of its name.
+enum class FieldKind { Text, Number, Boolean, Date, Binary, DataSet, Unknown };
+
+FieldKind KindOf(platform::TFieldType type) {
+  switch (type) {
+    case platform::ftString: case platform::ftFixedChar: case platform::ftWideString: case platform::ftMemo:
+      return FieldKind::Text;
+    case platform::ftSmallint: case platform::ftInteger: case platform::ftWord: case platform::ftFloat:
+    case platform::ftCurrency: case platform::ftBCD: case platform::ftAutoInc: case platform::ftLargeint:
+      return FieldKind::Number;
+    case platform::ftBoolean: return FieldKind::Boolean;
+    case platform::ftDate: case platform::ftTime: case platform::ftDateTime: return FieldKind::Date;
+    case platform::ftBytes: case platform::ftVarBytes: case platform::ftBlob: return FieldKind::Binary;
+    case platform::ftDataSet: return FieldKind::DataSet;
+    default: return FieldKind::Unknown;
+  }
+}
+
+// The columns the server writes itself: the client's values for them are
+// never stored.
+bool IsServerStamped(const std::string& column) {
+  static const char* const kColumns[] = {"FLAG",     "COMPANY",  "CREATOR",   "USR_GROUP",
+                                         "CREATE_DATE", "MODIFIER", "MODI_DATE", company::kRowVersionColumn};
+  std::string u = Upper(column);
+  return std::any_of(std::begin(kColumns), std::end(kColumns), [&](const char* c) { return u == c; });
+}
+
+// Whole-number value of a counter field; Null and Empty count as 0, a
+// value no counter reaches as -1.
+long long CounterValue(const Variant& v) {
+  if (v.Type() == platform::varEmpty || v.Type() == platform::varNull) return 0;
+  double d = v.AsDouble();
+  return d > -1e15 && d < 1e15 ? static_cast<long long>(d) : -1;
+}
+
 struct TableWriter {
   ServerSession& session;
   const storage::TableDef& table;
   const std::vector<FieldMeta>& fields;  // the delta's fields at this level
   std::vector<const storage::ColumnDef*> columnOf;  // per delta field: the stored column, or null
   std::vector<std::string> key;
-  std::string changedText, duplicateText;
+  std::string changedText, duplicateText, noFlagText;
 
   int FieldIndex(const std::string& name) const {
     for (std::size_t i = 0; i < fields.size(); ++i)
@@ -663,7 +711,9 @@ struct TableWriter {
     return storage::Value();
   }
 
-  // WHERE key = original key [AND FLAG = original FLAG], with its values.
+  // WHERE key = original key AND FLAG = original FLAG [AND the row version
+  // within the window of the original one], with its values. A table with
+  // FLAG is never written without the original FLAG.
   std::string Locate(const platform::DeltaRow& row, std::vector<storage::Value>& params,
                      const std::vector<int>& path) const {
     std::string where;
@@ -673,10 +723,23 @@ struct TableWriter {
       where += (where.empty() ? "" : " AND ") + k + " = ?";
       params.push_back(Stored(*table.FindColumn(k), row.original[f], path));
     }
-    int flag = FieldIndex("FLAG");
-    if (table.FindColumn("FLAG") && flag >= 0) {
+    if (const storage::ColumnDef* flagColumn = table.FindColumn("FLAG")) {
+      int flag = FieldIndex("FLAG");
+      if (flag < 0) throw RowRefused{noFlagText, path};
       where += " AND FLAG = ?";
-      params.push_back(Stored(*table.FindColumn("FLAG"), row.original[flag], path));
+      params.push_back(Stored(*flagColumn, row.original[flag], path));
+      // FLAG repeats every 1,000 saves; the row version does not. A copy
+      // is current when FLAG matches and fewer than 1,000 saves happened
+      // since it was read: saves by others move FLAG unless they are a
+      // multiple of 1,000, and this client's own saves (after which it
+      // still holds the version it read) keep FLAG in step.
+      int version = FieldIndex(company::kRowVersionColumn);
+      if (version >= 0 && table.FindColumn(company::kRowVersionColumn)) {
+        long long read = CounterValue(row.original[version]);
+        where += std::string(" AND ") + company::kRowVersionColumn + " >= ? AND " + company::kRowVersionColumn + " < ?";
+        params.push_back(storage::Value(static_cast<std::int64_t>(read)));
+        params.push_back(storage::Value(static_cast<std::int64_t>(read + kFlagModulus)));
+      }
     }
     return where;
   }
@@ -691,6 +754,28 @@ struct TableWriter {
     return text;
   }
 
+  // The server's values of the stamped columns this table has: on insert
+  // the company, creator, group and date, FLAG 1 and row version 1; on
+  // update the modifier and date.
+  std::vector<std::pair<std::string, storage::Value>> Stamps(bool insert) const {
+    std::vector<std::pair<std::string, storage::Value>> out;
+    auto stamp = [&](const char* column, storage::Value value) {
+      if (const storage::ColumnDef* c = table.FindColumn(column)) out.push_back({c->name, std::move(value)});
+    };
+    if (insert) {
+      stamp("COMPANY", storage::Value(session.CompanyId()));
+      stamp("CREATOR", storage::Value(session.User().userId));
+      stamp("USR_GROUP", storage::Value(session.User().userGroup));
+      stamp("CREATE_DATE", storage::Value(Today()));
+      stamp("FLAG", storage::Value(1.0));
+      stamp(company::kRowVersionColumn, storage::Value(std::int64_t{1}));
+    } else {
+      stamp("MODIFIER", storage::Value(session.User().userId));
+      stamp("MODI_DATE", storage::Value(Today()));
+    }
+    return out;
+  }
+
   void Insert(const platform::DeltaRow& row, const std::vector<int>& path,
               const std::vector<std::pair<std::string, storage::Value>>& preset) {
     std::vector<std::string> names;
@@ -699,25 +784,17 @@ struct TableWriter {
       names.push_back(name);
       values.push_back(value);
     }
+    for (auto& [name, value] : Stamps(true)) {
+      names.push_back(name);
+      values.push_back(std::move(value));
+    }
     for (std::size_t f = 0; f < fields.size(); ++f) {
       const storage::ColumnDef* c = columnOf[f];
-      if (!c || row.current[f].Type() == platform::varEmpty) continue;
+      if (!c || row.current[f].Type() == platform::varEmpty || IsServerStamped(c->name)) continue;
       if (std::any_of(names.begin(), names.end(), [&](const std::string& n) { return Upper(n) == Upper(c->name); }))
         continue;
       names.push_back(c->name);
       values.push_back(Stored(*c, row.current[f], path));
-    }
-    if (table.FindColumn("FLAG")) {
-      auto it = std::find_if(names.begin(), names.end(), [](const std::string& n) { return Upper(n) == "FLAG"; });
-      if (it == names.end()) {
-        names.push_back("FLAG");
-        values.push_back(storage::Value(1.0));
-      } else {
-        storage::Value& v = values[it - names.begin()];
-        bool unset = v.IsNull() || ((v.Type() == storage::ValueType::Integer || v.Type() == storage::ValueType::Double) &&
-                                    v.AsDouble() == 0);
-        if (unset) v = storage::Value(1.0);
-      }
     }
     std::string list;
     for (const auto& n : names) list += (list.empty() ? "" : ", ") + n;
@@ -734,32 +811,33 @@ struct TableWriter {
     if (!row.ChangesItself()) return;
     std::string sets;
     std::vector<storage::Value> params;
-    bool modifierSet = false, modiDateSet = false;
     for (std::size_t f = 0; f < fields.size(); ++f) {
       const storage::ColumnDef* c = columnOf[f];
-      if (!c || !row.changed[f] || Upper(c->name) == "FLAG") continue;
-      if (Upper(c->name) == "MODIFIER") modifierSet = true;
-      if (Upper(c->name) == "MODI_DATE") modiDateSet = true;
+      if (!c || !row.changed[f] || IsServerStamped(c->name)) continue;
       sets += (sets.empty() ? "" : ", ") + c->name + " = ?";
       params.push_back(Stored(*c, row.current[f], path));
     }
-    if (const storage::ColumnDef* flagColumn = table.FindColumn("FLAG")) {
+    for (auto& [name, value] : Stamps(false)) {
+      sets += (sets.empty() ? "" : ", ") + name + " = ?";
+      params.push_back(std::move(value));
+    }
+    if (table.FindColumn("FLAG")) {
       int f = FieldIndex("FLAG");
-      double old = f >= 0 ? row.original[f].Type() == platform::varNull ? 0 : row.original[f].AsDouble() : 0;
-      double next = f >= 0 && row.changed[f] && !IsBlankValue(row.current[f]) ? row.current[f].AsDouble() : old;
-      // A save must change the counter, or the next writer could not see it.
-      if (next == old) next = static_cast<double>(static_cast<long long>(old) % 1000 + 1);
+      if (f < 0) throw RowRefused{noFlagText, path};
+      // FLAG advances on every save. The module writes its own next value
+      // ((f + 1) mod 1000; (f mod 999) + 1 when it confirms), which is kept;
+      // anything else is replaced by (f mod 1000) + 1.
+      long long old = CounterValue(row.original[f]);
+      long long next = old % kFlagModulus + 1;
+      if (row.changed[f] && !IsBlankValue(row.current[f])) {
+        double sent = row.current[f].AsDouble();
+        for (long long expected : {(old + 1) % kFlagModulus, old % (kFlagModulus - 1) + 1})
+          if (sent == static_cast<double>(expected)) next = expected;
+      }
       sets += (sets.empty() ? "" : ", ") + std::string("FLAG = ?");
-      params.push_back(storage::Value(next));
-      (void)flagColumn;
-      if (table.FindColumn("MODIFIER") && !modifierSet) {
-        sets += ", MODIFIER = ?";
-        params.push_back(storage::Value(session.User().userId));
-      }
-      if (table.FindColumn("MODI_DATE") && !modiDateSet) {
-        sets += ", MODI_DATE = ?";
-        params.push_back(storage::Value(StampNow()));
-      }
+      params.push_back(storage::Value(static_cast<double>(next)));
+      if (table.FindColumn(company::kRowVersionColumn))
+        sets += std::string(", ") + company::kRowVersionColumn + " = " + company::kRowVersionColumn + " + 1";
     }
     if (sets.empty()) return;
     std::string where = Locate(row, params, path);
@@ -778,6 +856,25 @@ struct TableWriter {
     auto r = session.Db().Execute("DELETE FROM " + table.name + " WHERE " + where, params);
     if (r.affectedRows == 0) throw RowRefused{changedText, path};
   }
+
+  // The creator and group of the stored row the original key names; none
+  // when the row is gone (the write then refuses it as changed).
+  std::optional<std::pair<std::string, std::string>> StoredOwner(const platform::DeltaRow& row,
+                                                                 const std::vector<int>& path) const {
+    std::string where;
+    std::vector<storage::Value> params;
+    for (const std::string& k : key) {
+      int f = FieldIndex(k);
+      if (f < 0) throw RowRefused{"The key field " + k + " is missing from the changes.", path};
+      where += (where.empty() ? "" : " AND ") + k + " = ?";
+      params.push_back(Stored(*table.FindColumn(k), row.original[f], path));
+    }
+    std::string group = table.FindColumn("USR_GROUP") ? "USR_GROUP" : "''";
+    auto r = session.Db().Execute("SELECT CREATOR, " + group + " FROM " + table.name + " WHERE " + where, params);
+    if (r.rows.empty()) return std::nullopt;
+    auto text = [](const storage::Value& v) { return v.Type() == storage::ValueType::Text ? v.AsText() : std::string(); };
+    return std::pair{text(r.rows[0][0]), text(r.rows[0][1])};
+  }
 };
 
 }  // namespace
@@ -785,24 +882,48 @@ struct TableWriter {
 platform::ReconcileAnswer ProgramProvider::ApplyDelta(const AnsiString&, const platform::Delta& delta, int maxErrors) {
   if (colours_) throw EServerRefusal("Colours are not written back.");
   Shape shape = BuildShape();
-  // Every field of the delta must be one of the provider's before any SQL
-  // is built from its name.
+  // Every field of the delta must be a field of the provider of the same
+  // kind at the same level, and every row must hold one value per field,
+  // before any SQL is built from them.
+  auto refuse = [](const FieldMeta& m, const std::string& why) {
+    throw EServerRefusal("The field " + ToDb(m.name) + " " + why + ".");
+  };
+  auto checkLevel = [&](const std::vector<FieldMeta>& given, const std::vector<FieldMeta>& mine) {
+    std::vector<int> positions;
+    for (const FieldMeta& m : given) {
+      int at = platform::FindFieldMeta(mine, m.name);
+      if (at < 0) refuse(m, "is not a field of this provider");
+      if (std::find(positions.begin(), positions.end(), at) != positions.end()) refuse(m, "is given twice");
+      positions.push_back(at);
+      if (KindOf(m.type) != KindOf(mine[static_cast<std::size_t>(at)].type))
+        refuse(m, "is not of the type of the provider's field");
+    }
+    return positions;
+  };
+  std::vector<int> masterAt = checkLevel(delta.fields, shape.fields);
   int nestedAt = -1;
   std::vector<const storage::ColumnDef*> masterColumns;
   for (std::size_t f = 0; f < delta.fields.size(); ++f) {
     const FieldMeta& m = delta.fields[f];
-    int at = platform::FindFieldMeta(shape.fields, m.name);
-    if (at < 0) throw EServerRefusal("The field " + ToDb(m.name) + " is not a field of this provider.");
+    std::size_t at = static_cast<std::size_t>(masterAt[f]);
     if (m.type == platform::ftDataSet) {
       nestedAt = static_cast<int>(f);
-      for (const FieldMeta& d : m.nested)
-        if (platform::FindFieldMeta(shape.fields[at].nested, d.name) < 0)
-          throw EServerRefusal("The field " + ToDb(d.name) + " is not a field of this provider.");
+      checkLevel(m.nested, shape.fields[at].nested);
       masterColumns.push_back(nullptr);
       continue;
     }
+    // The provider's plain fields are its columns, in order; its nested
+    // field (there is at most one) follows them.
+    if (at >= shape.columns.size()) refuse(m, "is not a column of this provider");
     const Column& c = shape.columns[at];
     masterColumns.push_back(c.stored ? c.def : nullptr);
+  }
+  for (const platform::DeltaRow& row : delta.rows) {
+    try {
+      platform::CheckDeltaRowShape(delta.fields, row);
+    } catch (const platform::EDataPacketError& e) {
+      throw EServerRefusal(ToDb(e.Message()));
+    }
   }
   std::vector<FieldMeta> noFields;
   const std::vector<FieldMeta>& detailFields = nestedAt >= 0 ? delta.fields[nestedAt].nested : noFields;
@@ -813,11 +934,13 @@ platform::ReconcileAnswer ProgramProvider::ApplyDelta(const AnsiString&, const p
       session_.Message("E/300002", "The record was changed or deleted by another user; query it again.");
   std::string duplicateText = session_.Message("E/000002", "%s already exists.");
   std::string noRight = session_.Message("E/000004", "You have no rights for this program.");
-  TableWriter master{session_, *shape.master, delta.fields, masterColumns, shape.masterKey, changedText, duplicateText};
+  std::string noFlagText = "The changes do not hold the row's FLAG as it was read; query it again.";
+  TableWriter master{session_,   *shape.master, delta.fields, masterColumns, shape.masterKey,
+                     changedText, duplicateText, noFlagText};
   std::optional<TableWriter> detail;
   if (shape.detail)
     detail.emplace(TableWriter{session_, *shape.detail, detailFields, detailColumns, shape.detailKey, changedText,
-                               duplicateText});
+                               duplicateText, noFlagText});
 
   platform::ReconcileAnswer answer;
   storage::Connection& db = session_.Db();
@@ -830,7 +953,13 @@ platform::ReconcileAnswer ProgramProvider::ApplyDelta(const AnsiString&, const p
     if (maxErrors != 0) savepoint.emplace(db.SetSavepoint());
     try {
       int right = row.kind == platform::TUpdateKind::ukInsert ? 9 : row.kind == platform::TUpdateKind::ukDelete ? 3 : 2;
-      if (!session_.HasRight(right)) throw RowRefused{noRight, path};
+      bool granted = session_.HasRight(right);
+      // Record-level rights are judged on the stored row, never on the
+      // client's copy of it.
+      if (right != 9 && session_.HasRecordRights() && shape.master->FindColumn("CREATOR"))
+        if (auto owner = master.StoredOwner(row, path))
+          granted = session_.HasRightOnRow(right, owner->first, owner->second);
+      if (!granted) throw RowRefused{noRight, path};
       std::vector<std::pair<std::string, storage::Value>> links;
       // The nested lists follow the nested fields in order; there is at most one.
       const std::vector<platform::DeltaRow>* children = row.nested.empty() ? nullptr : &row.nested[0];

@@ -7,6 +7,7 @@
 #include "platform/wire/InProcessServer.h"
 #include "server/core/DbText.h"
 #include "server/core/PasswordHash.h"
+#include "server/core/SystemData.h"
 #include "server/objects/Credential.h"
 #include "server/objects/LoginObject.h"
 #include "server/objects/MarnoSrv.h"
@@ -136,23 +137,26 @@ SessionIdentity RequireSession(const platform::WireSessionContext& c) {
 }  // namespace
 
 int ProgramRightsMask(std::string_view powerData) {
-  for (int skip = 0; skip < 3; ++skip) {
-    std::size_t comma = powerData.find(',');
-    if (comma == std::string_view::npos) return 0;
-    powerData.remove_prefix(comma + 1);
-  }
-  std::string_view field = powerData.substr(0, powerData.find(','));
-  static constexpr std::pair<std::size_t, int> kBits[] = {
+  static constexpr std::pair<int, int> kBits[] = {
       {1, platform::kRightQuery},   {2, platform::kRightEdit},      {3, platform::kRightDelete},
       {4, platform::kRightConfirm}, {5, platform::kRightUnConfirm}, {6, platform::kRightPrint},
       {9, platform::kRightAdd},     {12, platform::kRightInvalid}};
   int mask = 0;
   for (const auto& [position, bit] : kBits)
-    if (position <= field.size() && (field[position - 1] == 'Y' || field[position - 1] == 'y')) mask |= bit;
+    if (PowerDataGrants(powerData, 3, position)) mask |= bit;
   return mask;
 }
 
 ServerContext::ServerContext(ServerSettings settings) : settings_(std::move(settings)) {}
+
+void ServerContext::UpgradeCompanySchema(storage::Connection& db, const std::string& database) {
+  const storage::Catalogue& catalogue = CompanyCatalogue();
+  if (catalogue.tables.empty()) return;
+  std::lock_guard<std::mutex> lock(schemaMutex_);
+  if (upgraded_.count(database)) return;
+  if (db.SchemaVersion(database) < catalogue.version) db.ApplySchema(catalogue, database);
+  upgraded_.insert(database);
+}
 
 const storage::Catalogue& ServerContext::CompanyCatalogue() const {
   static const storage::Catalogue empty;

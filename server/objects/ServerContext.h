@@ -22,6 +22,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <unordered_map>
 
 #include "platform/wire/WireServerConfig.h"
@@ -110,6 +111,11 @@ class ServerContext {
   // A new connection to the storage (one per server object).
   std::unique_ptr<storage::Connection> OpenConnection() const;
 
+  // Brings a company database to the company catalogue's schema version
+  // (an older database gets the columns added since), once per database
+  // and process; on the connection of the first session that uses it.
+  void UpgradeCompanySchema(storage::Connection& db, const std::string& database);
+
   // Runs work on the shared system connection, one caller at a time; the
   // connection is opened again after it was lost.
   template <typename F>
@@ -128,6 +134,8 @@ class ServerContext {
   ServerSettings settings_;
   std::mutex mutex_;
   std::unique_ptr<storage::Connection> system_;
+  std::mutex schemaMutex_;
+  std::set<std::string> upgraded_;  // company databases at the catalogue's version
   struct Failures {
     int count = 0;
     std::chrono::steady_clock::time_point last{};

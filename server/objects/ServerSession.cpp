@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "server/core/SystemData.h"
+
 namespace server {
 
 namespace {
@@ -75,6 +77,7 @@ void ServerSession::Connect(const std::string& program, const std::string& userI
   std::optional<std::vector<std::string>> lines = ProgramSettings(db, Trim(program));
   if (!lines) throw EServerRefusal("The program \"" + Trim(program) + "\" is not defined on the server.");
   std::optional<ProgramRights> rights = RightsOf(db, User().userId, Trim(program));
+  context_->UpgradeCompanySchema(db, canonical);
   db.UseCompany(canonical);
   program_ = Trim(program);
   companyId_ = Trim(companyId);
@@ -114,19 +117,13 @@ void ServerSession::RequireUser(std::string_view userId) const {
     throw EServerRefusal("The user \"" + Trim(userId) + "\" is not the user logged in to this session.");
 }
 
-bool ServerSession::HasRight(int position) const {
-  // POWER_DATA "a,b,c,rights,group rights,others' rights": the rights of
-  // the program are the fourth comma field.
-  std::string_view power = rights_.powerData;
-  for (int skip = 0; skip < 3; ++skip) {
-    std::size_t comma = power.find(',');
-    if (comma == std::string_view::npos) return false;
-    power.remove_prefix(comma + 1);
-  }
-  std::string_view field = power.substr(0, power.find(','));
-  return position >= 1 && static_cast<std::size_t>(position) <= field.size() &&
-         (field[position - 1] == 'Y' || field[position - 1] == 'y');
+bool ServerSession::HasRight(int position) const { return PowerDataGrants(rights_.powerData, 3, position); }
+
+bool ServerSession::HasRightOnRow(int position, std::string_view creator, std::string_view group) const {
+  return GrantsOnRow(rights_, identity_.user.userId, position, creator, group);
 }
+
+bool ServerSession::HasRecordRights() const { return PowerDataGrants(rights_.powerData, 2, 1); }
 
 std::string ServerSession::Message(std::string_view code, std::string_view fallback) {
   try {

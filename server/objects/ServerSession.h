@@ -79,6 +79,11 @@ class ServerSession {
   // The program right at a 1-based position of the rights field of
   // POWER_DATA (2 edit, 3 delete, 9 add): "Y" grants.
   bool HasRight(int position) const;
+  // Record-level rights: edit and delete follow the stored row's creator.
+  bool HasRecordRights() const;
+  // The right at a position on a stored row of `creator` and `group`
+  // (GrantsOnRow).
+  bool HasRightOnRow(int position, std::string_view creator, std::string_view group) const;
 
   // A coded message text in UTF-8, or the fallback when there is none.
   std::string Message(std::string_view code, std::string_view fallback);

@@ -20,6 +20,8 @@ using platform::Variant;
 
 namespace {
 
+constexpr const char* kNoProgramRight = "You have no rights for this program.";
+
 // The texts reach the module, which reads code page 936.
 [[noreturn]] void Refuse(const std::string& text) { throw platform::Exception(company::FromDb(text)); }
 
@@ -308,6 +310,8 @@ Variant Counter::TransactionSQL(const Variant& params) {
     if (sql.empty()) continue;
     deletes.push_back(ParseAttachDelete(sql, session_->database));
   }
+  // Attachments go with a deleted document: the program's delete right.
+  if (!deletes.empty() && !session_->HasProgramRight(3)) Refuse(kNoProgramRight);
   storage::Connection& db = session_->Db();
   storage::Transaction t = db.Begin(storage::TransactionMode::Write);
   for (const auto& conditions : deletes) {
@@ -420,6 +424,9 @@ Variant Counter::INSERTJXJOB(const Variant& params) {
   CheckCompany(Element(job, 0));
   CheckUser(Element(job, 3));
   std::string program = Trim(Element(job, 1));
+  // A job is sent for the session's own program, with its right to send
+  // for sign-off.
+  if (!SameText(program, session_->program) || !session_->HasProgramRight(10)) Refuse(kNoProgramRight);
   std::string keys = Element(job, 2);
   std::string variant = Element(job, job.size() - 1);
   std::string record = "<job>";

@@ -48,8 +48,9 @@ TEST(CompanyCatalogue, SlipTablesMatchThePacketLayout) {
     if (c.type == ColumnType::Text) EXPECT_EQ(column->size, c.size);
     EXPECT_EQ(column->key, c.key);
   }
-  // No other fields: the provider writes back every table column.
-  EXPECT_EQ(company::CompanyCatalogue().FindTable("PALTE")->columns.size(), 7u + 13u + 24u);
+  // No other fields: the provider writes back every table column (and the
+  // server's row version, last).
+  EXPECT_EQ(company::CompanyCatalogue().FindTable("PALTE")->columns.size(), 7u + 13u + 24u + 1u);
 }
 
 // What a look-up writes into a slip field must fit it: the name columns
@@ -79,6 +80,31 @@ TEST(CompanyCatalogue, LookedUpValuesFitTheSlipFields) {
 }
 
 class CompanySchema : public ::testing::TestWithParam<Engine> {};
+
+// A database created before the row version gets it on upgrade, in every
+// table with FLAG, with the rows it holds.
+TEST_P(CompanySchema, UpgradeAddsTheRowVersionBesideFlag) {
+  auto store = storage::testing::TestStore::Create(GetParam());
+  if (!store) GTEST_SKIP() << "CORVANE_PG_URL is not set";
+  storage::Catalogue first = company::CompanyCatalogue();
+  first.version = 1;
+  for (storage::TableDef& t : first.tables)
+    std::erase_if(t.columns, [](const storage::ColumnDef& c) { return c.since > 1; });
+  auto db = store->Open();
+  db->CreateCompany("acme");
+  db->ApplySchema(first, "acme");
+  db->UseCompany("acme");
+  db->Execute("INSERT INTO CMSMV (MV001, FLAG) VALUES ('E1', 3)");
+  db->ApplySchema(company::CompanyCatalogue(), "acme");
+  db->UseCompany("acme");
+  EXPECT_EQ(db->Execute("SELECT ROW_VERSION FROM CMSMV WHERE MV001 = 'E1'").rows.at(0).at(0).AsInteger(), 0);
+  for (const auto& table : company::CompanyCatalogue().tables) {
+    SCOPED_TRACE(table.name);
+    bool flag = table.FindColumn("FLAG") != nullptr;
+    EXPECT_EQ(!table.columns.empty() && table.columns.back().name == company::kRowVersionColumn, flag);
+    if (flag) EXPECT_NO_THROW(db->Execute("SELECT ROW_VERSION FROM " + table.name));
+  }
+}
 
 TEST_P(CompanySchema, AppliesOnTheEngineAndIsReadableFromTheSandbox) {
   auto store = storage::testing::TestStore::Create(GetParam());

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <span>
 #include <string_view>
 
 #include <arpa/inet.h>
@@ -30,6 +32,7 @@
 #include "platform/wire/WireFrame.h"
 #include "platform/wire/WireErrors.h"
 #include "platform/wire/WireTcpServer.h"
+#include "server/company/CompanyCatalogue.h"
 #include "server/core/PasswordHash.h"
 #include "server/core/Sessions.h"
 #include "server/core/SystemData.h"
@@ -56,10 +59,15 @@ std::shared_ptr<storage::Catalogue> TestCatalogue() {
   auto c = std::make_shared<storage::Catalogue>();
   auto text = [](const char* n, int size, bool key = false) { return ColumnDef{n, ColumnType::Text, size, false, key}; };
   ColumnDef flag{"FLAG", ColumnType::Float};
+  // Version 2 added the row version, as in the company catalogue.
+  c->version = 2;
+  ColumnDef version{company::kRowVersionColumn, ColumnType::Integer};
+  version.since = 2;
   c->tables.push_back({"DOCH",
                        {text("DOC_NO", 10, true), text("EMP", 10), text("NOTE", 20), text("MODIFIER", 10),
-                        text("MODI_DATE", 17), flag}});
-  c->tables.push_back({"DOCD", {text("DOC_NO", 10, true), text("SEQ", 4, true), text("ITEM", 8), flag}});
+                        text("MODI_DATE", 17), flag, text("CREATOR", 10), text("USR_GROUP", 10),
+                        text("CREATE_DATE", 17), version}});
+  c->tables.push_back({"DOCD", {text("DOC_NO", 10, true), text("SEQ", 4, true), text("ITEM", 8), flag, version}});
   c->tables.push_back({"EMP", {text("EMP_ID", 10, true), text("EMP_NAME", 20)}});
   c->tables.push_back({"ATTACH", {text("Parent", 10, true), text("KeyValues", 255, true), text("CompanyID", 10)}});
   c->tables.push_back({"ADMNH", {text("NH001", 10, true), ColumnDef{"NH003", ColumnType::Memo}}});
@@ -73,8 +81,13 @@ class Probe : public platform::Dispatchable<Probe> {
  public:
   explicit Probe(company::CompanySessionPtr session) : session_(std::move(session)) {}
   static const platform::DispatchTable<Probe>& AutomationMembers() {
-    static const auto table = platform::DispatchTable<Probe>("Probe").Method("Who", &Probe::Who);
+    static const auto table =
+        platform::DispatchTable<Probe>("Probe").Method("Who", &Probe::Who).Method("Grants", &Probe::Grants);
     return table;
+  }
+  // The program and whether the session's rights grant a position.
+  AnsiString Grants(int position) {
+    return AnsiString((session_->program + ":" + (session_->HasProgramRight(position) ? "Y" : "N")).c_str());
   }
   AnsiString Who() {
     auto r = session_->Db().Execute("SELECT COUNT(*) FROM DOCH");
@@ -661,6 +674,261 @@ TEST_P(ServerSuite, RightsAndNumbering) {
   answer = Apply(clerk, MakeDelta(p, {{TUpdateKind::ukInsert, {}, {{"DOC_NO", "X1"}}}}));
   EXPECT_TRUE(answer.errors.empty()) << answer;
   EXPECT_EQ(StoredText("SELECT COUNT(*) FROM DOCH WHERE DOC_NO = 'X1'"), "1.000000");
+}
+
+// A delta that does not fit the provider's fields, levels or types, or
+// whose rows do not hold one value per field, is an error value: nothing
+// is written and the server goes on serving.
+TEST_P(ServerSuite, ApplyRefusesDeltasThatDoNotFitTheProvider) {
+  std::shared_ptr<platform::WireConnection> c;
+  Variant server = Server(c);
+  platform::DataPacket p = Open(server, "1=2", "DOC_NO");
+  auto field = [](std::vector<platform::FieldMeta>& fields, const char* name) -> platform::FieldMeta& {
+    return fields[static_cast<std::size_t>(platform::FindFieldMeta(fields, name))];
+  };
+  struct Case {
+    const char* name;
+    std::function<void(platform::DataPacket&)> reshape;
+    std::vector<std::pair<std::string, Variant>> values;
+  } cases[] = {
+      {"nested field as a plain one",
+       [&](platform::DataPacket& q) {
+         field(q.fields, "qryBody").type = platform::ftString;
+         field(q.fields, "qryBody").nested.clear();
+       },
+       {{"DOC_NO", "Z1"}, {"qryBody", "boom"}}},
+      {"plain field as a nested one",
+       [&](platform::DataPacket& q) {
+         q.fields.erase(q.fields.begin() + platform::FindFieldMeta(q.fields, "qryBody"));
+         field(q.fields, "NOTE").type = platform::ftDataSet;
+         field(q.fields, "NOTE").nested = {platform::FieldMeta{"SEQ", platform::ftString, 4}};
+       },
+       {{"DOC_NO", "Z1"}}},
+      {"text field as a number", [&](platform::DataPacket& q) { field(q.fields, "NOTE").type = platform::ftInteger; },
+       {{"DOC_NO", "Z1"}, {"NOTE", 5}}},
+      {"number field as a date", [&](platform::DataPacket& q) { field(q.fields, "FLAG").type = platform::ftDateTime; },
+       {{"DOC_NO", "Z1"}}},
+      {"nested field inside the detail",
+       [&](platform::DataPacket& q) {
+         platform::FieldMeta& item = field(field(q.fields, "qryBody").nested, "ITEM");
+         item.type = platform::ftDataSet;
+         item.nested = {platform::FieldMeta{"SEQ", platform::ftString, 4}};
+       },
+       {{"DOC_NO", "Z1"}}},
+      {"header field at the detail level",
+       [&](platform::DataPacket& q) {
+         field(q.fields, "qryBody").nested.push_back(platform::FieldMeta{"EMPC", platform::ftString, 20});
+       },
+       {{"DOC_NO", "Z1"}}},
+      {"a field given twice", [&](platform::DataPacket& q) { q.fields.push_back(field(q.fields, "NOTE")); },
+       {{"DOC_NO", "Z1"}}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    platform::DataPacket q = p;
+    k.reshape(q);
+    EXPECT_THROW(Apply(server, MakeDelta(q, {{TUpdateKind::ukInsert, {}, k.values}})), platform::EWireFault);
+    EXPECT_THROW(Apply(server, MakeDelta(q, {{TUpdateKind::ukModify, {{"DOC_NO", "0001"}, {"FLAG", 1.0}},
+                                              {{"DOC_NO", "0001"}}}})),
+                 platform::EWireFault);
+  }
+  // Rows whose value lists are shorter or longer than the fields.
+  for (int extra : {-1, 1}) {
+    SCOPED_TRACE(extra);
+    platform::Delta delta = MakeDelta(p, {{TUpdateKind::ukModify, {{"DOC_NO", "0001"}, {"FLAG", 1.0}},
+                                            {{"NOTE", "x"}}}});
+    Variant v = platform::ToVariant(delta);
+    std::span<Variant> parts = platform::VarArrayElements(v);
+    std::span<Variant> row = platform::VarArrayElements(platform::VarArrayElements(parts[1])[0]);
+    for (int list = 1; list <= 3; ++list) {
+      std::vector<Variant> values(platform::VarArrayElements(row[list]).begin(), platform::VarArrayElements(row[list]).end());
+      if (extra < 0) values.pop_back();
+      else values.push_back(Variant("x"));
+      row[list] = VarArrayOf(values);
+    }
+    EXPECT_THROW(OleCall(server, "AS_ApplyUpdates", {"pvdMain", v, 0}), platform::EWireFault);
+  }
+  EXPECT_EQ(StoredText("SELECT COUNT(*), MIN(NOTE) FROM DOCH WHERE DOC_NO IN ('Z1', '0001')"), "1.000000|odd");
+  // The server is still there and still writes.
+  auto answer = Apply(server, MakeDelta(p, {{TUpdateKind::ukInsert, {}, {{"DOC_NO", "Z2"}}}}));
+  EXPECT_TRUE(answer.errors.empty()) << answer;
+  EXPECT_EQ(StoredText("SELECT COUNT(*) FROM DOCH WHERE DOC_NO = 'Z2'"), "1.000000");
+}
+
+// FLAG is required for every update and delete, only ever advances, and
+// with the row version beside it a copy held across exactly 1,000 saves
+// is stale as well.
+TEST_P(ServerSuite, OptimisticLockingNeedsTheOriginalFlagAndDoesNotWrap) {
+  std::shared_ptr<platform::WireConnection> c;
+  Variant server = Server(c);
+  platform::DataPacket p = Open(server, "DOCH.DOC_NO = '0003'");
+  const platform::FieldMeta& version = p.fields[platform::FindFieldMeta(p.fields, company::kRowVersionColumn)];
+  EXPECT_TRUE(version.Has(platform::mfHidden) && version.Has(platform::mfReadOnly));
+  const auto& detail = p.fields[platform::FindFieldMeta(p.fields, "qryBody")].nested;
+  EXPECT_TRUE(detail[platform::FindFieldMeta(detail, company::kRowVersionColumn)].Has(platform::mfHidden));
+
+  // Without FLAG in the changes an update or a delete is refused.
+  platform::DataPacket noFlag = p;
+  noFlag.fields.erase(noFlag.fields.begin() + platform::FindFieldMeta(noFlag.fields, "FLAG"));
+  for (const RowPlan& row : {RowPlan{TUpdateKind::ukModify, {{"DOC_NO", "0003"}}, {{"NOTE", "lost"}}, {}},
+                             RowPlan{TUpdateKind::ukDelete, {{"DOC_NO", "0003"}}, {}, {}}}) {
+    auto answer = Apply(server, MakeDelta(noFlag, {row}));
+    ASSERT_EQ(answer.errors.size(), 1u);
+    EXPECT_NE(answer.errors[0].message.ToUtf8().find("FLAG"), std::string::npos) << answer;
+  }
+  EXPECT_EQ(StoredText("SELECT NOTE, FLAG FROM DOCH WHERE DOC_NO = '0003'"), "odd|1.000000");
+
+  // The client's next FLAG is kept when it is the module's next value,
+  // otherwise the server advances it: it never goes back.
+  struct Step {
+    double original, sent, stored;
+  } steps[] = {{1, 1, 2}, {2, 500, 3}, {3, 1, 4}, {4, 5, 5}};
+  // Each save by this client: it holds the row version it read.
+  for (const Step& s : steps) {
+    auto answer = Apply(server, MakeDelta(p, {{TUpdateKind::ukModify, {{"DOC_NO", "0003"}, {"FLAG", s.original}},
+                                               {{"NOTE", "saved"}, {"FLAG", s.sent}}, {}}}));
+    EXPECT_TRUE(answer.errors.empty()) << s.original << " " << answer;
+    EXPECT_EQ(StoredText("SELECT FLAG FROM DOCH WHERE DOC_NO = '0003'"), std::to_string(s.stored)) << s.original;
+  }
+  db_->UseCompany("halden");
+  db_->Execute("UPDATE DOCH SET FLAG = 999 WHERE DOC_NO = '0003'");
+  auto answer = Apply(server, MakeDelta(p, {{TUpdateKind::ukModify, {{"DOC_NO", "0003"}, {"FLAG", 999.0}},
+                                             {{"FLAG", 0.0}}, {}}}));
+  EXPECT_TRUE(answer.errors.empty()) << answer;
+  EXPECT_EQ(StoredText("SELECT FLAG, ROW_VERSION FROM DOCH WHERE DOC_NO = '0003'"), "0.000000|5.000000");
+
+  // Another user's copy read now, then 1,000 saves by someone else bring
+  // FLAG back to what that copy holds: the copy is refused all the same.
+  std::shared_ptr<platform::WireConnection> c2;
+  Variant other = Server(c2);
+  platform::DataPacket held = Open(other, "DOCH.DOC_NO = '0003'");
+  EXPECT_EQ(Column(held, company::kRowVersionColumn), std::vector<std::string>{"5"});
+  db_->UseCompany("halden");
+  db_->Execute("UPDATE DOCH SET NOTE = 'later', ROW_VERSION = ROW_VERSION + 1000 WHERE DOC_NO = '0003'");
+  auto stale = [&](TUpdateKind kind) {
+    return MakeDelta(held, {{kind, {{"DOC_NO", "0003"}, {"FLAG", 0.0}, {company::kRowVersionColumn, 5}},
+                             kind == TUpdateKind::ukModify ? std::vector<std::pair<std::string, Variant>>{{"NOTE", "stale"}}
+                                                           : std::vector<std::pair<std::string, Variant>>{},
+                             {}}});
+  };
+  EXPECT_EQ(Apply(other, stale(TUpdateKind::ukModify)).errors.size(), 1u);
+  EXPECT_EQ(Apply(other, stale(TUpdateKind::ukDelete)).errors.size(), 1u);
+  EXPECT_EQ(StoredText("SELECT NOTE FROM DOCH WHERE DOC_NO = '0003'"), "later");
+
+  // A row version sent on insert is not stored.
+  answer = Apply(server, MakeDelta(p, {{TUpdateKind::ukInsert, {}, {{"DOC_NO", "V9"}, {company::kRowVersionColumn, 77}}}}));
+  EXPECT_TRUE(answer.errors.empty()) << answer;
+  EXPECT_EQ(StoredText("SELECT FLAG, ROW_VERSION FROM DOCH WHERE DOC_NO = 'V9'"), "1.000000|1.000000");
+}
+
+// The audit columns are the server's: the client's values for them are
+// not stored.
+TEST_P(ServerSuite, TheServerStampsTheAuditColumns) {
+  std::shared_ptr<platform::WireConnection> c;
+  Variant server = Server(c);
+  std::string today = OleCall(server, "WhatIs", {"TODAY"}).AsString().ToUtf8();
+  platform::DataPacket p = Open(server, "1=2");
+  std::vector<std::pair<std::string, Variant>> forged = {
+      {"CREATOR", "mallory"}, {"USR_GROUP", "G99"}, {"CREATE_DATE", "19990101"}, {"MODIFIER", "mallory"},
+      {"MODI_DATE", "19990101"}, {"FLAG", 77.0}};
+  std::vector<std::pair<std::string, Variant>> inserted = forged;
+  inserted.push_back({"DOC_NO", "A1"});
+  auto answer = Apply(server, MakeDelta(p, {{TUpdateKind::ukInsert, {}, inserted, {{TUpdateKind::ukInsert, {}, {{"SEQ", "S1"}}}}}}));
+  EXPECT_TRUE(answer.errors.empty()) << answer;
+  EXPECT_EQ(StoredText("SELECT CREATOR, USR_GROUP, CREATE_DATE, MODIFIER, MODI_DATE, FLAG FROM DOCH WHERE DOC_NO = 'A1'"),
+            "clerk|G01|" + today + "|||1.000000");
+  EXPECT_EQ(StoredText("SELECT FLAG FROM DOCD WHERE DOC_NO = 'A1'"), "1.000000");
+
+  answer = Apply(server, MakeDelta(p, {{TUpdateKind::ukModify, {{"DOC_NO", "A1"}, {"FLAG", 1.0}}, forged, {}}}));
+  EXPECT_TRUE(answer.errors.empty()) << answer;
+  EXPECT_EQ(StoredText("SELECT CREATOR, USR_GROUP, CREATE_DATE, MODIFIER, MODI_DATE, FLAG FROM DOCH WHERE DOC_NO = 'A1'"),
+            "clerk|G01|" + today + "|clerk|" + today + "|2.000000");
+}
+
+// With record-level rights, edit and delete follow the creator of the
+// stored row, whatever the client's copy says.
+TEST_P(ServerSuite, RecordRightsAreJudgedOnTheStoredRow) {
+  // Own rows: everything; rows of the user's group: edit only; others': nothing.
+  StoreRights(*db_, "reader", "TST01", {"0,0,Y,YYYYYYYYYYYY,NYNNNNN,NNNNNNN", "", "'G02'", ""});
+  db_->UseCompany("halden");
+  db_->Execute("UPDATE DOCH SET CREATOR = 'reader', USR_GROUP = 'G02' WHERE DOC_NO IN ('0002', '0006')");
+  db_->Execute("UPDATE DOCH SET CREATOR = 'clerk', USR_GROUP = 'G02' WHERE DOC_NO IN ('0003', '0007')");
+  db_->Execute("UPDATE DOCH SET CREATOR = 'clerk', USR_GROUP = 'G01' WHERE DOC_NO IN ('0004', '0005')");
+  std::shared_ptr<platform::WireConnection> c;
+  Variant reader = Server(c, "reader", "pw2");
+  platform::DataPacket p = Open(reader, "1=2");
+  struct Case {
+    const char* doc;
+    TUpdateKind kind;
+    bool refused;
+  } cases[] = {
+      {"0001", TUpdateKind::ukModify, false},  // no creator: the user's own
+      {"0002", TUpdateKind::ukModify, false}, {"0006", TUpdateKind::ukDelete, false},
+      {"0003", TUpdateKind::ukModify, false}, {"0007", TUpdateKind::ukDelete, true},
+      {"0004", TUpdateKind::ukModify, true},  {"0005", TUpdateKind::ukDelete, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.doc) + (k.kind == TUpdateKind::ukDelete ? " delete" : " edit"));
+    // The client's copy claims every row is the reader's own.
+    std::vector<std::pair<std::string, Variant>> original = {
+        {"DOC_NO", k.doc}, {"FLAG", 1.0}, {"CREATOR", "reader"}, {"USR_GROUP", "G02"}};
+    std::vector<std::pair<std::string, Variant>> current;
+    if (k.kind == TUpdateKind::ukModify) current = {{"NOTE", "changed"}};
+    auto answer = Apply(reader, MakeDelta(p, {{k.kind, original, current, {}}}));
+    EXPECT_EQ(answer.errors.size(), k.refused ? 1u : 0u) << answer;
+    std::string stored = StoredText("SELECT COUNT(*), MIN(NOTE) FROM DOCH WHERE DOC_NO = ?", {storage::Value(k.doc)});
+    if (k.refused) EXPECT_NE(stored.find("1.000000|"), std::string::npos) << stored;
+    if (k.refused) EXPECT_EQ(stored.find("changed"), std::string::npos) << stored;
+    if (!k.refused) EXPECT_TRUE(stored == "1.000000|changed" || stored == "0.000000|NULL") << stored;
+  }
+}
+
+// TransactionSQL and the services the server creates follow the program's
+// rights: a user who may only read deletes no attachment.
+TEST_P(ServerSuite, TransactionSqlAndServicesNeedTheProgramsRights) {
+  db_->UseCompany("halden");
+  db_->Execute("INSERT INTO ATTACH (Parent, KeyValues, CompanyID) VALUES ('TST01', '0001', 'C01')");
+  std::shared_ptr<platform::WireConnection> c1, c2;
+  Variant reader = Server(c1, "reader", "pw2");
+  Variant clerk = Server(c2);
+  Variant statements = VarArrayOf({VarArrayOf({"DELETE FROM ATTACH WHERE Parent = 'TST01' AND KeyValues = '0001'"}), ""});
+  EXPECT_THROW(OleCall(reader, "TransactionSQL", {statements}), platform::EWireFault);
+  EXPECT_EQ(StoredText("SELECT COUNT(*) FROM ATTACH"), "1.000000");
+  EXPECT_EQ(OleCall(OleCall(reader, "CreateService", {"Com_Probe"}), "Grants", {3}).AsString().ToUtf8(), "TST01:N");
+  EXPECT_EQ(OleCall(OleCall(clerk, "CreateService", {"Com_Probe"}), "Grants", {3}).AsString().ToUtf8(), "TST01:Y");
+  EXPECT_EQ(OleCall(clerk, "TransactionSQL", {statements}).AsInteger(), 0);
+  EXPECT_EQ(StoredText("SELECT COUNT(*) FROM ATTACH"), "0.000000");
+}
+
+// A company database of an older schema gets the row version when a
+// session first uses it, and saves work on it at once.
+TEST_P(ServerSuite, AnOlderCompanyDatabaseIsUpgradedAtConnect) {
+  storage::Catalogue older = *TestCatalogue();
+  older.version = 1;
+  for (storage::TableDef& t : older.tables)
+    std::erase_if(t.columns, [](const ColumnDef& c) { return c.since > 1; });
+  db_->CreateCompany("olden");
+  db_->ApplySchema(older, "olden");
+  AddCompany(*db_, "C03", "olden", "Olden");
+  GrantCompany(*db_, "clerk", "olden");
+  db_->UseCompany("olden");
+  db_->Execute("INSERT INTO DOCH (DOC_NO, NOTE, FLAG) VALUES ('O1', 'old', 1)");
+
+  auto connection = Open(SessionCredentialText(Token("clerk", "pw1")));
+  Variant server(connection->CreateObject("MarnoSrv.Class1"));
+  Variant args = VarArrayOf({"TST01", "clerk", "C03", "OLDEN", true});
+  OleCall(server, "Connect", {platform::ByRef(args)});
+  EXPECT_EQ(db_->SchemaVersion("olden"), 2);
+  platform::DataPacket p = Open(server, "All");
+  EXPECT_EQ(Column(p, company::kRowVersionColumn), std::vector<std::string>{"0"});
+  auto answer = Apply(server, MakeDelta(p, {{TUpdateKind::ukModify, {{"DOC_NO", "O1"}, {"FLAG", 1.0}, {company::kRowVersionColumn, 0}},
+                                             {{"NOTE", "new"}}, {}}}));
+  EXPECT_TRUE(answer.errors.empty()) << answer;
+  db_->UseCompany("olden");
+  auto r = db_->Execute("SELECT NOTE, ROW_VERSION FROM DOCH WHERE DOC_NO = 'O1'");
+  ASSERT_EQ(r.rows.size(), 1u);
+  EXPECT_EQ(r.rows[0][0].AsText(), "new");
+  EXPECT_EQ(r.rows[0][1].AsInteger(), 1);
 }
 
 TEST_P(ServerSuite, SavedSchemes) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string_view>
+
 #include "platform/Automation.h"
 #include "platform/Exceptions.h"
 #include "platform/TestSupport.h"
@@ -197,6 +200,48 @@ TEST_P(CounterTest, UserSettingsAreStoredPerUserAndTheProgramValueWins) {
   EXPECT_EQ(get("VORN21", "InputSettings002"), A(u8"<InputSettings002><IsKeepOnAdd></IsKeepOnAdd></InputSettings002>"));
   EXPECT_EQ(Db().Execute("SELECT UD001 FROM ADMUD WHERE UD001 <> 'clerk' OR UD003 = 'InputSettings001' OR UD003 LIKE 'Input<%'").rows.size(), 0u);
   EXPECT_THROW(Call("GetUserDefine", VarArrayOf({"DEMO", "admin", "VORN21", "x"})), platform::EOleException);
+}
+
+// The writing calls check the session's program rights: a user who may
+// only read deletes no attachment and sends nothing for sign-off, and a job
+// names the session's own program.
+TEST_P(CounterTest, WritingCallsNeedTheProgramsRight) {
+  auto& db = Db();
+  db.Execute("DELETE FROM ATTACH");
+  db.Execute("DELETE FROM JXJOBQUE");
+  db.Execute("INSERT INTO ATTACH (Parent, KeyValues, SeqNo, CompanyID) VALUES ('VORN21', 'E00002', 1, 'DEMO')");
+  std::vector<Variant> record(17, Variant(""));
+  auto job = [&](const char* program) {
+    return VarArrayOf({VarArrayOf({"DEMO", program, "E00002", "clerk", VarArrayOf(record), "N", Variant(),
+                                   platform::Null(), platform::Null(), Variant(), "936", "SP7"})});
+  };
+  Variant remove = VarArrayOf({VarArrayOf({"DELETE FROM ATTACH WHERE Parent = 'VORN21' AND KeyValues = 'E00002'"}), ""});
+  struct Case {
+    const char* name;
+    std::function<bool(int)> rights;
+    const char* program;  // of the job
+  } cases[] = {
+      {"read only", [](int position) { return position == 1; }, "VORN21"},
+      {"all but delete and sign-off", [](int position) { return position != 3 && position != 10; }, "VORN21"},
+      {"no rights record", nullptr, "VORN21"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto session = store_->Session("clerk");
+    session->hasProgramRight = c.rights;
+    counter_ = Variant(std::make_shared<validator::Counter>(session));
+    EXPECT_THROW(Call("TransactionSQL", remove), platform::EOleException);
+    EXPECT_THROW(Call("INSERTJXJOB", job(c.program)), platform::EOleException);
+  }
+  counter_ = Variant(std::make_shared<validator::Counter>(store_->Session("clerk")));
+  EXPECT_THROW(Call("INSERTJXJOB", job("VORN99")), platform::EOleException) << "another program's job";
+  EXPECT_EQ(db.Execute("SELECT KeyValues FROM ATTACH").rows.size(), 1u);
+  EXPECT_EQ(db.Execute("SELECT JX001 FROM JXJOBQUE").rows.size(), 0u);
+  // With the rights both go through.
+  counter_ = Variant(std::make_shared<validator::Counter>(store_->Session("clerk")));
+  EXPECT_EQ(Call("TransactionSQL", remove).AsInteger(), 0);
+  EXPECT_EQ(Call("INSERTJXJOB", job("VORN21")).AsInteger(), 0);
+  EXPECT_EQ(db.Execute("SELECT KeyValues FROM ATTACH").rows.size(), 0u);
 }
 
 TEST_P(CounterTest, InsertJxJobQueuesADocumentOnce) {

@@ -33,6 +33,8 @@ company::CompanySessionPtr DemoStore::Session(const std::string& userId) const {
   s->companyId = "DEMO";
   s->database = "demo";
   s->userId = userId;
+  s->program = "VORN21";
+  s->hasProgramRight = [](int) { return true; };
   return s;
 }
 

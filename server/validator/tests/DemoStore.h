@@ -16,7 +16,8 @@ struct DemoStore {
   std::unique_ptr<storage::testing::TestStore> store;
   std::shared_ptr<storage::Connection> db;  // the seeded connection
 
-  // A session of the user on the demo company.
+  // A session of the user on the demo company, connected for VORN21 with
+  // every program right.
   company::CompanySessionPtr Session(const std::string& userId = "clerk") const;
 };
 
