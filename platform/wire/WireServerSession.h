@@ -32,7 +32,8 @@ namespace platform {
 
 class WireServerSession {
  public:
-  explicit WireServerSession(std::shared_ptr<const WireServerConfig> config);
+  // peerAddress: the client's address, for the session context.
+  explicit WireServerSession(std::shared_ptr<const WireServerConfig> config, std::string peerAddress = {});
   ~WireServerSession();
   WireServerSession(const WireServerSession&) = delete;
   WireServerSession& operator=(const WireServerSession&) = delete;

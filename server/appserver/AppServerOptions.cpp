@@ -65,6 +65,10 @@ AppServerOptionsResult ParseAppServerOptions(const std::vector<std::string>& arg
   if (p < 0 || p > 65535) return {std::nullopt, "The server port " + std::to_string(p) + " is not a port number.", 2};
   o.port = static_cast<unsigned short>(p);
   o.workers = workers.value_or(std::clamp(ini.ReadInteger("DBPasswordCtrl", "Workers", 4), 1, 256));
+  o.connectionsPerAddress = std::clamp(ini.ReadInteger("DBPasswordCtrl", "ConnectionsPerAddress", 0), 0, 65536);
+  o.unauthenticatedConnections = std::clamp(ini.ReadInteger("DBPasswordCtrl", "UnauthenticatedConnections", 0), 0, 65536);
+  o.idleMinutes = std::clamp(ini.ReadInteger("DBPasswordCtrl", "IdleMinutes", 0), 0, 7 * 24 * 60);
+  o.callsPerSession = std::clamp(ini.ReadInteger("DBPasswordCtrl", "CallsPerSession", 0), 0, 256);
   return {o, {}, 0};
 }
 
