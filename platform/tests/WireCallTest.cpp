@@ -127,6 +127,29 @@ TEST_P(WireCallTest, ServerErrorsArriveAsErrorValuesAndTheConnectionGoesOn) {
   EXPECT_EQ(OleCall(calc, "Add", {1, 1}), Variant(2));
 }
 
+TEST_P(WireCallTest, WholeNumberFloatsAndWideIntegersComeBackWithTheirKinds) {
+  Variant calc = Root();
+  for (const Variant& value : {Variant(3000000000.0), Variant(2.0), Variant(2147483648LL), Variant(-5000000000LL)}) {
+    SCOPED_TRACE(VarToStr(value).ToUtf8());
+    Variant back = OleCall(calc, "Echo", {value});
+    EXPECT_EQ(back.Type(), value.Type());
+    EXPECT_EQ(back, value);
+  }
+}
+
+TEST_P(WireCallTest, ErrorsDoNotEchoLongNames) {
+  Variant calc = Root();
+  const AnsiString name(std::string(50000, 'n').c_str());
+  try {
+    OleCall(calc, name.View());
+    ADD_FAILURE() << "no error";
+  } catch (const EOleException& e) {
+    EXPECT_NE(e.Message().Bytes().find("nnnn"), std::string::npos) << e.Message();
+    EXPECT_LT(e.Message().Length(), 200u);
+  }
+  EXPECT_EQ(OleCall(calc, "Add", {1, 1}), Variant(2));
+}
+
 TEST_P(WireCallTest, OnlyOfferedClassesCanBeCreated) {
   auto connection = Connect();
   try {

@@ -118,6 +118,78 @@ TEST(WireCodecTest, EveryKindRoundTripsWithItsKind) {
   }
 }
 
+TEST(WireCodecTest, WholeNumberFloatsStayFloatsAndWideIntegersTravelWhole) {
+  const std::vector<RoundTrip> cases = {
+      {"double 3e9", Variant(3000000000.0)},
+      {"double 2^31", Variant(2147483648.0)},
+      {"double one", Variant(1.0)},
+      {"double zero", Variant(0.0)},
+      {"double -2^63", Variant(-9223372036854775808.0)},
+      {"double 1e300", Variant(1e300)},
+      {"single three", Variant(3.0f)},
+      {"int64 max", Variant(std::numeric_limits<long long>::max())},
+      {"int64 beyond 32 bits", Variant(3000000000LL)},
+      {"double array", VarArrayOf({Variant(2.0), Variant(3000000000.0)})},
+  };
+  const WireCodec codec;
+  for (const RoundTrip& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(SameValue(c.value, codec.DecodeValue(codec.EncodeValue(c.value))));
+  }
+}
+
+TEST(WireCodecTest, AnyMessagePackIntegerArrivesAsTheKindThatHoldsIt) {
+  using S = std::string;
+  const std::vector<RoundTrip> cases = {
+      {"uint32 max", Variant(4294967295LL)},
+      {"int32 max as uint64", Variant(std::numeric_limits<int>::max())},
+      {"int32 min as int64", Variant(std::numeric_limits<int>::min())},
+      {"below int32", Variant(-2147483649LL)},
+      {"int64 max", Variant(std::numeric_limits<long long>::max())},
+      {"int64 min", Variant(std::numeric_limits<long long>::min())},
+  };
+  const std::vector<S> bytes = {
+      S("\xCE\xFF\xFF\xFF\xFF"),
+      S("\xCF\x00\x00\x00\x00\x7F\xFF\xFF\xFF", 9),
+      S("\xD3\xFF\xFF\xFF\xFF\x80\x00\x00\x00", 9),
+      S("\xD3\xFF\xFF\xFF\xFF\x7F\xFF\xFF\xFF", 9),
+      S("\xCF\x7F\xFF\xFF\xFF\xFF\xFF\xFF\xFF", 9),
+      S("\xD3\x80\x00\x00\x00\x00\x00\x00\x00", 9),
+  };
+  const WireCodec codec;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_TRUE(SameValue(cases[i].value, codec.DecodeValue(bytes[i])));
+  }
+  // Beyond int64 no Variant holds it: an error, but no protocol violation.
+  const S beyond("\xCF\x80\x00\x00\x00\x00\x00\x00\x00", 9);
+  try {
+    Variant v = codec.DecodeValue(beyond);
+    ADD_FAILURE() << "decoded as " << v;
+  } catch (const EWireProtocolError& e) {
+    ADD_FAILURE() << e.Message();
+  } catch (const EWireError& e) {
+    EXPECT_NE(e.Message().Bytes().find("9223372036854775808"), std::string::npos) << e.Message();
+  }
+  // In a message it marks the call or result, which keeps its request
+  // number so that only that call fails.
+  const S call = S("\x97\x04\x2A\x00\xA4" "Echo" "\x00\x92\x07", 12) + beyond + S("\x90");
+  WireMessage m = codec.Decode(call);
+  ASSERT_TRUE(std::holds_alternative<WireCall>(m));
+  EXPECT_EQ(std::get<WireCall>(m).request, 42u);
+  EXPECT_FALSE(std::get<WireCall>(m).unrepresentable.IsEmpty());
+  const S result = S("\x94\x05\x2A", 3) + beyond + S("\x90");
+  m = codec.Decode(result);
+  ASSERT_TRUE(std::holds_alternative<WireResult>(m));
+  EXPECT_EQ(std::get<WireResult>(m).request, 42u);
+  EXPECT_FALSE(std::get<WireResult>(m).unrepresentable.IsEmpty());
+  // A wellformed message with representable values has no mark.
+  WireCall plain;
+  plain.member = "Echo";
+  plain.args = {Variant(3000000000.0)};
+  EXPECT_TRUE(std::get<WireCall>(codec.Decode(codec.Encode(plain))).unrepresentable.IsEmpty());
+}
+
 TEST(WireCodecTest, NaNRoundTrips) {
   const WireCodec codec;
   Variant v = codec.DecodeValue(codec.EncodeValue(Variant(std::nan(""))));
@@ -254,7 +326,6 @@ TEST(WireCodecTest, MalformedValuesRaiseClearErrors) {
       {"Empty with data", S("\xD4\x01\x00", 3), "Empty"},
       {"Smallint out of range", S("\xC7\x09\x02\x02\x00\x00\x00\x00\x00\x00\x9C\x40", 12), "Smallint"},
       {"unknown integer kind", S("\xC7\x09\x02\x63\x00\x00\x00\x00\x00\x00\x00\x01", 12), "type code"},
-      {"integer beyond 32 bits", S("\xCE\xFF\xFF\xFF\xFF"), "32-bit"},
       {"Currency of 4 bytes", S("\xD6\x03\x00\x00\x00\x01", 6), "Currency"},
       {"invalid UTF-8", S("\xA2\xC3\x28"), "UTF-8"},
       {"surrogate in UTF-8", S("\xA3\xED\xA0\x80"), "UTF-8"},

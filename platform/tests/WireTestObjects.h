@@ -19,6 +19,10 @@ inline constexpr const char* kClass = "WireTest.Calculator";
 // Registered in the class registry, but not offered by the server.
 inline constexpr const char* kHiddenClass = "WireTest.Hidden";
 inline constexpr const char* kToken = "session-token-1";
+// Another session.
+inline constexpr const char* kOtherToken = "session-token-2";
+// A connection that may only log in (provisional).
+inline constexpr const char* kLoginToken = "login-only";
 
 class Calculator : public Dispatchable<Calculator> {
  public:
@@ -63,8 +67,29 @@ class Calculator : public Dispatchable<Calculator> {
   bool Holds(AutoObjectPtr other) { return dynamic_cast<Calculator*>(other.get()) != nullptr; }
   Variant Bytes(int n) { return VarByteArrayOf(std::string(static_cast<std::size_t>(n), 'b')); }
   int Wait(int ms) {
+    const int running = ++Waits().running;
+    int most = Waits().most.load();
+    while (running > most && !Waits().most.compare_exchange_weak(most, running)) {
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    --Waits().running;
+    ++Waits().finished;
     return ms;
+  }
+
+  // Calls of Wait in the process: running now, most at once, finished.
+  struct WaitCounts {
+    std::atomic<int> running{0};
+    std::atomic<int> most{0};
+    std::atomic<int> finished{0};
+  };
+  static WaitCounts& Waits() {
+    static WaitCounts counts;
+    return counts;
+  }
+  static void ResetWaits() {
+    Waits().most = Waits().running.load();
+    Waits().finished = 0;
   }
   AnsiString GetLabel() const { return label_; }
   void SetLabel(const AnsiString& text) { label_ = text; }
@@ -86,11 +111,15 @@ class Registration {
   }
 };
 
-// A server offering the calculator to sessions that present kToken.
+// A server offering the calculator to sessions that present kToken or
+// kOtherToken, and to provisional connections that present kLoginToken.
 inline std::shared_ptr<WireServerConfig> ServerConfig() {
   auto config = std::make_shared<WireServerConfig>();
   config->classes.push_back(RegisteredWireClass(kClass));
-  config->authenticate = [](WireSessionContext& context) { return context.credential == kToken; };
+  config->authenticate = [](WireSessionContext& context) {
+    context.provisional = context.credential == kLoginToken;
+    return context.credential == kToken || context.credential == kOtherToken || context.provisional;
+  };
   return config;
 }
 

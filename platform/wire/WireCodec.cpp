@@ -140,8 +140,8 @@ class Encoder {
         Ext(kExtInteger, data, sizeof data);
         return;
       }
-      case varSingle: pk_.pack_float(static_cast<float>(v.AsDouble())); return;
-      case varDouble: pk_.pack_double(v.AsDouble()); return;
+      case varSingle: Float32(static_cast<float>(v.AsDouble())); return;
+      case varDouble: Float64(v.AsDouble()); return;
       case varCurrency: {
         char data[8];
         PutBig(data, static_cast<std::uint64_t>(v.AsCurrency().scaled), 8);
@@ -209,6 +209,26 @@ class Encoder {
   void Str(std::string_view s) {
     pk_.pack_str(static_cast<std::uint32_t>(s.size()));
     pk_.pack_str_body(s.data(), static_cast<std::uint32_t>(s.size()));
+  }
+
+  // Floats are written here rather than by the packer, which packs a float
+  // with a whole-number value as an integer: a Double stays a Double.
+  void Float32(float f) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    char data[5];
+    data[0] = static_cast<char>(0xCA);
+    PutBig(data + 1, bits, 4);
+    sink_.write(data, sizeof data);
+  }
+
+  void Float64(double d) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    char data[9];
+    data[0] = static_cast<char>(0xCB);
+    PutBig(data + 1, bits, 8);
+    sink_.write(data, sizeof data);
   }
 
   void Ext(std::int8_t type, const char* data, std::size_t n) {
@@ -341,13 +361,18 @@ class Decoder {
       case object_type::NIL: return Null();
       case object_type::BOOLEAN: return Variant(o.via.boolean);
       case object_type::POSITIVE_INTEGER:
-        if (o.via.u64 > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()))
-          Malformed("an Integer value " + Num(o.via.u64) + " is outside the 32-bit range");
-        return Variant(static_cast<int>(o.via.u64));
+        if (o.via.u64 <= static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()))
+          return Variant(static_cast<int>(o.via.u64));
+        if (o.via.u64 <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+          return Variant(static_cast<long long>(o.via.u64));
+        // Well-formed, but no Variant holds it: the call fails, not the
+        // connection.
+        if (unrepresentable_.IsEmpty())
+          unrepresentable_ = "The integer " + Num(o.via.u64) + " is beyond the range of a 64-bit integer";
+        return Null();
       case object_type::NEGATIVE_INTEGER:
-        if (o.via.i64 < std::numeric_limits<std::int32_t>::min())
-          Malformed("an Integer value is outside the 32-bit range");
-        return Variant(static_cast<int>(o.via.i64));
+        if (o.via.i64 >= std::numeric_limits<std::int32_t>::min()) return Variant(static_cast<int>(o.via.i64));
+        return Variant(static_cast<long long>(o.via.i64));
       case object_type::FLOAT32: return Variant(static_cast<float>(o.via.f64));
       case object_type::FLOAT64: return Variant(o.via.f64);
       case object_type::STR: return Variant(StrText(o));
@@ -389,6 +414,10 @@ class Decoder {
     if (o.type != msgpack::type::ARRAY) Malformed(AnsiString(what) + " is no array");
     return o.via.array;
   }
+
+  // Why a value of the message could not be represented; empty when all
+  // could.
+  const AnsiString& Unrepresentable() const { return unrepresentable_; }
 
   std::string Bin(const msgpack::object& o, const char* what) {
     if (o.type != msgpack::type::BIN) Malformed(AnsiString(what) + " is no binary");
@@ -538,6 +567,7 @@ class Decoder {
 
   const WireCodec& codec_;
   WireObjectMap* objects_;
+  AnsiString unrepresentable_;
 };
 
 InvokeKind KindOf(std::uint64_t n) {
@@ -592,7 +622,9 @@ Variant WireCodec::DecodeValue(std::string_view bytes, WireObjectMap* objects) c
   return Guarded([&] {
     Decoder decoder(*this, objects);
     msgpack::object_handle handle = decoder.Parse(bytes);
-    return decoder.Value(handle.get());
+    Variant value = decoder.Value(handle.get());
+    if (!decoder.Unrepresentable().IsEmpty()) throw EWireError(decoder.Unrepresentable());
+    return value;
   });
 }
 
@@ -715,6 +747,7 @@ WireMessage WireCodec::Decode(std::string_view body, WireObjectMap* objects) con
             Malformed("the by-reference positions are not ascending positions of arguments");
           m.byRef.push_back(position);
         }
+        m.unrepresentable = d.Unrepresentable();
         return m;
       }
       case WireMessageKind::Result: {
@@ -725,6 +758,7 @@ WireMessage WireCodec::Decode(std::string_view body, WireObjectMap* objects) con
         const msgpack::object_array& values = d.List(a.ptr[3], "the by-reference values");
         m.byRefValues.reserve(values.size);
         for (std::uint32_t i = 0; i < values.size; ++i) m.byRefValues.push_back(d.Value(values.ptr[i]));
+        m.unrepresentable = d.Unrepresentable();
         return m;
       }
       case WireMessageKind::Fault: {

@@ -6,12 +6,14 @@
 //   Null                    nil
 //   Empty (Unassigned)      ext 1, no data
 //   Boolean                 true / false (arrives as -1 / 0)
-//   Integer                 int (any MessagePack integer form within 32 bits)
+//   Integer                 int (any MessagePack integer form); one beyond
+//                             32 bits arrives as Int64, one beyond the
+//                             int64 range cannot be represented (below)
 //   Smallint, Byte, Word,   ext 2, 9 bytes: the type code (one byte: 0x02,
 //   LongWord, Int64           0x11, 0x12, 0x13, 0x14), the value as a
 //                             big-endian int64
 //   Single                  float 32
-//   Double                  float 64
+//   Double                  float 64, whole numbers too
 //   Currency                ext 3, 8 bytes: the value x 10000, big-endian int64
 //   Date                    ext 4, 8 bytes: the day count, big-endian IEEE double
 //   String (byte text)      str: UTF-8 converted from the sender's code page;
@@ -57,7 +59,10 @@
 // every field is checked for its kind and range. Any violation raises
 // EWireProtocolError with a text naming it. Truncated input, trailing
 // bytes, invalid UTF-8, bounds that do not match the element count and
-// out-of-range integers are violations.
+// out-of-range integers are violations. A well-formed value no Variant can
+// hold (an unsigned integer beyond the int64 range) is no violation: it
+// decodes as Null and the Call or Result tells why in `unrepresentable`,
+// so that only that call fails; DecodeValue raises EWireError for it.
 #pragma once
 
 #include <string>

@@ -167,6 +167,8 @@ Variant WireConnection::Invoke(std::uint64_t handle, std::string_view member, In
   if (auto* fault = std::get_if<WireFault>(&answer))
     throw EWireFault(std::move(fault->message), std::move(fault->source), fault->code, std::move(fault->className));
   auto& result = std::get<WireResult>(answer);
+  if (!result.unrepresentable.IsEmpty())
+    throw EWireError("The answer to " + call.member + " cannot be received: " + result.unrepresentable);
   for (std::size_t k = 0; k < call.byRef.size(); ++k)
     args[call.byRef[k]].Deref() = std::move(result.byRefValues[k]);
   return std::move(result.result);

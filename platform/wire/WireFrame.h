@@ -28,6 +28,8 @@ class WireFrameReader {
   explicit WireFrameReader(std::size_t maxBodyBytes) : maxBody_(maxBodyBytes) {}
 
   void Append(const char* data, std::size_t n) { buffer_.append(data, n); }
+  // Frames announced from now on are checked against this limit.
+  void SetLimit(std::size_t maxBodyBytes) { maxBody_ = maxBodyBytes; }
   std::optional<std::string> Next();
   // True while part of a frame has arrived and the rest has not.
   bool Partial() const { return buffer_.size() > consumed_; }

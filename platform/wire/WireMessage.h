@@ -75,12 +75,18 @@ struct WireCall {
   InvokeKind kind = InvokeKind::Method;
   std::vector<Variant> args;           // values (a ByRef is encoded as the value it refers to)
   std::vector<std::uint32_t> byRef;    // positions of the by-reference arguments, ascending
+  // Set by the decoder when an argument could not be represented (it is
+  // Null then): the call is answered with a Fault and not made.
+  AnsiString unrepresentable;
 };
 
 struct WireResult {
   std::uint64_t request = 0;
   Variant result;
   std::vector<Variant> byRefValues;  // one per by-reference position of the call
+  // Set by the decoder when a value could not be represented: the call
+  // fails on the client with EWireError.
+  AnsiString unrepresentable;
 };
 
 struct WireFault {

@@ -19,7 +19,11 @@ namespace platform {
 struct WireSessionContext {
   std::string credential;           // as the client presented it
   std::shared_ptr<void> identity;   // whatever the authenticator records
-  std::string peerAddress;          // the client's IP address; empty in-process
+  std::string peerAddress;          // the client's IP address as text; empty in-process
+  // Set by the authenticator for a connection that may only log in: the
+  // TCP server keeps treating it as unauthenticated (small frames, the
+  // login time-out, the handshake lane).
+  bool provisional = false;
 };
 
 // Accepts (true) or refuses the credential of a new session; it may record

@@ -18,6 +18,17 @@ constexpr std::int32_t kUnknownName = static_cast<std::int32_t>(0x80020006u);
 constexpr std::int32_t kBadParamCount = static_cast<std::int32_t>(0x8002000Eu);
 constexpr std::int32_t kInvalidClass = static_cast<std::int32_t>(0x800401F3u);  // CO_E_CLASSSTRING
 constexpr const char* kSessionSource = "WireSession";
+// No member or class name is longer; a longer one is refused unread.
+constexpr std::size_t kMaxNameBytes = 255;
+// Names quoted in error texts are cut to this, texts of errors to the
+// other, so that no reply echoes unbounded input.
+constexpr std::size_t kQuotedNameBytes = 64;
+constexpr std::size_t kMaxFaultTextBytes = 16 * 1024;
+
+AnsiString Cut(const AnsiString& text, std::size_t bytes) {
+  if (text.Length() <= bytes) return text;
+  return AnsiString::FromBytes(std::string_view(text.Bytes()).substr(0, bytes)) + "...";
+}
 
 AnsiString Num(std::uint64_t n) { return AnsiString(std::to_string(n).c_str()); }
 
@@ -27,9 +38,9 @@ WireFault FaultOf(std::uint64_t request, const AnsiString& className, const Ansi
                   const AnsiString& source, std::int32_t code) {
   WireFault f;
   f.request = request;
-  f.className = className;
-  f.message = message;
-  f.source = source;
+  f.className = Cut(className, kMaxNameBytes);
+  f.message = Cut(message, kMaxFaultTextBytes);
+  f.source = Cut(source, kMaxNameBytes);
   f.code = code;
   return f;
 }
@@ -112,11 +123,12 @@ class WireServerSession::Objects final : public WireObjectMap {
   std::vector<std::uint64_t> sent_;
 };
 
-WireServerSession::WireServerSession(std::shared_ptr<const WireServerConfig> config)
+WireServerSession::WireServerSession(std::shared_ptr<const WireServerConfig> config, std::string peerAddress)
     : config_(std::move(config)),
       codec_(config_->codePage, config_->limits),
       objects_(std::make_unique<Objects>(config_->maxObjects)) {
   assert(config_->authenticate && "a wire server needs an authenticator");
+  context_.peerAddress = std::move(peerAddress);
 }
 
 WireServerSession::~WireServerSession() = default;
@@ -173,6 +185,9 @@ WireServerSession::Outcome WireServerSession::Hello(const WireHello& hello) {
 Variant WireServerSession::CreateObject(std::span<Variant> args) {
   if (args.size() != 1) throw EOleException("Invalid number of parameters", kSessionSource, kBadParamCount);
   const AnsiString name = args[0].AsString();
+  if (name.Length() > kMaxNameBytes)
+    throw EOleException("The class " + Cut(name, kQuotedNameBytes) + " is not available from this server",
+                        kSessionSource, kInvalidClass);
   for (const WireCreatableClass& c : config_->classes) {
     if (!SameAsciiText(c.name, name.View())) continue;
     AutoObjectPtr object = c.create(context_);
@@ -187,6 +202,14 @@ WireServerSession::Outcome WireServerSession::Call(WireCall& call) {
     std::string reply = codec_.Encode(f);
     return close ? Close(std::move(reply)) : Outcome{std::move(reply), false};
   };
+
+  if (call.member.Length() > kMaxNameBytes)
+    return fault(FaultOf(call.request, "EOleException",
+                         "Method '" + Cut(call.member, kQuotedNameBytes) + "' not supported by automation object",
+                         kSessionSource, kUnknownName),
+                 false);
+  if (!call.unrepresentable.IsEmpty())
+    return fault(FaultOf(call.request, "EWireError", call.unrepresentable, kSessionSource, kWireTypeMismatch), false);
 
   AutoObjectPtr target;
   if (call.object != kWireSessionHandle) {

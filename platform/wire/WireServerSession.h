@@ -32,7 +32,8 @@ namespace platform {
 
 class WireServerSession {
  public:
-  explicit WireServerSession(std::shared_ptr<const WireServerConfig> config);
+  // peerAddress: the client's address, for the session context.
+  explicit WireServerSession(std::shared_ptr<const WireServerConfig> config, std::string peerAddress = {});
   ~WireServerSession();
   WireServerSession(const WireServerSession&) = delete;
   WireServerSession& operator=(const WireServerSession&) = delete;
@@ -49,8 +50,6 @@ class WireServerSession {
   // Objects the session holds for its client.
   std::size_t ObjectCount() const;
   const WireSessionContext& Context() const { return context_; }
-  // The client's address, before the handshake (the TCP server's).
-  void SetPeerAddress(std::string address) { context_.peerAddress = std::move(address); }
 
  private:
   class Objects;

@@ -12,9 +12,13 @@
 
 #include "platform/wire/WireTcpServer.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <deque>
+#include <functional>
 #include <mutex>
+#include <unordered_map>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -45,41 +49,69 @@ struct WireTcpServer::Impl {
 
   void Accept();
 
+  // Counts a new connection from `address`; false when a bound is reached.
+  bool Admit(const std::string& address);
+  // A connection of `address` is past its handshake and not provisional.
+  void Authenticated(const std::string& address);
+  void Left(const std::string& address, bool authenticated);
+
+  // Runs a call of the session `key` on the workers, or queues it while
+  // the session holds its most workers.
+  void RunCall(const std::string& key, std::function<void()> job);
+  void PostCall(const std::string& key, std::function<void()> job);
+
+  struct AddressCount {
+    std::size_t all = 0;
+    std::size_t unauthenticated = 0;
+  };
+  struct SessionLane {
+    int running = 0;
+    std::deque<std::function<void()>> waiting;
+  };
+
   std::shared_ptr<const WireServerConfig> config;
   WireTcpServerOptions options;
   asio::io_context io;
   std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
   std::unique_ptr<asio::thread_pool> workers;
+  std::unique_ptr<asio::thread_pool> handshakes;
   tcp::acceptor acceptor;
   asio::steady_timer retry;
   std::vector<std::thread> ioThreads;
   std::mutex mutex;
   std::vector<std::weak_ptr<WireTcpConnection>> connections;
+  std::unordered_map<std::string, AddressCount> byAddress;  // under mutex
+  std::size_t unauthenticated = 0;                          // under mutex
+  std::unordered_map<std::string, SessionLane> lanes;       // under mutex
   std::atomic<std::size_t> connectionCount{0};
   unsigned short port = 0;
   bool running = false;
 };
 
-// One connection: its socket and timer live on one strand of the I/O
-// threads; its session is used on the worker pool, one message at a time.
+// One connection: its socket and timers live on one strand of the I/O
+// threads; its session is used on the worker pool (or, until it is
+// authenticated, on the handshake lane), one message at a time.
 class WireTcpConnection : public std::enable_shared_from_this<WireTcpConnection> {
  public:
-  WireTcpConnection(WireTcpServer::Impl& server, tcp::socket socket)
+  WireTcpConnection(WireTcpServer::Impl& server, tcp::socket socket, std::string address)
       : server_(server),
         socket_(std::move(socket)),
         timer_(socket_.get_executor()),
-        session_(server.config),
-        reader_(server.config->limits.maxFrameBytes) {
+        loginTimer_(socket_.get_executor()),
+        address_(std::move(address)),
+        session_(server.config, address_),
+        reader_(std::min(server.options.preLoginFrameBytes, server.config->limits.maxFrameBytes)) {
     ++server_.connectionCount;
   }
-  ~WireTcpConnection() { --server_.connectionCount; }
+  ~WireTcpConnection() {
+    server_.Left(address_, stage_ == Stage::Authenticated);
+    --server_.connectionCount;
+  }
 
   void Start() {
     error_code ignored;
     socket_.set_option(tcp::no_delay(true), ignored);
-    if (auto peer = socket_.remote_endpoint(ignored); !ignored) session_.SetPeerAddress(peer.address().to_string());
-    UpdateTimer();
-    ReadMore();
+    NextFrame();
   }
 
   asio::any_io_executor Executor() { return socket_.get_executor(); }
@@ -87,13 +119,19 @@ class WireTcpConnection : public std::enable_shared_from_this<WireTcpConnection>
   void Shut() {
     if (closed_) return;
     closed_ = true;
+    shut_ = true;
     error_code ignored;
     socket_.shutdown(tcp::socket::shutdown_both, ignored);
     socket_.close(ignored);
     timer_.cancel();
+    loginTimer_.cancel();
   }
 
  private:
+  enum class Stage { Handshake, Provisional, Authenticated };
+  // What the timer is waiting for.
+  enum class Wait { None, Frame, Idle, Write };
+
   void ReadMore() {
     if (closed_) return;
     socket_.async_read_some(asio::buffer(chunk_), [self = shared_from_this()](const error_code& ec, std::size_t n) {
@@ -117,20 +155,25 @@ class WireTcpConnection : public std::enable_shared_from_this<WireTcpConnection>
       return;
     }
     if (!body) {
-      UpdateTimer();
+      Arm(stage_ == Stage::Handshake || reader_.Partial() ? Wait::Frame : Wait::Idle);
       ReadMore();
       return;
     }
-    StopTimer();
-    asio::post(*server_.workers, [self = shared_from_this(), body = std::move(*body)] {
-      WireServerSession::Outcome outcome = self->session_.Handle(body);
+    Arm(Wait::None);
+    auto job = [self = shared_from_this(), body = std::move(*body)] {
+      WireServerSession::Outcome outcome;
+      if (self->shut_) outcome.close = true;
+      else outcome = self->session_.Handle(body);
       asio::post(self->Executor(),
                  [self, outcome = std::move(outcome)]() mutable { self->Answered(std::move(outcome)); });
-    });
+    };
+    if (stage_ == Stage::Authenticated) server_.RunCall(session_.Context().credential, std::move(job));
+    else asio::post(*server_.handshakes, std::move(job));
   }
 
   void Answered(WireServerSession::Outcome outcome) {
     if (closed_) return;
+    if (stage_ == Stage::Handshake && session_.Welcomed() && !outcome.close) Established();
     if (outcome.reply.empty()) {
       if (outcome.close) Shut();
       else NextFrame();
@@ -138,48 +181,135 @@ class WireTcpConnection : public std::enable_shared_from_this<WireTcpConnection>
     }
     out_ = WireFrameHeader(outcome.reply.size());
     out_ += outcome.reply;
+    Arm(Wait::Write);
     asio::async_write(socket_, asio::buffer(out_),
                       [self = shared_from_this(), close = outcome.close](const error_code& ec, std::size_t) {
-                        if (ec || close) self->Shut();
-                        else self->NextFrame();
+                        if (ec || close) {
+                          self->Shut();
+                          return;
+                        }
+                        self->out_.clear();
+                        self->out_.shrink_to_fit();
+                        self->Arm(Wait::None);
+                        self->NextFrame();
                       });
   }
 
-  // The clock runs until the handshake is done and while a frame is
-  // partly received.
-  void UpdateTimer() {
-    const bool needed = !session_.Welcomed() || reader_.Partial();
-    if (!needed) {
-      StopTimer();
+  // The handshake was accepted: a provisional connection gets its login
+  // time, any other one the full frame limit and the workers.
+  void Established() {
+    if (session_.Context().provisional) {
+      stage_ = Stage::Provisional;
+      loginTimer_.expires_after(server_.options.loginTimeout);
+      loginTimer_.async_wait([self = shared_from_this()](const error_code& ec) {
+        if (!ec) self->Shut();
+      });
       return;
     }
-    if (timing_) return;
-    timing_ = true;
-    timer_.expires_after(server_.options.frameTimeout);
+    stage_ = Stage::Authenticated;
+    server_.Authenticated(address_);
+    reader_.SetLimit(server_.config->limits.maxFrameBytes);
+  }
+
+  // Sets the timer for what the connection waits for now. A frame's clock
+  // runs from its first byte (or, before the handshake, from the start)
+  // until it is complete.
+  void Arm(Wait wait) {
+    if (wait == waiting_) return;
+    waiting_ = wait;
+    ++generation_;
+    timer_.cancel();
+    std::chrono::milliseconds after{};
+    switch (wait) {
+      case Wait::None: return;
+      case Wait::Frame: after = server_.options.frameTimeout; break;
+      case Wait::Idle: after = server_.options.idleTimeout; break;
+      case Wait::Write: after = server_.options.writeTimeout; break;
+    }
+    timer_.expires_after(after);
     timer_.async_wait([self = shared_from_this(), generation = generation_](const error_code& ec) {
       if (ec || generation != self->generation_) return;
       self->Shut();
     });
   }
 
-  void StopTimer() {
-    if (!timing_) return;
-    timing_ = false;
-    ++generation_;
-    timer_.cancel();
-  }
-
   WireTcpServer::Impl& server_;
   tcp::socket socket_;
   asio::steady_timer timer_;
+  asio::steady_timer loginTimer_;
+  std::string address_;
   WireServerSession session_;
   WireFrameReader reader_;
   std::array<char, kReadChunk> chunk_{};
   std::string out_;
+  Stage stage_ = Stage::Handshake;
+  Wait waiting_ = Wait::None;
   bool closed_ = false;
-  bool timing_ = false;
+  std::atomic<bool> shut_{false};  // closed_, for the workers
   std::uint64_t generation_ = 0;
 };
+
+bool WireTcpServer::Impl::Admit(const std::string& address) {
+  std::lock_guard lock(mutex);
+  AddressCount& count = byAddress[address];
+  const bool room = connectionCount.load() < options.maxConnections && count.all < options.maxConnectionsPerAddress &&
+                    unauthenticated < options.maxUnauthenticated &&
+                    count.unauthenticated < options.maxUnauthenticatedPerAddress;
+  if (!room) {
+    if (count.all == 0) byAddress.erase(address);
+    return false;
+  }
+  ++count.all;
+  ++count.unauthenticated;
+  ++unauthenticated;
+  return true;
+}
+
+void WireTcpServer::Impl::Authenticated(const std::string& address) {
+  std::lock_guard lock(mutex);
+  --byAddress[address].unauthenticated;
+  --unauthenticated;
+}
+
+void WireTcpServer::Impl::Left(const std::string& address, bool authenticated) {
+  std::lock_guard lock(mutex);
+  auto it = byAddress.find(address);
+  if (it == byAddress.end()) return;
+  if (!authenticated) {
+    --it->second.unauthenticated;
+    --unauthenticated;
+  }
+  if (--it->second.all == 0) byAddress.erase(it);
+}
+
+void WireTcpServer::Impl::RunCall(const std::string& key, std::function<void()> job) {
+  std::lock_guard lock(mutex);
+  SessionLane& lane = lanes[key];
+  if (lane.running < std::max(1, options.maxCallsPerSession)) {
+    ++lane.running;
+    PostCall(key, std::move(job));
+  } else {
+    lane.waiting.push_back(std::move(job));
+  }
+}
+
+void WireTcpServer::Impl::PostCall(const std::string& key, std::function<void()> job) {
+  asio::post(*workers, [this, key, job = std::move(job)] {
+    job();
+    std::function<void()> next;
+    {
+      std::lock_guard lock(mutex);
+      auto it = lanes.find(key);
+      if (!it->second.waiting.empty()) {
+        next = std::move(it->second.waiting.front());
+        it->second.waiting.pop_front();
+        PostCall(key, std::move(next));
+      } else if (--it->second.running == 0) {
+        lanes.erase(it);
+      }
+    }
+  });
+}
 
 void WireTcpServer::Impl::Accept() {
   acceptor.async_accept(asio::make_strand(io), [this](const error_code& ec, tcp::socket socket) {
@@ -192,11 +322,14 @@ void WireTcpServer::Impl::Accept() {
       });
       return;
     }
-    if (connectionCount.load() >= options.maxConnections) {
+    error_code peerError;
+    const tcp::endpoint peer = socket.remote_endpoint(peerError);
+    std::string address = peerError ? std::string() : peer.address().to_string();
+    if (peerError || !Admit(address)) {
       error_code ignored;
       socket.close(ignored);
     } else {
-      auto connection = std::make_shared<WireTcpConnection>(*this, std::move(socket));
+      auto connection = std::make_shared<WireTcpConnection>(*this, std::move(socket), std::move(address));
       {
         std::lock_guard lock(mutex);
         std::erase_if(connections, [](const std::weak_ptr<WireTcpConnection>& w) { return w.expired(); });
@@ -236,6 +369,8 @@ void WireTcpServer::Start() {
   s.running = true;
   s.work.emplace(s.io.get_executor());
   s.workers = std::make_unique<asio::thread_pool>(static_cast<std::size_t>(std::max(1, s.options.workerThreads)));
+  s.handshakes =
+      std::make_unique<asio::thread_pool>(static_cast<std::size_t>(std::max(1, s.options.handshakeThreads)));
   asio::post(s.acceptor.get_executor(), [&s] { s.Accept(); });
   for (int i = 0; i < std::max(1, s.options.ioThreads); ++i) s.ioThreads.emplace_back([&s] { s.io.run(); });
 }
@@ -256,11 +391,13 @@ void WireTcpServer::Stop() {
     s.connections.clear();
   }
   // Calls in progress end; then the I/O threads run out of work.
+  s.handshakes->join();
   s.workers->join();
   s.work.reset();
   for (std::thread& t : s.ioThreads) t.join();
   s.ioThreads.clear();
   s.workers.reset();
+  s.handshakes.reset();
   s.io.restart();
 }
 

@@ -7,9 +7,21 @@
 // (the next frame of a connection is taken only after the previous one was
 // answered). A frame that breaks the protocol (too large, empty, not
 // decodable, the wrong kind, an unknown handle) closes that connection
-// only. A connection must complete its handshake, and each frame whose
-// first bytes arrived, within the frame time-out; between calls a
-// connection may stay idle.
+// only.
+//
+// A connection is unauthenticated until its handshake is done, and stays
+// so when the authenticator marks it provisional (a connection that may
+// only log in). Unauthenticated connections have their own small lane of
+// threads, so a handshake or a login never waits behind long calls; they
+// may send only small frames; a provisional connection is closed when its
+// login time is over. Connections in all, per client address, and
+// unauthenticated ones (in all and per address) are bounded: one more is
+// closed as it comes. Calls of one session (one credential, over any
+// number of connections) hold at most `maxCallsPerSession` workers; its
+// further calls wait without holding one. A connection must complete its
+// handshake, and each frame whose first bytes arrived, within the frame
+// time-out; a reply the client does not take within the write time-out,
+// and a connection idle for the idle time-out, end the connection.
 #pragma once
 
 #include <chrono>
@@ -28,6 +40,22 @@ struct WireTcpServerOptions {
   int workerThreads = 4;
   std::chrono::milliseconds frameTimeout{30000};
   std::size_t maxConnections = 1024;  // more are closed as they come
+  std::size_t maxConnectionsPerAddress = 64;
+  // Connections not yet past their handshake, or provisional.
+  std::size_t maxUnauthenticated = 128;
+  std::size_t maxUnauthenticatedPerAddress = 8;
+  // Largest frame before the handshake and on provisional connections.
+  std::size_t preLoginFrameBytes = 8 * 1024;
+  // How long a provisional connection may stay after its handshake.
+  std::chrono::milliseconds loginTimeout{30000};
+  // An established connection with no call for this long is closed.
+  std::chrono::milliseconds idleTimeout{30 * 60 * 1000};
+  // A reply the client has not taken within this time ends the connection.
+  std::chrono::milliseconds writeTimeout{30000};
+  // Workers one session's calls may hold at a time.
+  int maxCallsPerSession = 2;
+  // Threads serving handshakes and provisional (login) connections.
+  int handshakeThreads = 2;
 };
 
 class WireTcpServer {

@@ -86,6 +86,10 @@ AppServerOptionsResult ParseAppServerOptions(const std::vector<std::string>& arg
   o.maxObjectsPerSession = limit(maxObjects, "MaxObjects", 16, 1, 256);
   o.sessionIdle = std::chrono::minutes(limit(idleMinutes, "SessionIdleMinutes", 480, 1, 100000));
   o.sessionMaxAge = std::chrono::hours(limit(ageHours, "SessionMaxAgeHours", 24, 1, 10000));
+  o.connectionsPerAddress = std::clamp(ini.ReadInteger("DBPasswordCtrl", "ConnectionsPerAddress", 0), 0, 65536);
+  o.unauthenticatedConnections = std::clamp(ini.ReadInteger("DBPasswordCtrl", "UnauthenticatedConnections", 0), 0, 65536);
+  o.idleMinutes = std::clamp(ini.ReadInteger("DBPasswordCtrl", "IdleMinutes", 0), 0, 7 * 24 * 60);
+  o.callsPerSession = std::clamp(ini.ReadInteger("DBPasswordCtrl", "CallsPerSession", 0), 0, 256);
   return {o, {}, 0};
 }
 

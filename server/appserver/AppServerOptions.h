@@ -10,6 +10,15 @@
 //   [DBPasswordCtrl] ServerPort   the port to listen on (default 211)
 //                    ListenAddress the address to listen on (default 0.0.0.0)
 //                    Workers      worker threads (default 4)
+//                    ConnectionsPerAddress  connections one client address
+//                                 may hold (default 64)
+//                    UnauthenticatedConnections  connections before their
+//                                 login, in all (default 128)
+//                    IdleMinutes  an idle connection is closed (default 30)
+//                    CallsPerSession  workers one session's calls may hold
+//                                 at a time (default 2)
+// Those four, when absent, keep the wire server's defaults
+// (WireTcpServerOptions).
 //   [Limits]         QueryTimeOut  seconds a client-built statement may run
 //                                  (default 10, 1..20: well below the 30 s
 //                                  a client waits for its call)
@@ -40,6 +49,11 @@ struct AppServerOptions {
   std::string address = "0.0.0.0";
   unsigned short port = 211;
   int workers = 4;
+  // Limits of the wire server; 0 keeps its default.
+  int connectionsPerAddress = 0;
+  int unauthenticatedConnections = 0;
+  int idleMinutes = 0;
+  int callsPerSession = 0;
   bool allowTestIdentity = false;
   // storage.sandbox holds the time-out and the result bounds.
   int maxObjectsPerSession = 16;

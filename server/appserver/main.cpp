@@ -31,6 +31,10 @@ int main(int argc, char** argv) {
     wire.address = o.address;
     wire.port = o.port;
     wire.workerThreads = o.workers;
+    if (o.connectionsPerAddress > 0) wire.maxConnectionsPerAddress = static_cast<std::size_t>(o.connectionsPerAddress);
+    if (o.unauthenticatedConnections > 0) wire.maxUnauthenticated = static_cast<std::size_t>(o.unauthenticatedConnections);
+    if (o.idleMinutes > 0) wire.idleTimeout = std::chrono::minutes(o.idleMinutes);
+    if (o.callsPerSession > 0) wire.maxCallsPerSession = o.callsPerSession;
     platform::WireTcpServer tcp(server::MakeWireServerConfig(context), wire);
     tcp.Start();
     std::cout << "corvane-appserver: serving " << storage::EngineName(o.storage.engine) << " on " << o.address << ":"

@@ -291,6 +291,7 @@ std::shared_ptr<const platform::WireServerConfig> MakeWireServerConfig(std::shar
       identity->user = *user;
     } else if (credential.rfind("L1 ", 0) == 0 && credential.size() > 3) {
       identity->loginUser = credential.substr(3);
+      session.provisional = true;
     } else if (credential.rfind("T1 ", 0) == 0 && context->Settings().allowTestIdentity) {
       auto user = context->WithSystem([&](storage::Connection& db) { return FindUser(db, credential.substr(3)); });
       if (!user) throw EServerRefusal("There is no such test user.");
