@@ -11,6 +11,7 @@ packages=(
   libboost-dev libmsgpack-cxx-dev libcli11-dev
   libfreetype-dev fonts-wqy-zenhei
   nlohmann-json3-dev chromium nodejs
+  clang libclang-rt-14-dev
 )
 # npm comes with some builds of nodejs; Debian's package only where it does not.
 command -v npm >/dev/null 2>&1 || packages+=(npm)
