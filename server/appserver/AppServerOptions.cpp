@@ -83,7 +83,7 @@ AppServerOptionsResult ParseAppServerOptions(const std::vector<std::string>& arg
   o.storage.sandbox.timeout = std::chrono::seconds(limit(queryTimeout, "QueryTimeOut", 10, 1, 20));
   o.storage.sandbox.maxRows = static_cast<std::size_t>(limit(maxRows, "MaxResultRows", 100000, 1, 10000000));
   o.storage.sandbox.maxBytes = static_cast<std::size_t>(limit(maxMegabytes, "MaxResultMB", 32, 1, 4096)) << 20;
-  o.maxObjectsPerSession = limit(maxObjects, "MaxObjects", 16, 1, 256);
+  o.maxObjectsPerSession = limit(maxObjects, "MaxObjects", 32, 1, 256);
   o.sessionIdle = std::chrono::minutes(limit(idleMinutes, "SessionIdleMinutes", 480, 1, 100000));
   o.sessionMaxAge = std::chrono::hours(limit(ageHours, "SessionMaxAgeHours", 24, 1, 10000));
   o.connectionsPerAddress = std::clamp(ini.ReadInteger("DBPasswordCtrl", "ConnectionsPerAddress", 0), 0, 65536);

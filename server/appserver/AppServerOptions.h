@@ -25,7 +25,7 @@
 //                    MaxResultRows rows of one result (default 100000)
 //                    MaxResultMB   megabytes of one result (default 32)
 //                    MaxObjects    server objects per login session
-//                                  (default 16, 1..256)
+//                                  (default 32, 1..256)
 //                    SessionIdleMinutes  a session ends after this long
 //                                  without a call (default 480)
 //                    SessionMaxAgeHours  and this long after its login
@@ -56,7 +56,7 @@ struct AppServerOptions {
   int callsPerSession = 0;
   bool allowTestIdentity = false;
   // storage.sandbox holds the time-out and the result bounds.
-  int maxObjectsPerSession = 16;
+  int maxObjectsPerSession = 32;
   std::chrono::minutes sessionIdle{480};
   std::chrono::hours sessionMaxAge{24};
 };

@@ -45,6 +45,7 @@ storage::Catalogue Build() {
   // stand-in salts of unknown users).
   storage::TableDef secrets{"SYS_SECRET", {Key("SECRET_NAME", 20), Text("SECRET_VALUE", 128)}};
   secrets.since = 2;
+  for (ColumnDef& column : secrets.columns) column.since = 2;
   c.tables.push_back(secrets);
   // Saved query schemes of the query form.
   c.tables.push_back({"SYS_SCHEME",

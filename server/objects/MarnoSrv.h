@@ -3,6 +3,10 @@
 // identity of the connection's credential, its own storage connection,
 // and the state its calls refer to.
 //
+// Every call first checks that the session is still open (log-out, idle
+// time, age: ServerSession::RequireLiveSession); so do the calls of the
+// service objects CreateService hands out.
+//
 // Members (names without regard to ASCII case; errors are the error value
 // of the call, never a status):
 //   Connect(var [ProgramCode, UserID, CompanyID, Database, ...]) -> 0

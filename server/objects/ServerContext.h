@@ -53,7 +53,7 @@ struct ServerSettings {
   // Server objects ("MarnoSrv.Class1") one login session may hold at once;
   // each has at most one storage connection (on PostgreSQL one more for
   // its sandboxed queries), so this bounds a session's connections too.
-  std::size_t maxObjectsPerSession = 16;
+  std::size_t maxObjectsPerSession = 32;
   // Failed-login counters kept at most; past it the least recently used go.
   std::size_t maxLoginCounters = 10000;
   // The key of the stand-in salts of unknown users (hex); empty: the

@@ -61,7 +61,7 @@ TEST(AppServerOptions, Limits) {
     std::vector<std::string> args;
     int timeoutSeconds, maxRows, megabytes, objects, idleMinutes, ageHours;
   } cases[] = {
-      {"defaults", "", {}, 10, 100000, 32, 16, 480, 24},
+      {"defaults", "", {}, 10, 100000, 32, 32, 480, 24},
       {"file", "[Limits]\nQueryTimeOut=5\nMaxResultRows=500\nMaxResultMB=2\nMaxObjects=4\nSessionIdleMinutes=30\n"
                "SessionMaxAgeHours=12\n", {}, 5, 500, 2, 4, 30, 12},
       {"file values brought into range", "[Limits]\nQueryTimeOut=3000\nMaxObjects=0\n", {}, 20, 100000, 32, 1, 480, 24},

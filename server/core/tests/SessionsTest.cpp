@@ -5,6 +5,7 @@
 
 #include "server/core/PasswordHash.h"
 #include "server/core/Sessions.h"
+#include "server/core/SystemCatalogue.h"
 #include "server/core/SystemData.h"
 #include "server/storage/EStorageError.h"
 #include "server/storage/tests/TestStore.h"
@@ -100,6 +101,31 @@ TEST_P(SessionsTest, TokensAreNotStoredAndEndWithLogOut) {
   EXPECT_TRUE(SessionUser(*db_, b.token));
   EXPECT_FALSE(SessionUser(*db_, ""));
   EXPECT_FALSE(SessionUser(*db_, a.token.substr(0, 10)));
+}
+
+// A system database of version 1 gets the session lifetimes and the
+// secrets table; its sessions, of unknown age, end.
+TEST_P(SessionsTest, AnUpgradedSystemDatabaseEndsOlderSessions) {
+  storage::Catalogue first = SystemCatalogue();
+  first.version = 1;
+  std::erase_if(first.tables, [](const storage::TableDef& t) { return t.since > 1; });
+  for (storage::TableDef& t : first.tables)
+    std::erase_if(t.columns, [](const storage::ColumnDef& c) { return c.since > 1; });
+  auto oldStore = TestStore::Create(GetParam());
+  auto db = oldStore->Open();
+  db->ApplySchema(first);
+  AddUser(*db, "clerk", "pw1", "Clerk", "G01");
+  db->Execute("INSERT INTO SYS_SESSION (TOKEN_HASH, USER_ID, CREATED, ENDED) VALUES (?, 'clerk', ?, '')",
+              {Sha256Hex("old"), StampNow()});
+  ASSERT_EQ(db->SchemaVersion(), 1);
+
+  CreateSystemSchema(*db);
+  EXPECT_EQ(db->SchemaVersion(), SystemCatalogue().version);
+  EXPECT_FALSE(SessionUser(*db, "old"));
+  EXPECT_TRUE(SessionUser(*db, OpenSession(*db, "clerk")));
+  std::string secret = SharedSecret(*db, "login-salt");
+  EXPECT_EQ(secret.size(), 64u);
+  EXPECT_EQ(SharedSecret(*db, "login-salt"), secret) << "created once, then kept";
 }
 
 TEST_P(SessionsTest, GrantsAndDefinitions) {

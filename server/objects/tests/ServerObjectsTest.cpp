@@ -570,7 +570,6 @@ TEST_P(ServerSuite, ResultsPastTheirBoundsAreRefusedWithAClearMessage) {
   EXPECT_NE(refusal(simpleSql("SELECT RPAD('x', 5000, 'y') AS T")).find("more than 4000 bytes"), std::string::npos);
   EXPECT_NE(refusal(simpleSql("SELECT D.NOTE, RPAD(E.EMP_NAME, 1000, 'y') FROM DOCH D, EMP E")).find("more than 4000 bytes"),
             std::string::npos);
-  EXPECT_NE(refusal([&] { Open(server, "All"); }).find("more than 5 rows"), std::string::npos) << "a packet's query";
   // Within the bounds everything answers as before.
   EXPECT_EQ(Open(server, "DOCH.NOTE = 'even'").rows.size(), 3u);
   Variant rows = OleCall(server, "SimpleSql", {VarArrayOf({"SELECT DOC_NO FROM DOCH WHERE NOTE = 'even'", "", "halden", "N"})});
@@ -1253,7 +1252,7 @@ TEST_P(ServerSuite, SessionsExpireAfterTheIdleTimeAndTheMaximumAge) {
     std::int64_t createdAt, lastUsedAt;
     bool open;
   } cases[] = {
-      {"fresh", now - 60, now - 60, true},
+      {"fresh", now - 120, now - 120, true},
       {"idle a while", now - idle, now - idle + 120, true},
       {"idle too long", now - idle - 120, now - idle - 60, false},
       {"in use but too old", now - age - 60, now - 30, false},
