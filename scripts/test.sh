@@ -28,6 +28,9 @@ export CORVANE_PG_URL
 
 ctest --preset "$preset"
 
+# The fuzz targets (clang, libFuzzer), each for a few seconds over its seeds.
+bash scripts/fuzz-smoke.sh
+
 # The browser client: golden frames and unit tests with node, then the
 # journeys in headless Chromium against the demonstration host.
 bash scripts/browser-tests.sh "build/$preset/bin/host_web_demo" "build/$preset/bin"
