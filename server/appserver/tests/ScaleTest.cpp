@@ -131,6 +131,14 @@ class Child {
     return Kill(SIGKILL);
   }
 
+  // True once it has ended (it is reaped then).
+  bool Ended() {
+    int status = 0;
+    if (pid_ <= 0 || ::waitpid(pid_, &status, WNOHANG) != pid_) return pid_ <= 0;
+    pid_ = -1;
+    return true;
+  }
+
   // The next line of the captured output, waiting at most `patience`;
   // empty at its end.
   std::string ReadLine(std::chrono::milliseconds patience) {
@@ -237,10 +245,12 @@ struct Outcome {
   std::vector<std::string> failures;
   std::atomic<int> saves{0};
   std::atomic<int> reconnects{0};
+  std::atomic<bool> failed{false};
 
   void Fail(const std::string& what) {
     std::lock_guard lock(mutex);
     failures.push_back(what);
+    failed = true;
   }
 };
 
@@ -398,28 +408,34 @@ TEST(ScaleOut, SessionsOutliveADaemonBehindTheBalancer) {
     ports.push_back(static_cast<unsigned short>(std::stoi(line.substr(at + std::strlen(kHost) + 1))));
   }
 
-  // The balancer, configured as the deployment document shows.
-  unsigned short front = FreePort(kHost);
-  ASSERT_NE(front, 0);
-  std::string cfg = folder.File("haproxy.cfg");
-  {
-    std::ofstream out(cfg);
-    out << "global\n  maxconn 256\n"
-        << "defaults\n  mode tcp\n  timeout connect 2s\n  timeout client 35m\n  timeout server 35m\n"
-        << "  timeout check 1s\n  retries 3\n  option redispatch 1\n"
-        << "frontend corvane\n  bind " << kHost << ":" << front << "\n  default_backend appservers\n"
-        << "backend appservers\n  balance leastconn\n"
-        << "  default-server inter 200ms fall 1 rise 2\n";
-    for (int i = 0; i < 2; ++i) out << "  server app" << i << " " << kHost << ":" << ports[i] << " check\n";
+  // The balancer, configured as the deployment document shows. The port
+  // was free a moment ago; another program may take it first, so a few tries.
+  unsigned short front = 0;
+  std::unique_ptr<Child> balancer;
+  for (int attempt = 0; attempt < 3 && !balancer; ++attempt) {
+    front = FreePort(kHost);
+    ASSERT_NE(front, 0);
+    std::string cfg = folder.File("haproxy.cfg");
+    {
+      std::ofstream out(cfg);
+      out << "global\n  maxconn 256\n"
+          << "defaults\n  mode tcp\n  timeout connect 2s\n  timeout client 35m\n  timeout server 35m\n"
+          << "  timeout check 1s\n  retries 3\n  option redispatch 1\n"
+          << "frontend corvane\n  bind " << kHost << ":" << front << "\n  default_backend appservers\n"
+          << "backend appservers\n  balance leastconn\n"
+          << "  default-server inter 200ms fall 1 rise 2\n";
+      for (int i = 0; i < 2; ++i) out << "  server app" << i << " " << kHost << ":" << ports[i] << " check\n";
+    }
+    balancer = std::make_unique<Child>(haproxy, std::vector<std::string>{"-db", "-f", cfg}, false);
+    ASSERT_TRUE(balancer->Started());
+    bool up = false;
+    for (int i = 0; i < 100 && !up && !balancer->Ended(); ++i) {
+      up = Accepts(kHost, front);
+      if (!up) std::this_thread::sleep_for(50ms);
+    }
+    if (!up) balancer.reset();
   }
-  Child balancer(haproxy, {"-db", "-f", cfg}, false);
-  ASSERT_TRUE(balancer.Started());
-  bool up = false;
-  for (int i = 0; i < 300 && !up; ++i) {
-    up = Accepts(kHost, front);
-    if (!up) std::this_thread::sleep_for(50ms);
-  }
-  ASSERT_TRUE(up) << "haproxy does not accept on " << kHost << ":" << front;
+  ASSERT_TRUE(balancer) << "haproxy does not accept on " << kHost;
 
   // Each session logs in over the wire through the balancer; the session
   // connections are opened one after another so that both daemons serve some.
@@ -441,7 +457,7 @@ TEST(ScaleOut, SessionsOutliveADaemonBehindTheBalancer) {
   for (int i = 0; i < kSessions; ++i)
     threads.emplace_back([&, i] { sessions[static_cast<std::size_t>(i)]->Work(i, kSavesPerSession, outcome); });
   // Part-way, the first daemon dies without a word.
-  for (int i = 0; i < 1200 && outcome.saves < kSessions * kSavesPerSession / 3 && outcome.failures.empty(); ++i)
+  for (int i = 0; i < 1200 && outcome.saves < kSessions * kSavesPerSession / 3 && !outcome.failed; ++i)
     std::this_thread::sleep_for(50ms);
   int killedAfter = outcome.saves;
   daemons[0]->Kill(SIGKILL);
