@@ -12,6 +12,7 @@ packages=(
   libfreetype-dev fonts-wqy-zenhei
   nlohmann-json3-dev chromium nodejs
   clang libclang-rt-14-dev
+  haproxy
 )
 # npm comes with some builds of nodejs; Debian's package only where it does not.
 command -v npm >/dev/null 2>&1 || packages+=(npm)
