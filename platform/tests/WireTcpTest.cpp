@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <string>
@@ -303,6 +305,81 @@ TEST_F(WireTcpTest, ConnectionsAreBoundedPerAddressAndBeforeTheirHandshake) {
   }
   EXPECT_FALSE(Welcomed("127.0.0.5"));
   ExpectServed();
+}
+
+// Behind a load balancer: the balancer's PROXY line names each client, so
+// the session sees the client's address (what login throttling counts) and
+// the balancer's own address is not bound per address. A line that is not
+// one closes the connection; from any other address the line is no frame.
+TEST_F(WireTcpTest, ABalancerNamesEachClientInAProxyLine) {
+  auto seen = std::make_shared<std::vector<std::string>>();
+  auto mutex = std::make_shared<std::mutex>();
+  auto config = ServerConfig();
+  config->authenticate = [inner = config->authenticate, seen, mutex](WireSessionContext& context) {
+    std::lock_guard lock(*mutex);
+    seen->push_back(context.peerAddress);
+    return inner(context);
+  };
+  WireTcpServerOptions options;
+  options.address = "127.0.0.2";
+  options.port = 0;
+  options.trustedProxies = {"127.0.0.3"};
+  options.maxConnectionsPerAddress = 2;
+  options.maxUnauthenticatedPerAddress = 1;
+  server_.reset();
+  server_ = std::make_unique<WireTcpServer>(config, options);
+  server_->Start();
+  auto welcomed = [](RawPeer& peer) {
+    std::optional<std::string> answer = peer.Receive();
+    return answer && std::holds_alternative<WireWelcome>(WireCodec().Decode(*answer));
+  };
+
+  std::vector<std::unique_ptr<RawPeer>> clients;
+  for (int i = 1; i <= 3; ++i) {
+    clients.push_back(std::make_unique<RawPeer>(server_->Port(), "127.0.0.3"));
+    clients.back()->Send("PROXY TCP4 10.0.0." + std::to_string(i) + " 127.0.0.2 5000 211\r\n" + Framed(Hello()));
+    EXPECT_TRUE(welcomed(*clients.back())) << i;
+  }
+  // The line may arrive in pieces, and an address of the other family is
+  // as good.
+  RawPeer split(server_->Port(), "127.0.0.3");
+  split.Send("PROXY TCP6 2001:db8::");
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  split.Send("7 ::1 5000 211\r\n" + Framed(Hello()));
+  EXPECT_TRUE(welcomed(split));
+  {
+    std::lock_guard lock(*mutex);
+    EXPECT_EQ(*seen, (std::vector<std::string>{"10.0.0.1", "10.0.0.2", "10.0.0.3", "2001:db8::7"}));
+  }
+  for (const char* bad : {"PROXY TCP4 10.0.0.x 127.0.0.2 1 2\r\n", "PROXY TCP4 2001:db8::1 ::1 1 2\r\n",
+                          "HELLO\r\n"}) {
+    RawPeer peer(server_->Port(), "127.0.0.3");
+    peer.Send(std::string(bad) + Framed(Hello()));
+    EXPECT_TRUE(peer.ReadUntilClosed(std::chrono::seconds(3))) << bad;
+  }
+  RawPeer untrusted(server_->Port(), "127.0.0.4");
+  untrusted.Send("PROXY TCP4 10.0.0.9 127.0.0.2 5000 211\r\n" + Framed(Hello()));
+  EXPECT_TRUE(untrusted.ReadUntilClosed(std::chrono::seconds(3)));
+  ExpectServed();
+}
+
+TEST(ProxyLine, NamesTheClientOfEachKindOfLine) {
+  const struct {
+    const char* line;
+    const char* client;
+  } cases[] = {
+      {"PROXY TCP4 192.0.2.1 198.51.100.1 56324 443", "192.0.2.1"},
+      {"PROXY TCP6 2001:db8::1 2001:db8::2 1 2", "2001:db8::1"},
+      {"PROXY UNKNOWN", "fallback"},
+      {"PROXY UNKNOWN ffff:f...f:ffff ffff:f...f:ffff 65535 65535", "fallback"},
+      {"PROXY TCP4 2001:db8::1 2001:db8::2 1 2", ""},
+      {"PROXY TCP6 192.0.2.1 198.51.100.1 1 2", ""},
+      {"PROXY TCP4 192.0.2.1 198.51.100.1 56324", ""},
+      {"PROXY UDP4 192.0.2.1 198.51.100.1 1 2", ""},
+      {"proxy TCP4 192.0.2.1 198.51.100.1 1 2", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ProxyLineClient(c.line, "fallback"), c.client) << c.line;
 }
 
 TEST_F(WireTcpTest, ALoginConnectionEndsAfterItsLoginTimeAndAnIdleOneAfterTheIdleTime) {

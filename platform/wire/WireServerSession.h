@@ -50,6 +50,9 @@ class WireServerSession {
   // Objects the session holds for its client.
   std::size_t ObjectCount() const;
   const WireSessionContext& Context() const { return context_; }
+  // The client's address, when the transport learns it after the session
+  // was made (a balancer's PROXY line); before the handshake only.
+  void SetPeerAddress(std::string address) { context_.peerAddress = std::move(address); }
 
  private:
   class Objects;

@@ -36,6 +36,8 @@ using asio::ip::tcp;
 using boost::system::error_code;
 
 constexpr std::size_t kReadChunk = 64 * 1024;
+// The longest PROXY protocol version 1 line, CR LF included.
+constexpr std::size_t kProxyLineBytes = 107;
 
 AnsiString Text(const std::string& s) { return AnsiString(s.c_str()); }
 
@@ -51,6 +53,11 @@ struct WireTcpServer::Impl {
 
   // Counts a new connection from `address`; false when a bound is reached.
   bool Admit(const std::string& address);
+  // One of the options' trusted balancers.
+  bool Trusted(const std::string& address) const {
+    return std::find(options.trustedProxies.begin(), options.trustedProxies.end(), address) !=
+           options.trustedProxies.end();
+  }
   // A connection of `address` is past its handshake and not provisional.
   void Authenticated(const std::string& address);
   void Left(const std::string& address, bool authenticated);
@@ -111,6 +118,12 @@ class WireTcpConnection : public std::enable_shared_from_this<WireTcpConnection>
   void Start() {
     error_code ignored;
     socket_.set_option(tcp::no_delay(true), ignored);
+    if (server_.Trusted(address_)) {
+      // The balancer's PROXY line comes first, under the frame time-out.
+      Arm(Wait::Frame);
+      ReadProxyLine();
+      return;
+    }
     NextFrame();
   }
 
@@ -140,6 +153,38 @@ class WireTcpConnection : public std::enable_shared_from_this<WireTcpConnection>
         return;
       }
       self->reader_.Append(self->chunk_.data(), n);
+      self->NextFrame();
+    });
+  }
+
+  // Reads the PROXY line a trusted balancer sends before the client's
+  // bytes; what follows it goes to the frame reader.
+  void ReadProxyLine() {
+    if (closed_) return;
+    socket_.async_read_some(asio::buffer(chunk_), [self = shared_from_this()](const error_code& ec, std::size_t n) {
+      if (ec) {
+        self->Shut();
+        return;
+      }
+      std::string& line = self->proxyLine_;
+      line.append(self->chunk_.data(), n);
+      const std::size_t end = line.find("\r\n");
+      if (end == std::string::npos) {
+        if (line.size() >= kProxyLineBytes) self->Shut();
+        else self->ReadProxyLine();
+        return;
+      }
+      const std::string client = end + 2 <= kProxyLineBytes ? ProxyLineClient(std::string_view(line).substr(0, end),
+                                                                              self->address_)
+                                                            : std::string();
+      if (client.empty()) {
+        self->Shut();
+        return;
+      }
+      self->session_.SetPeerAddress(client);
+      self->reader_.Append(line.data() + end + 2, line.size() - end - 2);
+      line.clear();
+      line.shrink_to_fit();
       self->NextFrame();
     });
   }
@@ -242,6 +287,7 @@ class WireTcpConnection : public std::enable_shared_from_this<WireTcpConnection>
   WireFrameReader reader_;
   std::array<char, kReadChunk> chunk_{};
   std::string out_;
+  std::string proxyLine_;  // a trusted balancer's PROXY line, while it arrives
   Stage stage_ = Stage::Handshake;
   Wait waiting_ = Wait::None;
   bool closed_ = false;
@@ -252,9 +298,12 @@ class WireTcpConnection : public std::enable_shared_from_this<WireTcpConnection>
 bool WireTcpServer::Impl::Admit(const std::string& address) {
   std::lock_guard lock(mutex);
   AddressCount& count = byAddress[address];
-  const bool room = connectionCount.load() < options.maxConnections && count.all < options.maxConnectionsPerAddress &&
+  // A balancer's connections are its clients': only the totals bound them.
+  const bool balancer = Trusted(address);
+  const bool room = connectionCount.load() < options.maxConnections &&
+                    (balancer || count.all < options.maxConnectionsPerAddress) &&
                     unauthenticated < options.maxUnauthenticated &&
-                    count.unauthenticated < options.maxUnauthenticatedPerAddress;
+                    (balancer || count.unauthenticated < options.maxUnauthenticatedPerAddress);
   if (!room) {
     if (count.all == 0) byAddress.erase(address);
     return false;
@@ -339,6 +388,23 @@ void WireTcpServer::Impl::Accept() {
     }
     Accept();
   });
+}
+
+std::string ProxyLineClient(std::string_view line, const std::string& fallback) {
+  std::vector<std::string_view> words;
+  while (!line.empty()) {
+    const std::size_t space = line.find(' ');
+    words.push_back(line.substr(0, space));
+    if (space == std::string_view::npos) break;
+    line.remove_prefix(space + 1);
+  }
+  if (words.size() < 2 || words[0] != "PROXY") return {};
+  if (words[1] == "UNKNOWN") return fallback;
+  if (words.size() != 6 || (words[1] != "TCP4" && words[1] != "TCP6")) return {};
+  error_code ec;
+  const asio::ip::address client = asio::ip::make_address(std::string(words[2]), ec);
+  if (ec || client.is_v4() != (words[1] == "TCP4")) return {};
+  return client.to_string();
 }
 
 WireTcpServer::WireTcpServer(std::shared_ptr<const WireServerConfig> config, WireTcpServerOptions options)

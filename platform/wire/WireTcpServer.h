@@ -22,12 +22,23 @@
 // handshake, and each frame whose first bytes arrived, within the frame
 // time-out; a reply the client does not take within the write time-out,
 // and a connection idle for the idle time-out, end the connection.
+//
+// Behind a load balancer every client seems to come from the balancer's
+// address. A connection from one of `trustedProxies` must therefore begin
+// with a PROXY protocol line (version 1: "PROXY TCP4 <client> <server>
+// <client port> <server port>" and CR LF, at most 107 bytes) naming the
+// client; the session sees that client's address, and the per-address
+// bounds do not count the balancer's own address. A connection from any
+// other address that sends such a line breaks the protocol like any frame
+// that cannot be decoded.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/wire/WireServerConfig.h"
 
@@ -56,7 +67,15 @@ struct WireTcpServerOptions {
   int maxCallsPerSession = 2;
   // Threads serving handshakes and provisional (login) connections.
   int handshakeThreads = 2;
+  // Addresses of load balancers that announce each client's address in a
+  // PROXY protocol line (see above).
+  std::vector<std::string> trustedProxies;
 };
+
+// The client address of a PROXY protocol version 1 line (without its CR
+// LF): the source address of "PROXY TCP4|TCP6 ...", `fallback` for "PROXY
+// UNKNOWN ...", empty when the line is not one.
+std::string ProxyLineClient(std::string_view line, const std::string& fallback);
 
 class WireTcpServer {
  public:

@@ -90,6 +90,17 @@ AppServerOptionsResult ParseAppServerOptions(const std::vector<std::string>& arg
   o.unauthenticatedConnections = std::clamp(ini.ReadInteger("DBPasswordCtrl", "UnauthenticatedConnections", 0), 0, 65536);
   o.idleMinutes = std::clamp(ini.ReadInteger("DBPasswordCtrl", "IdleMinutes", 0), 0, 7 * 24 * 60);
   o.callsPerSession = std::clamp(ini.ReadInteger("DBPasswordCtrl", "CallsPerSession", 0), 0, 256);
+  // Load balancers that announce their clients' addresses, comma-separated.
+  std::string proxies = Read(ini, "DBPasswordCtrl", "TrustedProxies", "");
+  for (std::size_t start = 0; start <= proxies.size();) {
+    std::size_t comma = proxies.find(',', start);
+    if (comma == std::string::npos) comma = proxies.size();
+    std::string item = proxies.substr(start, comma - start);
+    item.erase(0, item.find_first_not_of(" \t"));
+    item.erase(item.find_last_not_of(" \t") + 1);
+    if (!item.empty()) o.trustedProxies.push_back(item);
+    start = comma + 1;
+  }
   return {o, {}, 0};
 }
 

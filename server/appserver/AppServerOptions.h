@@ -17,6 +17,9 @@
 //                    IdleMinutes  an idle connection is closed (default 30)
 //                    CallsPerSession  workers one session's calls may hold
 //                                 at a time (default 2)
+//                    TrustedProxies  load balancers (addresses, comma-
+//                                 separated) whose connections begin with a
+//                                 PROXY line naming the client (none)
 // Those four, when absent, keep the wire server's defaults
 // (WireTcpServerOptions).
 //   [Limits]         QueryTimeOut  seconds a client-built statement may run
@@ -54,6 +57,7 @@ struct AppServerOptions {
   int unauthenticatedConnections = 0;
   int idleMinutes = 0;
   int callsPerSession = 0;
+  std::vector<std::string> trustedProxies;
   bool allowTestIdentity = false;
   // storage.sandbox holds the time-out and the result bounds.
   int maxObjectsPerSession = 32;

@@ -35,6 +35,7 @@ int main(int argc, char** argv) {
     if (o.unauthenticatedConnections > 0) wire.maxUnauthenticated = static_cast<std::size_t>(o.unauthenticatedConnections);
     if (o.idleMinutes > 0) wire.idleTimeout = std::chrono::minutes(o.idleMinutes);
     if (o.callsPerSession > 0) wire.maxCallsPerSession = o.callsPerSession;
+    wire.trustedProxies = o.trustedProxies;
     platform::WireTcpServer tcp(server::MakeWireServerConfig(context), wire);
     tcp.Start();
     std::cout << "corvane-appserver: serving " << storage::EngineName(o.storage.engine) << " on " << o.address << ":"

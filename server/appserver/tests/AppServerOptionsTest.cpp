@@ -92,19 +92,21 @@ TEST(AppServerOptions, WireLimitsFromTheFile) {
   platform::testing::TempFolder folder;
   std::string ini = folder.File("CorvaneS.ini");
   std::ofstream(ini) << "[DBPasswordCtrl]\nConnectionsPerAddress=20\nUnauthenticatedConnections=40\n"
-                        "IdleMinutes=90\nCallsPerSession=3\n";
+                        "IdleMinutes=90\nCallsPerSession=3\nTrustedProxies= 10.0.0.5 ,,10.0.0.6\n";
   AppServerOptionsResult r = ParseAppServerOptions({"corvane-appserver", "--config", ini});
   ASSERT_TRUE(r.options) << r.message;
   EXPECT_EQ(r.options->connectionsPerAddress, 20);
   EXPECT_EQ(r.options->unauthenticatedConnections, 40);
   EXPECT_EQ(r.options->idleMinutes, 90);
   EXPECT_EQ(r.options->callsPerSession, 3);
+  EXPECT_EQ(r.options->trustedProxies, (std::vector<std::string>{"10.0.0.5", "10.0.0.6"}));
   // Absent: 0, the wire server's own default.
   std::ofstream(ini, std::ios::trunc) << "";
   r = ParseAppServerOptions({"corvane-appserver", "--config", ini});
   ASSERT_TRUE(r.options) << r.message;
   EXPECT_EQ(r.options->connectionsPerAddress, 0);
   EXPECT_EQ(r.options->callsPerSession, 0);
+  EXPECT_TRUE(r.options->trustedProxies.empty());
 }
 
 }  // namespace

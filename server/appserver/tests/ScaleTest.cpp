@@ -400,6 +400,8 @@ TEST(ScaleOut, SessionsOutliveADaemonBehindTheBalancer) {
     file.WriteString("DBPasswordCtrl", "ListenAddress", kHost);
     file.WriteString("DBPasswordCtrl", "ServerPort", "0");
     file.WriteString("DBPasswordCtrl", "Workers", "4");
+    // The balancer names each client in a PROXY line (send-proxy below).
+    file.WriteString("DBPasswordCtrl", "TrustedProxies", kHost);
     daemons.push_back(std::make_unique<Child>(daemon, std::vector<std::string>{"--config", ini}, true));
     ASSERT_TRUE(daemons.back()->Started());
     std::string line = daemons.back()->ReadLine(60s);
@@ -424,7 +426,8 @@ TEST(ScaleOut, SessionsOutliveADaemonBehindTheBalancer) {
           << "frontend corvane\n  bind " << kHost << ":" << front << "\n  default_backend appservers\n"
           << "backend appservers\n  balance leastconn\n"
           << "  default-server inter 200ms fall 1 rise 2\n";
-      for (int i = 0; i < 2; ++i) out << "  server app" << i << " " << kHost << ":" << ports[i] << " check\n";
+      for (int i = 0; i < 2; ++i)
+        out << "  server app" << i << " " << kHost << ":" << ports[i] << " send-proxy check\n";
     }
     balancer = std::make_unique<Child>(haproxy, std::vector<std::string>{"-db", "-f", cfg}, false);
     ASSERT_TRUE(balancer->Started());
