@@ -10,7 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
-  platform::TXMLDocument document;
+  platform::XmlDocument document;
   try {
     const bool loaded = document.LoadXml(platform::AnsiString::FromBytes(bytes));
     if (!loaded && document.ParseErrorReason().IsEmpty()) std::abort();
