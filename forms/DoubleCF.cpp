@@ -502,17 +502,16 @@ AnsiString TfrmDouble::PagingCondition() const {
   TClientDataSet* ds = MainDataSet();
   if (!dm || !ds || !ds->Active() || ds->IsEmpty()) return AnsiString();
   const std::vector<AnsiString> keys = TdmBase::KeyEntries(dm->MainKeyFields);
-  AnsiString condition;
   bool allStrings = true;
   AnsiString columns, values;
+  std::vector<std::pair<AnsiString, AnsiString>> terms;  // column, value as SQL
   for (std::size_t i = 0; i < keys.size(); ++i) {
     TField* f = ds->FindField(keys[i]);
     if (!f) continue;
-    const bool last = i + 1 == keys.size();
     const AnsiString column = dm->MainTable + "." + keys[i];
     const bool numeric = IsNumericKey(f);
     if (numeric) allStrings = false;
-    condition += column + (last ? ">=" : "=") + (numeric ? f->AsString() : QuotedText(f->AsString())) + " and ";
+    terms.emplace_back(column, numeric ? f->AsString() : QuotedText(f->AsString()));
     // The whole key as one text, each value padded to its field's length.
     AnsiString padded = f->AsString();
     while (static_cast<int>(padded.Length()) < f->Size()) padded += " ";
@@ -524,7 +523,27 @@ AnsiString TfrmDouble::PagingCondition() const {
                  platform::IntToStr(f->Size()) + ",' ')";
     }
   }
-  if (allStrings && !columns.IsEmpty()) condition += columns + ">=" + QuotedText(values) + " and ";
+  // From the current document onwards in key order. Comparing every key
+  // field but the last with "=" would never leave the current document's
+  // first fields (one employee and date of the slip): a key of several
+  // fields is compared as a whole.
+  AnsiString condition;
+  if (terms.size() == 1) {
+    condition = terms[0].first + ">=" + terms[0].second + " and ";
+    if (allStrings) condition += columns + ">=" + QuotedText(values) + " and ";
+  } else if (allStrings && !terms.empty()) {
+    condition = columns + ">=" + QuotedText(values) + " and ";
+  } else if (!terms.empty()) {
+    // (k1>v1) or (k1=v1 and k2>v2) or ... or (k1=v1 and ... and kn>=vn)
+    AnsiString chain, equal;
+    for (std::size_t i = 0; i < terms.size(); ++i) {
+      const bool last = i + 1 == terms.size();
+      chain += AnsiString(chain.IsEmpty() ? "(" : " or (") + equal + terms[i].first + (last ? ">=" : ">") +
+               terms[i].second + ")";
+      equal += terms[i].first + "=" + terms[i].second + " and ";
+    }
+    condition = "(" + chain + ") and ";
+  }
   // The user's query keeps its own precedence ("or" included).
   const AnsiString query = platform::Trim(QueryWhere);
   const bool none = query.IsEmpty() || query == "1=1" || platform::SameText(query, "All");

@@ -19,6 +19,10 @@
 //   in parentheses, so that a condition with "or" cannot change which
 //   documents are paged in; the conditions the form opens with itself
 //   (a new document, a saved one) never narrow the paging.
+// - A key of several fields is paged by the whole key (the concatenated key
+//   when all its fields are texts, else "k1>v1 or k1=v1 and k2>v2 ..."):
+//   comparing every field but the last with "=" would keep the list at the
+//   current document's first fields and never bring the others back.
 // - A save that raises while the document is completed or applied leaves
 //   the document in edit, like a refused save, after the error log entry;
 //   the exception goes on to the application's error dialog.

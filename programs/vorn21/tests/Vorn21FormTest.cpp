@@ -600,6 +600,28 @@ TEST_P(SlipForm, TypingWhileBrowsingChangesNothing) {
   EXPECT_EQ(Row(employee, date, item.c_str(), "TE006"), stored);
 }
 
+// Refresh reads the slips from the current one onwards in the order of the
+// whole key (employee, change date, change item), not only the current
+// employee's slips of that date.
+TEST_P(SlipForm, RefreshPagesFromTheCurrentSlipOnwardsByTheWholeKey) {
+  Open("admin");
+  ASSERT_GT(Main().RecordCount(), 3);
+  Main().First();
+  Main().Next();
+  Main().Next();
+  const std::string e = F("TE001").AsString().ToUtf8(), d = F("TE002").AsString().ToUtf8(),
+                    i = F("TE003").AsString().ToUtf8();
+  form_->btnReFreshClick(nullptr);
+  TTestRenderer::Round();
+  EXPECT_EQ(F("TE001").AsString().ToUtf8() + F("TE002").AsString().ToUtf8() + F("TE003").AsString().ToUtf8(),
+            e + d + i) << "the current slip comes first";
+  const std::string onwards = server_->FirstRow(
+      "SELECT count(*) FROM PALTE WHERE TE001 > '" + e + "' OR (TE001 = '" + e + "' AND TE002 > '" + d +
+      "') OR (TE001 = '" + e + "' AND TE002 = '" + d + "' AND TE003 >= '" + i + "')");
+  EXPECT_GT(std::stoi(onwards), 1);
+  EXPECT_EQ(std::to_string(form_->BaseModule()->TotalRecordCount), onwards);
+}
+
 TEST_P(SlipForm, TheOpenModesOfTheHost) {
   const std::string employee = Employee(5);
   // Mode 1: a new slip as soon as the form is shown.
