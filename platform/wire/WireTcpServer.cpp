@@ -450,12 +450,17 @@ void WireTcpServer::Stop() {
     s.acceptor.close(ignored);
     s.retry.cancel();
   });
+  // A connection may go with the last reference taken here, and its going
+  // takes the mutex: the references are dropped only after it is released.
+  std::vector<std::shared_ptr<WireTcpConnection>> open;
   {
     std::lock_guard lock(s.mutex);
     for (auto& weak : s.connections)
-      if (auto connection = weak.lock()) asio::post(connection->Executor(), [connection] { connection->Shut(); });
+      if (auto connection = weak.lock()) open.push_back(std::move(connection));
     s.connections.clear();
   }
+  for (auto& connection : open) asio::post(connection->Executor(), [connection] { connection->Shut(); });
+  open.clear();
   // Calls in progress end; then the I/O threads run out of work.
   s.handshakes->join();
   s.workers->join();
