@@ -133,12 +133,21 @@ std::int32_t TDLLMTCtrller::Open(const Variant& openParams) {
     form_ = frmRadicalClass();
     window_ = &form_->ProgramForm();
     form_->SetProgramModuleFileName(ModulePath);
+    hooked_ = false;
+  }
+  // Until the version check has passed and the hooks are in, every Open
+  // checks again: a second Open after a failed check must not start the
+  // program without the host's notifications.
+  if (Form() && !hooked_) {
     CheckVersion();
     form_->SetProgramManager(Manager);
     DoCreated();
-    // The hooks go in once, when the form is created: a second Open must
-    // not save the controller's own hooks as the form's handlers.
-    if (Form()) HookForm();
+    // The hooks go in once: a later Open must not save the controller's own
+    // hooks as the form's handlers.
+    if (Form()) {
+      HookForm();
+      hooked_ = true;
+    }
   }
   if (TControlledForm* form = Form())
     if (form->StartProgram(params)) result = 0;

@@ -76,6 +76,7 @@ class TDLLMTCtrller : public platform::TDLLBaseController {
   platform::TNotifyEvent savedHide_;
   platform::TNotifyEvent savedDestroy_;
   platform::TCloseEvent savedClose_;
+  bool hooked_ = false;  // the version check passed and the hooks are in
 };
 
 }  // namespace kv

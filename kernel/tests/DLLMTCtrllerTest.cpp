@@ -173,6 +173,10 @@ TEST_F(Controller, VersionCheckPassesOnlyTheExactInterfaceVersion) {
       // No notification, no start; the form stays attached to the controller.
       EXPECT_TRUE(gLog.empty());
       EXPECT_FALSE(ctl->IsClosed());
+      // A second Open checks again: the program never runs without the
+      // host's notifications.
+      EXPECT_THROW(ctl->Open(OpenParams()), Exception);
+      EXPECT_TRUE(gLog.empty());
     }
     ctl.reset();
     EXPECT_TRUE(Screen().FormCount() == 0);
