@@ -147,12 +147,36 @@ bool NormalizeFlags(TDataSet* dataSet, bool all) {
   NormalizeNested(*dataSet);
   if (!flag) return true;
   const int value = FlagValue(*flag);
-  if (value >= 0) return true;
   if (Editing(*dataSet)) {
     // The record is posted by its owner afterwards, with its events.
-    WriteFlag(*flag, FinalFlag(value));
+    if (value < 0) WriteFlag(*flag, FinalFlag(value));
     return true;
   }
+  auto* client = dynamic_cast<platform::TClientDataSet*>(dataSet);
+  const bool othersPending =
+      client && (client->ChangeCount() > 1 ||
+                 (client->ChangeCount() == 1 && client->UpdateStatus() == platform::TUpdateStatus::usUnmodified));
+  if (all && othersPending) {
+    // Every pending record of the data set goes out with the changes, not
+    // only the current one: each gets its final counter, and the cursor
+    // comes back to where it was. Only the records already read are
+    // visited (moving past them would fetch the rest from the server).
+    ControlsDisabled disabled(*dataSet);
+    TEventSuspension suspended(*dataSet);
+    const platform::TBookmark place = dataSet->Bookmark();
+    const int loaded = dataSet->RecordCount();
+    dataSet->First();
+    for (int i = 0; i < loaded; ++i) {
+      if (i > 0) dataSet->Next();
+      // Records without changes are not sent, and stay untouched.
+      if (client->UpdateStatus() == platform::TUpdateStatus::usUnmodified) continue;
+      NormalizeNested(*dataSet);
+      FinaliseCurrent(*dataSet, *flag);
+    }
+    if (dataSet->BookmarkValid(place)) dataSet->GotoBookmark(place);
+    return true;
+  }
+  if (value >= 0) return true;
   ControlsDisabled disabled(*dataSet);
   TEventSuspension suspended(*dataSet);
   FinaliseCurrent(*dataSet, *flag);
@@ -162,7 +186,11 @@ bool NormalizeFlags(TDataSet* dataSet, bool all) {
 bool ApplyDataSet(TBrokers* /*brokers*/, TClientDataSet* dataSet) {
   if (!dataSet) return false;
   NormalizeFlags(dataSet, true);
-  if (Editing(*dataSet)) dataSet->Post();
+  if (Editing(*dataSet)) {
+    dataSet->Post();
+    // The other pending records, now that the current one is posted.
+    NormalizeFlags(dataSet, true);
+  }
   int errors = 0;
   try {
     errors = dataSet->ApplyUpdates(0);

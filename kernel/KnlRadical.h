@@ -84,10 +84,13 @@ int FinalFlag(int flag);
 // Makes the negative FLAG values of the data set positive, with the ten
 // record events silent, and first those of the data sets nested in its
 // records. A nested data set with all set is walked from its last record
-// to its first; otherwise only the current record is finalised. A record
+// to its first; a top-level one with all set and pending changes is walked
+// too (every pending record goes out with the apply), the cursor put back
+// where it was; otherwise only the current record is finalised. A record
 // being edited or inserted gets its counter in place and stays in its
-// state (its own post runs its events). Nothing for a null data set or one
-// without a FLAG field. Always true.
+// state (its own post runs its events); the walk then waits for the next
+// call. Nothing for a null data set or one without a FLAG field. Always
+// true.
 bool NormalizeFlags(platform::TDataSet* dataSet, bool all);
 
 // Finalises the counters, posts a record being edited or inserted and

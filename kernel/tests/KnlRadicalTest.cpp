@@ -322,6 +322,31 @@ TEST_F(KnlRadicalTest, ApplyDataSetSendsFinalCountersAndAllowsNoError) {
   EXPECT_EQ(ProviderFlag(2), 998);
 }
 
+// Every pending record of the main data set goes out with its final
+// counter, not only the one being edited when the apply starts; the cursor
+// stays on that record.
+TEST_F(KnlRadicalTest, ApplyDataSetFinalisesEveryPendingRecord) {
+  provider.Rows("pvdMain")[0].values[2] = 2;
+  cdsMain.Close();
+  cdsMain.Open();
+  ASSERT_TRUE(cdsMain.Locate("ID", 2));
+  cdsMain.Edit();
+  cdsMain.FieldByName("NAME").SetAsString("first change");
+  cdsMain.FieldByName("FLAG").SetAsInteger(PendingFlag(cdsMain.FieldByName("FLAG").AsInteger()));
+  cdsMain.Post();
+  const int second = cdsMain.FieldByName("FLAG").AsInteger();
+  ASSERT_LT(second, 0);
+  ASSERT_TRUE(cdsMain.Locate("ID", 3));
+  cdsMain.Edit();
+  cdsMain.FieldByName("NAME").SetAsString("second change");
+  cdsMain.FieldByName("FLAG").SetAsInteger(PendingFlag(cdsMain.FieldByName("FLAG").AsInteger()));
+  EXPECT_TRUE(ApplyDataSet(nullptr, &cdsMain));
+  EXPECT_EQ(ProviderFlag(2), FinalFlag(second));
+  EXPECT_GE(ProviderFlag(3), 0);
+  EXPECT_EQ(cdsMain.FieldByName("ID").AsInteger(), 3);
+  EXPECT_EQ(cdsMain.ChangeCount(), 0);
+}
+
 TEST_F(KnlRadicalTest, ApplyDataSetLogsAndRaisesWhatSendingRaises) {
   provider.SetRowCheck([](const AnsiString&, const DeltaRow&, const std::vector<int>&) -> std::optional<AnsiString> {
     throw EDatabaseError("connection lost");
