@@ -157,6 +157,7 @@ void TdmVorn21::cdsMainTE001Validate(TField* sender) {
   Put("TE001C", Element(values, 1));
   Put("TE002C", Element(values, 11));
   Put("TE003C", Element(values, 10));
+  RecheckItem();
 }
 
 // --- the change date ---
@@ -164,6 +165,7 @@ void TdmVorn21::cdsMainTE001Validate(TField* sender) {
 void TdmVorn21::cdsMainTE002Validate(TField* sender) {
   DateFieldValidate(sender);
   Put("TE011", sender->AsString());
+  RecheckItem();
 }
 
 // --- the change item ---
@@ -173,16 +175,29 @@ void TdmVorn21::cdsMainTE003Validate(TField* sender) {
   TField& after = Main("TE005");
   after.SetEditMask(AnsiString());
   if (SiteEditState() == esInsert) CheckNotExists(sender, "PALTE", "E", "TE001,TE002,TE003", "01");
+  Put("TE005", AnsiString());
+  FillBeforeValue(code);
+
+  if (IsDateItem(code)) {
+    AnsiString mask;
+    DateFieldEditMask(mask);
+    after.SetEditMask(mask);
+  }
+  if (TVorn21Site* site = Vorn21Site()) site->SiteChangeItemControls(code);
+  const int number = platform::StrToIntDef(code, 0);
+  if (code.Length() == 4 && number >= 1 && number <= 11) Put("TE007", StoredItemText(19 + number));
+}
+
+void TdmVorn21::FillBeforeValue(const AnsiString& code) {
+  TField* sender = &Main("TE003");
   Put("TE004", AnsiString());
   Put("TE008", AnsiString());
-  Put("TE005", AnsiString());
-
+  if (code.IsEmpty()) return;
   const Variant employee = platform::VarArrayOf({Variant(Main("TE001").AsString())});
   Variant values;
   if (code != "0011") {
     LookupCounted(sender, "CMSMV", values, employee, "03");
     if (Count(values) > 0) {
-      Put("TE005", AnsiString());
       if (const TBaseItem* item = BaseItem(code)) {
         Put("TE004", Element(values, item->before));
         Put("TE008", Element(values, item->beforeName));
@@ -206,15 +221,16 @@ void TdmVorn21::cdsMainTE003Validate(TField* sender) {
       Put("TE008", Element(values, 3));
     }
   }
+}
 
-  if (IsDateItem(code)) {
-    AnsiString mask;
-    DateFieldEditMask(mask);
-    after.SetEditMask(mask);
-  }
-  if (TVorn21Site* site = Vorn21Site()) site->SiteChangeItemControls(code);
-  const int number = platform::StrToIntDef(code, 0);
-  if (code.Length() == 4 && number >= 1 && number <= 11) Put("TE007", StoredItemText(19 + number));
+// Without this a slip whose item was chosen first would keep an empty value
+// before the change and skip the duplicate check.
+void TdmVorn21::RecheckItem() {
+  TField& item = Main("TE003");
+  const AnsiString code = platform::Trim(item.AsString());
+  if (code.IsEmpty()) return;
+  if (SiteEditState() == esInsert) CheckNotExists(&item, "PALTE", "E", "TE001,TE002,TE003", "01");
+  FillBeforeValue(code);
 }
 
 // --- the value after the change ---

@@ -85,6 +85,11 @@ class TdmVorn21 : public TdmDouble {
   platform::TField& Main(const char* name) const;
   // Writes through ForceFieldText as a text.
   void Put(const char* name, const platform::AnsiString& text) const;
+  // TE004/TE008: the employee's value before the change of the item code.
+  void FillBeforeValue(const platform::AnsiString& code);
+  // A change item chosen before the employee or the change date: the
+  // duplicate check and the value before the change follow them.
+  void RecheckItem();
 };
 
 }  // namespace kv

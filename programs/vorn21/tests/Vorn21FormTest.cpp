@@ -622,6 +622,45 @@ TEST_P(SlipForm, RefreshPagesFromTheCurrentSlipOnwardsByTheWholeKey) {
   EXPECT_EQ(std::to_string(form_->BaseModule()->TotalRecordCount), onwards);
 }
 
+// A change item chosen before the employee follows the employee: the value
+// before the change is the employee's, and a duplicate slip is refused when
+// the employee comes last.
+TEST_P(SlipForm, AnItemChosenBeforeTheEmployeeFollowsTheEmployee) {
+  const std::string employee = Employee(5);
+  const std::string position = Employee(5, "MV005");
+  const std::string other = server_->FirstRow("SELECT MJ001 FROM CMSMJ WHERE MJ001 <> '" + position + "' ORDER BY MJ001");
+  Open("admin");
+  form_->KeepOnAdd = false;
+  {
+    auto script = Script();
+    ASSERT_TRUE(Key(VK_F5));
+    Enter(form_->edTE002, "20260301");
+    ChooseItem("0004");
+    Enter(form_->edTE001, employee);
+    EXPECT_EQ(F("TE004").AsString().ToUtf8(), position);
+    Enter(form_->edTE005, other);
+    ASSERT_TRUE(Key(VK_F12));
+    ASSERT_EQ(form_->EditState, esBrowse);
+  }
+  EXPECT_EQ(Row(employee, "20260301", "0004", "TE004"), position);
+  {
+    auto quiet = Script();
+    ASSERT_TRUE(Key(VK_F5));
+    Enter(form_->edTE002, "20260301");
+    ChooseItem("0004");
+  }
+  {
+    auto script = Script();
+    script.Answer("OK");
+    Enter(form_->edTE001, employee);
+    ASSERT_EQ(script.Shown().size(), 1u);
+    EXPECT_TRUE(Says(script.Shown()[0], "E/000002")) << script.Shown()[0].Text.ToUtf8();
+  }
+  EXPECT_TRUE(F("TE001").AsString().IsEmpty());
+  auto quiet = Script();
+  form_->DoCancel(false);
+}
+
 TEST_P(SlipForm, TheOpenModesOfTheHost) {
   const std::string employee = Employee(5);
   // Mode 1: a new slip as soon as the form is shown.
