@@ -72,34 +72,6 @@ int Big5Index(unsigned char l, unsigned char t) {
 }
 
 namespace {
-CharTablesState ReadTables(const AnsiString& folder);
-}  // namespace
-
-void LoadCharTables() {
-  AnsiString folder = TCorvaneIniC().ClientPath;
-  if (!platform::FileExists(folder + "Language")) {
-    folder = platform::ExtractFilePath(platform::ExecutablePath());
-    folder = platform::IncludeTrailingPathDelimiter(folder);
-    if (!platform::FileExists(folder + "Language")) {
-      platform::ShowMessage("Can't find file Language !!");
-      return;
-    }
-  }
-  try {
-    g_tables = ReadTables(folder);
-  } catch (const platform::Exception& e) {
-    // A damaged file must not take every later message with it: it is
-    // logged once, and the tables stay empty but loaded, so characters go
-    // through the code pages from now on.
-    platform::ReportAlert("Language", "The character table file " + folder + "Language cannot be used (" +
-                                          e.Message() + "); characters are converted through the code pages.");
-    g_tables = CharTablesState();
-    g_tables.folder = folder;
-    g_tables.loaded = true;
-  }
-}
-
-namespace {
 
 CharTablesState ReadTables(const AnsiString& folder) {
   std::string bytes;
@@ -128,6 +100,31 @@ CharTablesState ReadTables(const AnsiString& folder) {
 }
 
 }  // namespace
+
+void LoadCharTables() {
+  AnsiString folder = TCorvaneIniC().ClientPath;
+  if (!platform::FileExists(folder + "Language")) {
+    folder = platform::ExtractFilePath(platform::ExecutablePath());
+    folder = platform::IncludeTrailingPathDelimiter(folder);
+    if (!platform::FileExists(folder + "Language")) {
+      platform::ShowMessage("Can't find file Language !!");
+      return;
+    }
+  }
+  try {
+    g_tables = ReadTables(folder);
+  } catch (const platform::Exception& e) {
+    // A damaged file must not take every later message with it: it is
+    // logged once, and the tables stay empty but loaded, so characters go
+    // through the code pages from now on.
+    platform::ReportAlert("Language", "The character table file " + folder + "Language cannot be used (" +
+                                          e.Message() + "); characters are converted through the code pages.");
+    g_tables = CharTablesState();
+    g_tables.folder = folder;
+    g_tables.loaded = true;
+  }
+}
+
 
 const CharTablesState& CharTables() { return g_tables; }
 

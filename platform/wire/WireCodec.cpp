@@ -213,21 +213,16 @@ class Encoder {
 
   // Floats are written here rather than by the packer, which packs a float
   // with a whole-number value as an integer: a Double stays a Double.
-  void Float32(float f) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &f, sizeof bits);
-    char data[5];
-    data[0] = static_cast<char>(0xCA);
-    PutBig(data + 1, bits, 4);
-    sink_.write(data, sizeof data);
-  }
-
-  void Float64(double d) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &d, sizeof bits);
-    char data[9];
-    data[0] = static_cast<char>(0xCB);
-    PutBig(data + 1, bits, 8);
+  void Float32(float f) { Float(static_cast<char>(0xCA), f); }
+  void Float64(double d) { Float(static_cast<char>(0xCB), d); }
+  template <typename T>
+  void Float(char tag, T value) {
+    using Bits = std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>;
+    Bits bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    char data[1 + sizeof bits];
+    data[0] = tag;
+    PutBig(data + 1, bits, static_cast<int>(sizeof bits));
     sink_.write(data, sizeof data);
   }
 

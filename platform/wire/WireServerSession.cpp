@@ -25,9 +25,10 @@ constexpr std::size_t kMaxNameBytes = 255;
 constexpr std::size_t kQuotedNameBytes = 64;
 constexpr std::size_t kMaxFaultTextBytes = 16 * 1024;
 
+// Never splits a double-byte character.
 AnsiString Cut(const AnsiString& text, std::size_t bytes) {
   if (text.Length() <= bytes) return text;
-  return AnsiString::FromBytes(std::string_view(text.Bytes()).substr(0, bytes)) + "...";
+  return text.Truncated(bytes) + "...";
 }
 
 AnsiString Num(std::uint64_t n) { return AnsiString(std::to_string(n).c_str()); }

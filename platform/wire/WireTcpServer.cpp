@@ -120,8 +120,9 @@ class WireTcpConnection : public std::enable_shared_from_this<WireTcpConnection>
     socket_.set_option(tcp::no_delay(true), ignored);
     if (server_.Trusted(address_)) {
       // The balancer's PROXY line comes first, under the frame time-out.
+      awaitingProxy_ = true;
       Arm(Wait::Frame);
-      ReadProxyLine();
+      ReadMore();
       return;
     }
     NextFrame();
@@ -152,41 +153,38 @@ class WireTcpConnection : public std::enable_shared_from_this<WireTcpConnection>
         self->Shut();
         return;
       }
+      if (self->awaitingProxy_) {
+        self->TakeProxyLine(n);
+        return;
+      }
       self->reader_.Append(self->chunk_.data(), n);
       self->NextFrame();
     });
   }
 
-  // Reads the PROXY line a trusted balancer sends before the client's
+  // Takes the PROXY line a trusted balancer sends before the client's
   // bytes; what follows it goes to the frame reader.
-  void ReadProxyLine() {
-    if (closed_) return;
-    socket_.async_read_some(asio::buffer(chunk_), [self = shared_from_this()](const error_code& ec, std::size_t n) {
-      if (ec) {
-        self->Shut();
-        return;
-      }
-      std::string& line = self->proxyLine_;
-      line.append(self->chunk_.data(), n);
-      const std::size_t end = line.find("\r\n");
-      if (end == std::string::npos) {
-        if (line.size() >= kProxyLineBytes) self->Shut();
-        else self->ReadProxyLine();
-        return;
-      }
-      const std::string client = end + 2 <= kProxyLineBytes ? ProxyLineClient(std::string_view(line).substr(0, end),
-                                                                              self->address_)
-                                                            : std::string();
-      if (client.empty()) {
-        self->Shut();
-        return;
-      }
-      self->session_.SetPeerAddress(client);
-      self->reader_.Append(line.data() + end + 2, line.size() - end - 2);
-      line.clear();
-      line.shrink_to_fit();
-      self->NextFrame();
-    });
+  void TakeProxyLine(std::size_t n) {
+    std::string& line = proxyLine_;
+    line.append(chunk_.data(), n);
+    const std::size_t end = line.find("\r\n");
+    if (end == std::string::npos) {
+      if (line.size() >= kProxyLineBytes) Shut();
+      else ReadMore();
+      return;
+    }
+    const std::string client =
+        end + 2 <= kProxyLineBytes ? ProxyLineClient(std::string_view(line).substr(0, end), address_) : std::string();
+    if (client.empty()) {
+      Shut();
+      return;
+    }
+    session_.SetPeerAddress(client);
+    awaitingProxy_ = false;
+    reader_.Append(line.data() + end + 2, line.size() - end - 2);
+    line.clear();
+    line.shrink_to_fit();
+    NextFrame();
   }
 
   // Hands the next complete frame to the workers, or reads on.
@@ -288,6 +286,7 @@ class WireTcpConnection : public std::enable_shared_from_this<WireTcpConnection>
   std::array<char, kReadChunk> chunk_{};
   std::string out_;
   std::string proxyLine_;  // a trusted balancer's PROXY line, while it arrives
+  bool awaitingProxy_ = false;
   Stage stage_ = Stage::Handshake;
   Wait waiting_ = Wait::None;
   bool closed_ = false;

@@ -416,15 +416,15 @@ void SeedDemo(storage::Connection& db, const DemoOptions& options) {
   SeedSystem(db, options);
 }
 
-bool DemoCompanyPresent(storage::Connection& db, const DemoOptions& options) {
-  if (!db.CompanyExists(options.database)) return false;
-  db.ApplySchema(company::CompanyCatalogue(), options.database);
-  db.UseCompany(options.database);
-  return !db.Execute("SELECT MB001 FROM KVTMB WHERE MB001 = ?", {options.companyId}).rows.empty();
-}
-
 bool KeepDemo(storage::Connection& db, const DemoOptions& options) {
-  if (!DemoCompanyPresent(db, options)) {
+  bool present = false;
+  if (db.CompanyExists(options.database)) {
+    // The company's schema is brought up to date before its data is read.
+    db.ApplySchema(company::CompanyCatalogue(), options.database);
+    db.UseCompany(options.database);
+    present = !db.Execute("SELECT MB001 FROM KVTMB WHERE MB001 = ?", {options.companyId}).rows.empty();
+  }
+  if (!present) {
     SeedDemo(db, options);
     return true;
   }

@@ -48,8 +48,6 @@ void SeedCompany(storage::Connection& db, const DemoOptions& options = {});
 void SeedSystem(storage::Connection& db, const DemoOptions& options = {});
 void SeedDemo(storage::Connection& db, const DemoOptions& options = {});
 
-// True when the company database exists and holds the demo company's record.
-bool DemoCompanyPresent(storage::Connection& db, const DemoOptions& options = {});
 // SeedDemo when the demo company is not there yet; otherwise the company's
 // schema is brought up to date, its data kept, and the system data written
 // again. Returns true when it wrote the demo data.

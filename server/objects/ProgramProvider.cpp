@@ -711,11 +711,9 @@ struct TableWriter {
     return storage::Value();
   }
 
-  // WHERE key = original key AND FLAG = original FLAG [AND the row version
-  // within the window of the original one], with its values. A table with
-  // FLAG is never written without the original FLAG.
-  std::string Locate(const platform::DeltaRow& row, std::vector<storage::Value>& params,
-                     const std::vector<int>& path) const {
+  // key = original key, with its values.
+  std::string KeyWhere(const platform::DeltaRow& row, std::vector<storage::Value>& params,
+                       const std::vector<int>& path) const {
     std::string where;
     for (const std::string& k : key) {
       int f = FieldIndex(k);
@@ -723,6 +721,15 @@ struct TableWriter {
       where += (where.empty() ? "" : " AND ") + k + " = ?";
       params.push_back(Stored(*table.FindColumn(k), row.original[f], path));
     }
+    return where;
+  }
+
+  // WHERE key = original key AND FLAG = original FLAG [AND the row version
+  // within the window of the original one], with its values. A table with
+  // FLAG is never written without the original FLAG.
+  std::string Locate(const platform::DeltaRow& row, std::vector<storage::Value>& params,
+                     const std::vector<int>& path) const {
+    std::string where = KeyWhere(row, params, path);
     if (const storage::ColumnDef* flagColumn = table.FindColumn("FLAG")) {
       int flag = FieldIndex("FLAG");
       if (flag < 0) throw RowRefused{noFlagText, path};
@@ -861,14 +868,8 @@ struct TableWriter {
   // when the row is gone (the write then refuses it as changed).
   std::optional<std::pair<std::string, std::string>> StoredOwner(const platform::DeltaRow& row,
                                                                  const std::vector<int>& path) const {
-    std::string where;
     std::vector<storage::Value> params;
-    for (const std::string& k : key) {
-      int f = FieldIndex(k);
-      if (f < 0) throw RowRefused{"The key field " + k + " is missing from the changes.", path};
-      where += (where.empty() ? "" : " AND ") + k + " = ?";
-      params.push_back(Stored(*table.FindColumn(k), row.original[f], path));
-    }
+    const std::string where = KeyWhere(row, params, path);
     std::string group = table.FindColumn("USR_GROUP") ? "USR_GROUP" : "''";
     auto r = session.Db().Execute("SELECT CREATOR, " + group + " FROM " + table.name + " WHERE " + where, params);
     if (r.rows.empty()) return std::nullopt;

@@ -29,9 +29,11 @@ class F2WindowS : public platform::Dispatchable<F2WindowS> {
 // "Corvane.Messages": Text(code) -> the coded message text, "" when none.
 // Raises when the session of an identity has ended (log-out, expiry).
 void RequireLive(ServerContext& context, const SessionIdentity& identity) {
-  if (identity.token.empty()) return;  // the fixed test identity
-  auto user = context.WithSystem([&](storage::Connection& db) { return context.LiveSessionUser(db, identity.token); });
-  if (!user) throw EServerRefusal(kSessionEnded);
+  if (identity.token.empty()) return;  // the fixed test identity: no row to read
+  context.WithSystem([&](storage::Connection& db) {
+    context.RequireLiveSession(db, identity.token);
+    return 0;
+  });
 }
 
 class Messages : public platform::Dispatchable<Messages> {
@@ -265,6 +267,10 @@ std::shared_ptr<void> ServerContext::TakeObjectSlot(std::shared_ptr<ServerContex
 
 std::optional<UserIdentity> ServerContext::LiveSessionUser(storage::Connection& db, std::string_view token) const {
   return SessionUser(db, token, settings_.sessions);
+}
+
+void ServerContext::RequireLiveSession(storage::Connection& db, std::string_view token) const {
+  if (!token.empty() && !LiveSessionUser(db, token)) throw EServerRefusal(kSessionEnded);
 }
 
 LoginResult ServerContext::LogIn(std::string_view userId, std::string_view password, std::string_view address) {

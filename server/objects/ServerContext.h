@@ -107,6 +107,9 @@ class ServerContext {
   // The user of a session token while the session is open (within
   // ServerSettings::sessions).
   std::optional<UserIdentity> LiveSessionUser(storage::Connection& db, std::string_view token) const;
+  // Raises EServerRefusal (kSessionEnded) unless the session of the token
+  // is open; nothing for the fixed test identity (no token).
+  void RequireLiveSession(storage::Connection& db, std::string_view token) const;
 
   // A new connection to the storage (one per server object).
   std::unique_ptr<storage::Connection> OpenConnection() const;

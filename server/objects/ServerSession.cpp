@@ -62,7 +62,8 @@ void ServerSession::Connect(const std::string& program, const std::string& userI
                             const std::string& database) {
   connected_ = false;
   RequireUser(userId);
-  RequireLiveSession();
+  // The session's row was read for this very call (MarnoSrv::Invoke checks
+  // every call, Connect included).
   storage::Connection& db = Db();
   std::string canonical = Trim(database);
   for (char& c : canonical)
@@ -91,9 +92,8 @@ void ServerSession::Connect(const std::string& program, const std::string& userI
 }
 
 void ServerSession::RequireLiveSession() {
-  // The fixed test identity has no session.
-  if (identity_.token.empty()) return;
-  if (!context_->LiveSessionUser(Db(), identity_.token)) throw EServerRefusal(kSessionEnded);
+  // The fixed test identity has no session (and needs no connection).
+  if (!identity_.token.empty()) context_->RequireLiveSession(Db(), identity_.token);
 }
 
 void ServerSession::RequireConnected() const {

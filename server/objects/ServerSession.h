@@ -56,7 +56,9 @@ class ServerSession {
   // The storage connection of this session (opened on first use).
   storage::Connection& Db();
 
-  // Connect: checks and records the program, company and database.
+  // Connect: checks and records the program, company and database. The
+  // session's liveness is the caller's to check (MarnoSrv checks it on
+  // every call).
   void Connect(const std::string& program, const std::string& userId, const std::string& companyId,
                const std::string& database);
   bool Connected() const { return connected_; }
