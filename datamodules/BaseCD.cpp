@@ -228,7 +228,9 @@ bool TdmBase::CanModifyRecord() { return true; }
 bool TdmBase::AfterConnectHook() {
   if (!cdsMain) return false;
   const int maxRecord = Brokers ? Brokers->MaxRecordCount() : 0;
-  cdsMain->SetPacketRecords(maxRecord > 0 ? std::min(maxRecord, kMaxPacketRecords) : kDesignPacketRecords);
+  // 0 (no setting) would fetch no rows at all: the packet size of the
+  // resource stands instead. A negative setting fetches every record.
+  cdsMain->SetPacketRecords(maxRecord == 0 ? kDesignPacketRecords : std::min(maxRecord, kMaxPacketRecords));
   MainTable = ProgramSetting("M11_TABLE");
   SetMainKeyFields(ProgramSetting("M11_KEY"));
   if (SysParam("SYS150").SubString(1, 1) == "Y") {

@@ -14,7 +14,7 @@
 //
 // A missing, zero or non-numeric MAX_RECORD keeps the packet size of the
 // resource (20): a packet of 0 records would open the main data set with
-// no rows at all.
+// no rows at all. A negative MAX_RECORD (-1) fetches every record.
 #pragma once
 
 #include <array>

@@ -640,8 +640,15 @@ void TdmRadical::DateFieldGetText(TField* sender, AnsiString& text, bool) {
 }
 
 void TdmRadical::DateFieldSetText(TField* sender, const AnsiString& text) {
+  // Only an entry holding nothing but the picture's separators and blanks,
+  // or a lone "0", clears the date; anything else that reads as no date is
+  // refused, not turned into an empty date.
+  const AnsiString rest =
+      platform::Trim(platform::StringReplaceAll(platform::StringReplaceAll(text, Sep(DateSeparator), ""), "_", ""));
+  const bool blank = rest.IsEmpty() || rest == "0";
   if (IsDateField(sender)) {
     const platform::TDateTime date = TextToDate(text, DateFormatType, DateSeparator);
+    if (date <= 0 && !blank) Refuse("000005");
     const bool readOnly = sender->ReadOnly();
     sender->SetReadOnly(false);
     try {
@@ -655,6 +662,7 @@ void TdmRadical::DateFieldSetText(TField* sender, const AnsiString& text) {
     return;
   }
   AnsiString ymd = TextToYmd(text, DateFormatType, Sep(DateSeparator));
+  if (ymd == "0" && !blank) Refuse("000005");
   if (ymd == "0") ymd = AnsiString();
   ForceFieldText(sender, ymd, false);
 }
@@ -788,10 +796,8 @@ void TdmRadical::PercentFieldGetText(TField* sender, AnsiString& text, bool) {
 void TdmRadical::PercentFieldSetText(TField* sender, const AnsiString& text) {
   AnsiString number = platform::StringReplaceAll(text, " ", "");
   if (const std::size_t percent = number.Pos("%"); percent > 0) number = number.SubString(1, percent - 1);
-  if (number.IsEmpty() || number == ".") {
-    sender->Clear();
-    return;
-  }
+  // Nothing typed (the mask's blanks and point) is no number: 0, as for
+  // any other text that does not read as one.
   double value = 0;
   if (!platform::TryStrToFloat(number, value)) value = 0;
   sender->SetAsFloat(value / 100);

@@ -21,13 +21,17 @@
 //   Day      "DD"          typed integer -> two digits; valid 1-31, E/000005
 //   Month    "MM"          as Day; valid 1-12, E/100002
 //   Date     "YYYYMMDD" or a date field; shown and typed by Type; valid
-//            calendar date 17530101-99991231, else E/000005
+//            calendar date 17530101-99991231, else E/000005; an entry
+//            of only separators and blanks, or "0", clears it; any entry
+//            else that reads as no date is refused with E/000005 (never
+//            stored as an empty date)
 //   MD       "MMDD"        shown MM s DD (type 3: DD s MM); valid when the
 //            current year with it is a date, else E/000005
 //   YM       "YYYYMM"      shown by Type; valid year 1753-9999 (E/200820)
 //            and month 1-12 (E/100002)
 //   Year     "YYYY"        shown by Type (types 4, 5: year - 1911)
-//   Percent  a fraction    shown "12.50%"; typed "12.5%" -> 0.125
+//   Percent  a fraction    shown "12.50%"; typed "12.5%" -> 0.125, typed
+//            text that is no number (the empty mask included) -> 0
 //   Second   integer seconds, shown hhhh:mm:ss with "-" when negative;
 //            an entry that is no duration gives E/100187
 //   DateTime a date-time field or 17 digits, shown date by Type and

@@ -598,6 +598,12 @@ bool TfrmBase::IsNumericKey(const TField* field) {
   }
 }
 
+TDataSource* TfrmBase::BoundSource(const TComponent& component, AnsiString& field) {
+  TDataSource* source = DataSourceOf(component);
+  field = source ? StrPropOf(component, "DataField") : AnsiString();
+  return source;
+}
+
 AnsiString TfrmBase::QuotedText(const AnsiString& text) { return "'" + platform::StringReplaceAll(text, "'", "''") + "'"; }
 
 AnsiString TfrmBase::MainKeyCondition(const AnsiString& numberField, const AnsiString& number) const {
@@ -622,6 +628,65 @@ bool TfrmBase::OpenColourDataForKey() {
   return OpenColourData(MainWhere, AnsiString());
 }
 
+bool TfrmBase::CurrentKey(AnsiString& names, Variant& values, const AnsiString& numberField,
+                          const AnsiString& number) const {
+  names = AnsiString();
+  values = Variant();
+  TdmBase* dm = BaseModule();
+  TClientDataSet* ds = dm ? dm->cdsMain : nullptr;
+  if (!ds || !ds->Active() || ds->IsEmpty() || ds->State() != TDataSetState::dsBrowse) return false;
+  std::vector<Variant> parts;
+  for (const AnsiString& name : TdmBase::KeyEntries(dm->MainKeyFields)) {
+    TField* f = ds->FindField(name);
+    if (!f) continue;
+    names += (names.IsEmpty() ? "" : ";") + name;
+    const bool renumbered = !number.IsEmpty() && platform::SameText(name, numberField);
+    parts.push_back(renumbered ? Variant(number) : f->Value());
+  }
+  if (parts.empty()) return false;
+  values = parts.size() == 1 ? parts[0] : platform::VarArrayOf(parts);
+  return true;
+}
+
+bool TfrmBase::ReopenWithCurrent(const AnsiString& where, const AnsiString& order, const AnsiString& numberField,
+                                 const AnsiString& number) {
+  TClientDataSet* ds = MainDataSet();
+  if (!ds) return false;
+  AnsiString names;
+  Variant values;
+  const AnsiString key = CurrentKey(names, values, numberField, number) ? MainKeyCondition(numberField, number)
+                                                                          : AnsiString();
+  // A list of every record, or of none (an add's empty set), needs no
+  // "or": the one holds the record already, the other becomes it.
+  const AnsiString trimmed = platform::Trim(where);
+  AnsiString condition = where;
+  if (!key.IsEmpty()) {
+    if (trimmed == "1=2") condition = key;
+    else if (!trimmed.IsEmpty() && !platform::SameText(trimmed, "All") && trimmed != "1=1")
+      condition = "(" + where + ") or (" + key + ")";
+  }
+  platform::TScreenCursor wait;
+  const bool opened = OpenMainData(ds, condition, order);
+  MainWhere = where;
+  if (opened && !names.IsEmpty()) ds->Locate(names, values);
+  return opened;
+}
+
+void TfrmBase::ShowListAgain(const AnsiString& numberField, const AnsiString& number) {
+  if (!ListLeft) return;
+  ListLeft = false;
+  TClientDataSet* ds = MainDataSet();
+  if (!ds) return;
+  if (ds->Active() && !ds->IsEmpty()) {
+    ReopenWithCurrent(ListWhere, ListOrder, numberField, number);
+  } else {
+    // Nothing was saved: back to the record the user was on.
+    platform::TScreenCursor wait;
+    if (OpenMainData(ds, ListWhere, ListOrder) && !ListPlaceFields.IsEmpty()) ds->Locate(ListPlaceFields, ListPlace);
+  }
+  RecordChanged(ds);
+}
+
 void TfrmBase::Refresh() {
   // The query form's condition once there is a query form; until then the
   // condition the main data set was last opened with.
@@ -634,6 +699,14 @@ bool TfrmBase::DoAdd(bool reset) {
   // A record being edited or inserted is never dropped by a reopen.
   if (Editing()) return false;
   dm->LoadServerDate();
+  // The list the user had comes back when the add ends; a further add
+  // (saving with "keep adding") leaves the same list.
+  if (!ListLeft) {
+    ListWhere = MainWhere;
+    ListOrder = MainOrder;
+    CurrentKey(ListPlaceFields, ListPlace);
+    ListLeft = true;
+  }
   if (!OpenMainData(dm->cdsMain, "1=2", dm->MainKeyFields)) {
     SetEditState(esBrowse);
     return false;
@@ -735,6 +808,8 @@ bool TfrmBase::DoDelete(bool ask) {
       if (Brokers) Brokers->ShowMessageCode("E", "000007");
     }
   }
+  // The server counted the record when the list was opened.
+  if (deleted && dm->TotalRecordCount > 0) --dm->TotalRecordCount;
   SetEditState(esBrowse);
   if (ds) RecordChanged(ds);
   return deleted;
@@ -762,7 +837,10 @@ bool TfrmBase::DoCancel(bool ask) {
   if (OneShot) {
     ReturnValue = Variant();
     if (ds) ds->Close();
+    ListLeft = false;
   }
+  // A cancelled add leaves its empty set: the user's list comes back.
+  ShowListAgain();
   if (ds) RecordChanged(ds);
   return true;
 }

@@ -100,6 +100,13 @@ class TfrmBase : public TfrmRadical, public TDataModuleSite {
   bool KeepOnAdd = true;
   platform::AnsiString MainWhere;          // the main data set's last condition
   platform::AnsiString MainOrder;
+  // The condition and order of the list an add left (it reopens the main
+  // data set empty); ListLeft while that list waits to be shown again.
+  platform::AnsiString ListWhere;
+  platform::AnsiString ListOrder;
+  bool ListLeft = false;
+  platform::AnsiString ListPlaceFields;    // the key of the record the user was on
+  platform::Variant ListPlace;
   // The query form; freed on close when this form owns it.
   platform::TComponentPtr<platform::TCustomForm> QBEForm;
   bool CanAdd = false;
@@ -280,6 +287,29 @@ class TfrmBase : public TfrmRadical, public TDataModuleSite {
   // without an open main data set.
   platform::AnsiString MainKeyCondition(const platform::AnsiString& numberField = platform::AnsiString(),
                                         const platform::AnsiString& number = platform::AnsiString()) const;
+  // The key field names (";"-separated) and values (an array for several)
+  // of the current main record, as Locate takes them; the field
+  // numberField takes number when number is not empty. False while no
+  // record is current or while it is being edited.
+  bool CurrentKey(platform::AnsiString& names, platform::Variant& values,
+                  const platform::AnsiString& numberField = platform::AnsiString(),
+                  const platform::AnsiString& number = platform::AnsiString()) const;
+  // Reopens the main data set on where and order with the current main
+  // record among the rows (its key condition joined with "or"; the field
+  // numberField taking number when number is not empty) and makes that
+  // record current again. MainWhere stays where: the record joins the list
+  // only for this opening.
+  bool ReopenWithCurrent(const platform::AnsiString& where, const platform::AnsiString& order,
+                         const platform::AnsiString& numberField = platform::AnsiString(),
+                         const platform::AnsiString& number = platform::AnsiString());
+  // After an add has ended (saved or cancelled): the list the user had
+  // before it, with the saved record among it and current. Nothing when no
+  // add left the list.
+  void ShowListAgain(const platform::AnsiString& numberField = platform::AnsiString(),
+                     const platform::AnsiString& number = platform::AnsiString());
+  // The data source a data-aware control (of any kind) is bound to, its
+  // DataField in field; null for other components.
+  static platform::TDataSource* BoundSource(const platform::TComponent& component, platform::AnsiString& field);
   // Whether a key field's value stands unquoted in a condition.
   static bool IsNumericKey(const platform::TField* field);
   // A text quoted for a condition, its apostrophes doubled.

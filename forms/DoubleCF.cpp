@@ -557,8 +557,8 @@ void TfrmDouble::Refresh() {
   if (!ds || !ds->Active() || Editing()) return;
   platform::TScreenCursor wait;
   if (!RefreshByKey) {
-    const AnsiString where = MainKeyCondition();
-    if (!where.IsEmpty()) OpenMainData(ds, where, AnsiString());
+    // The saved document is read again, the list the user had kept around it.
+    ReopenWithCurrent(MainWhere, MainOrder);
     RefreshByKey = true;
   } else {
     const AnsiString order = MainOrder;
@@ -710,11 +710,9 @@ bool TfrmDouble::DoSave() {
         // on).
         RefreshByKey = false;
         SetEditState(esBrowse);
-        if (renumbered) {
-          const AnsiString where = MainKeyCondition(dm->AutoNumberField, AssignedNumber);
-          platform::TScreenCursor wait;
-          if (!where.IsEmpty()) OpenMainData(ds, where, AnsiString());
-        }
+        // The list the user had, with the saved document (by the number it
+        // received) among it.
+        if (inserting) ShowListAgain(renumbered ? dm->AutoNumberField : AnsiString(), renumbered ? AssignedNumber : AnsiString());
         RecordChanged(ds);
       }
       ApplyRights();

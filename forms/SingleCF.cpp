@@ -287,6 +287,15 @@ void TfrmSingle::pgHeadChanging(TObject*, bool& allowChange) {
   if (pgHead) PreviousPage = pgHead->ActivePage();
 }
 
+void TfrmSingle::ShowHeadPage(int index) {
+  if (!pgHead || index < 0 || index >= pgHead->PageCount()) return;
+  // As a choice of the user's: what the page's change does (the body shown
+  // or hidden, the counters) follows the page.
+  PreviousPage = pgHead->ActivePage();
+  pgHead->SetActivePageIndex(index);
+  pgHeadChange(pgHead);
+}
+
 void TfrmSingle::pgHeadChange(TObject*) {
   if (!pgHead) return;
   TTabSheet* page = pgHead->ActivePage();
@@ -330,13 +339,16 @@ void TfrmSingle::UpdateBatchCommands() {
 void TfrmSingle::ShowEditState(int kind) {
   const bool editing = kind != 1;
   TdmSingle* dm = SingleModule();
-  // Key fields cannot change while an existing record is edited.
+  // Key fields cannot change while an existing record is edited, through
+  // whichever kind of data-aware control shows them.
   if (dm && dm->dsMain) {
+    const std::vector<AnsiString> keys = TdmBase::KeyEntries(dm->MainKeyFields);
     for (int i = 0; i < ComponentCount(); ++i) {
-      auto* e = dynamic_cast<platform::TDBEdit*>(Components(i));
-      if (!e || !e->Field()) continue;
-      const AnsiString keys = "," + platform::UpperCase(dm->MainKeyFields) + ",";
-      if (keys.Pos("," + platform::UpperCase(e->DataField()) + ",")) e->SetEnabled(kind != 2);
+      auto* c = dynamic_cast<platform::TWinControl*>(Components(i));
+      AnsiString field;
+      if (!c || BoundSource(*c, field) != dm->dsMain || field.IsEmpty()) continue;
+      for (const AnsiString& key : keys)
+        if (platform::SameText(key, field)) c->SetEnabled(kind != 2);
     }
   }
   if (pgHead) {
@@ -413,7 +425,7 @@ bool TfrmSingle::DoQuery() {
   // The query form belongs to a later layer: the records found stay, the
   // browse page shows them.
   NotAvailable("查询窗口");
-  if (pgHead && tbsBrowse && EditState == esBrowse) pgHead->SetActivePage(tbsBrowse);
+  if (tbsBrowse && EditState == esBrowse) ShowHeadPage(tbsBrowse->PageIndex());
   if (gdHead && gdHead->CanFocus()) SetActiveControl(gdHead);
   return false;
 }
@@ -503,8 +515,6 @@ bool TfrmSingle::DoSave() {
       result = false;
     }
     if (result) {
-      AnsiString where;
-      const bool located = numbered && dm->KeyWhere(where);
       if (OneShot) {
         SetReturnRecord();
         SetEditState(esBrowse);
@@ -514,8 +524,9 @@ bool TfrmSingle::DoSave() {
         DoAdd(false);
       } else {
         SetEditState(esBrowse);
-        // A numbered record is shown again with the number it received.
-        if (located) OpenMainData(ds, where, AnsiString());
+        // The list the user had, with the saved record (by the number it
+        // received) among it.
+        if (inserting) ShowListAgain(numbered ? dm->AutoNumberField : AnsiString(), numbered ? dm->AssignedNumber : AnsiString());
         RecordChanged(ds);
       }
     } else {
@@ -621,22 +632,21 @@ void TfrmSingle::FormKeyDown(TObject* sender, Word& key, platform::TShiftState s
       } else {
         for (int i = browse - 1; i > 0; --i)
           if (pgHead->Pages(i)->TabVisible()) {
-            pgHead->SetActivePageIndex(i);
+            ShowHeadPage(i);
             break;
           }
       }
     } else if (!editing || active != browse - 1) {
       pgHead->SelectNextPage(true);
     } else {
-      pgHead->SetActivePageIndex(0);
+      ShowHeadPage(0);
     }
     key = 0;
     return;
   }
   if (key == platform::VK_RETURN && shift.Empty() && gdHead && ActiveControl() == gdHead && pgHead &&
       pgHead->ActivePage() == tbsBrowse) {
-    pgHead->SetActivePageIndex(0);
-    pgHeadChange(pgHead);
+    ShowHeadPage(0);
     key = 0;
     return;
   }
@@ -737,7 +747,7 @@ int TfrmSingle::SelectedCount() const { return gdHead ? gdHead->SelectedRows().C
 
 void TfrmSingle::gdHeadDblClick(TObject*) {
   if (OnSelectColumn()) ToggleSelection();
-  else if (pgHead && pgHead->PageCount() > 0) pgHead->SetActivePageIndex(0);
+  else ShowHeadPage(0);
 }
 
 void TfrmSingle::gdHeadKeyDown(TObject*, Word& key, platform::TShiftState) {
@@ -755,6 +765,8 @@ void TfrmSingle::gdHeadTitleClick(platform::TColumn* column) {
   TdmSingle* dm = SingleModule();
   if (!dm || !column || !column->Field() || column->Field() == dm->MultiSelectedField.get()) return;
   dm->SortByField(column->Field()->FieldName());
+  // The current record keeps its place in a new order: its number changes.
+  RecordChanged(MainDataSet());
 }
 
 void TfrmSingle::gdHeadCalcTitleImage(TObject*, TField* field, int& image) {
@@ -773,7 +785,7 @@ void TfrmSingle::gdHeadCalcTitleAttributes(TObject*, TField* field, platform::TF
 void TfrmSingle::miBBSelectAllClick(TObject*) {
   TClientDataSet* ds = MainDataSet();
   if (!gdHead || !ds || !ds->Active()) return;
-  if (pgHead && tbsBrowse) pgHead->SetActivePage(tbsBrowse);
+  if (tbsBrowse) ShowHeadPage(tbsBrowse->PageIndex());
   const bool fetch = ds->FetchOnDemand();
   ds->SetFetchOnDemand(false);
   try {

@@ -100,6 +100,9 @@ class TfrmSingle : public TfrmBase, public TSingleModuleSite {
 
   // --- virtual operations ---
   virtual void pgHeadChange(platform::TObject* sender);
+  // Activates the header page index and runs pgHeadChange, as a page the
+  // user chose does.
+  void ShowHeadPage(int index);
   // The main data set's field when table is the master table; else null.
   virtual platform::TField* FindMasterField(const platform::AnsiString& table, const platform::AnsiString& field);
   virtual void UpdateBatchCommands();

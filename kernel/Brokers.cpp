@@ -145,7 +145,7 @@ AnsiString TBrokers::GetSysParam(const AnsiString& name) const {
 
 int TBrokers::MaxRecordCount() const {
   int count = 0;
-  if (!TryStrToInt(Trim(UserInfo.Values("MAX_RECORD")), count) || count < 0) return 0;
+  if (!TryStrToInt(Trim(UserInfo.Values("MAX_RECORD")), count)) return 0;
   return std::min(count, 40);
 }
 

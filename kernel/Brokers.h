@@ -121,8 +121,8 @@ class TBrokers : public platform::TComponent {
   platform::AnsiString GetPrintProgram() const { return PrintProgram; }
   // Attribute 2 + ";" + attribute 3.
   platform::AnsiString GetProgramAttr23() const { return ProgramAttr2 + ";" + ProgramAttr3; }
-  // "MAX_RECORD" of UserInfo: 0 when absent, not a number or negative;
-  // at most 40.
+  // "MAX_RECORD" of UserInfo: 0 when absent or not a number; at most 40. A
+  // negative number stays as it is (-1: all records).
   int MaxRecordCount() const;
 
   // --- messages ---

@@ -76,7 +76,10 @@ class TCodeConverter : public platform::TComponent {
   // Kind 1 or 2 converts text: a String or OleStr becomes the converted
   // String; a variant array (of any dimensions) is converted element by
   // element, nested arrays likewise. Other values (Empty, Null, numbers,
-  // dates, objects, arrays of a fixed element type) come back unchanged.
+  // dates, objects, arrays of a fixed element type) come back unchanged:
+  // a number turned into text would reach the server's conditions and
+  // look-up parameters as text, where a numeric column does not compare
+  // with it, and a date would take one display format.
   // Raises ETranslatorError when the library fails.
   platform::Variant ConvertValue(int kind, const platform::Variant& value) const;
   platform::AnsiString ConvertText(int kind, const platform::AnsiString& text) const;

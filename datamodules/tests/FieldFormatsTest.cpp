@@ -191,7 +191,8 @@ TEST_F(FieldFormatsTest, TypedTextsAreStoredInTheStoredFormats) {
   F("PC").SetText("12.5%");
   EXPECT_EQ(F("PC").DisplayText(), AnsiString("12.50%"));
   F("PC").SetText("   .  %");
-  EXPECT_TRUE(F("PC").IsNull());
+  EXPECT_FALSE(F("PC").IsNull());
+  EXPECT_DOUBLE_EQ(F("PC").AsFloat(), 0) << "the empty mask stores 0";
 }
 
 // A refused value shows its coded message, aborts silently and leaves the
@@ -257,6 +258,19 @@ TEST_F(FieldFormatsTest, InvalidValuesAreRefusedWithTheirCodedMessage) {
       EXPECT_NE(field.AsString(), before) << what;
     }
   }
+
+  // Under the date's picture a text with letters in it (pasted, say) gets
+  // the date's own message, not the picture's.
+  Use(1, "/");
+  dm_->cdsTest->SetValidateWithMask(true);
+  AnsiString mask;
+  dm_->DateFieldEditMask(mask);
+  F("DT").SetEditMask(mask);
+  ScopedDialogScript script(FailTest());
+  script.Answer("OK");
+  EXPECT_THROW(F("DT").SetText("2026/ab/01"), EAbort);
+  ASSERT_EQ(script.Shown().size(), 1u);
+  EXPECT_EQ(script.Shown()[0].Text.Pos("E/000005"), 1u) << script.Shown()[0].Text.ToUtf8();
 }
 
 TEST_F(FieldFormatsTest, ValidationRunsOnlyWhileEditingAndForValues) {

@@ -132,7 +132,9 @@ TEST_F(ServerModuleTest, PacketSizeFollowsMaxRecord) {
   struct Case {
     const char* maxRecord;  // nullptr: missing
     int packet;
-  } cases[] = {{"100", 40}, {"25", 25}, {"40", 40}, {"1", 1}, {nullptr, 20}, {"", 20}, {"many", 20}, {"0", 20}};
+    int rows;  // in the first packet
+  } cases[] = {{"100", 40, 40}, {"25", 25, 25}, {"40", 40, 40},   {"1", 1, 1},    {nullptr, 20, 20},
+               {"", 20, 20},    {"many", 20, 20}, {"0", 20, 20}, {"-1", -1, 40}};
   for (const auto& c : cases) {
     dm_->cdsMain->Close();
     const int at = brokers_->UserInfo.IndexOfName("MAX_RECORD");
@@ -140,7 +142,7 @@ TEST_F(ServerModuleTest, PacketSizeFollowsMaxRecord) {
     if (c.maxRecord) brokers_->UserInfo.Add(AnsiString("MAX_RECORD=") + c.maxRecord);
     ASSERT_TRUE(dm_->AfterConnectHook()) << (c.maxRecord ? c.maxRecord : "missing");
     EXPECT_EQ(dm_->cdsMain->PacketRecords(), c.packet) << (c.maxRecord ? c.maxRecord : "missing");
-    EXPECT_EQ(dm_->cdsMain->RecordCount(), c.packet) << "the first packet holds rows";
+    EXPECT_EQ(dm_->cdsMain->RecordCount(), c.rows) << "the first packet holds rows";
   }
 }
 

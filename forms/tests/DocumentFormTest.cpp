@@ -5,6 +5,7 @@
 // (TfrmDoc01Single). Keys and typing go through the render interface;
 // coded-message dialogs are answered by script; what a save wrote is read
 // back from the database.
+#include <functional>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -292,6 +293,41 @@ TEST_P(DocumentForm, OpensWithHeaderPagesBodyAndACleanLayout) {
   for (const platform::TLayoutProblem& problem : platform::CheckLayout(*single)) ADD_FAILURE() << problem;
 }
 
+TEST_P(DocumentForm, TheBodyFollowsThePageWhicheverCommandChangesIt) {
+  TfrmDoc01* form = OpenDocuments();
+  ASSERT_NE(form, nullptr);
+  const struct {
+    const char* name;
+    std::function<void()> command;
+    int page;
+    bool body;  // the body part shown
+    bool told = false;  // a message answered on the way
+  } steps[] = {
+      {"select all", [&] { form->miBBSelectAllClick(nullptr); }, 3, false},
+      {"double click on a document", [&] {
+         form->gdHead->SetSelectedField(&Main().FieldByName("TH003"));
+         form->gdHeadDblClick(nullptr);
+       }, 0, true},
+      {"query (not in this program: said, browse page)", [&] { form->DoQuery(); }, 3, false, true},
+      {"Enter on the browse grid", [&] {
+         ASSERT_TRUE(Focus("gdHead"));
+         ASSERT_TRUE(Key(platform::VK_RETURN));
+       }, 0, true},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    {
+      auto script = Script();
+      if (step.told) script.Answer("OK");
+      step.command();
+    }
+    TTestRenderer::Round();
+    EXPECT_EQ(form->pgHead->ActivePageIndex(), step.page);
+    EXPECT_EQ(form->pgBody->Visible(), step.body);
+    EXPECT_EQ(form->pgHead->Align(), step.body ? platform::alTop : platform::alClient);
+  }
+}
+
 TEST_P(DocumentForm, F5AddsADocumentWhoseRowsAreSavedWithItInOneApply) {
   OpenDocuments()->KeepOnAdd = false;
   ASSERT_NO_FATAL_FAILURE(EnterDocument("A001", "two rows", {{"bolt", "3"}, {"nut", "4"}}));
@@ -414,8 +450,9 @@ TEST_P(DocumentForm, AServerNumberedDocumentIsShownUnderItsNewNumber) {
                   "WHERE H.TH001 = '0003'"),
               "numbered|0001|bolt");
     EXPECT_EQ(Rows("DOCTH WHERE TH001 = '0009'"), 0);
-    // The browse shows the document under the number it received.
-    EXPECT_EQ(Main().RecordCount(), 1);
+    // The browse shows the document under the number it received, among
+    // the documents the user had.
+    EXPECT_EQ(Main().RecordCount(), 3);
     EXPECT_EQ(Text("TH001"), AnsiString("0003"));
     EXPECT_EQ(Body().RecordCount(), 1);
     EXPECT_EQ(Body().FieldByName("TH001").AsString(), AnsiString("0003"));
@@ -850,17 +887,78 @@ TEST_P(DocumentForm, RefreshPagesFromTheCurrentDocumentWithinTheOpenCondition) {
   EXPECT_NE(condition.Pos("(DOCTH.TH003 = 'first' or DOCTH.TH003 = 'third')"), 0u) << condition;
   EXPECT_EQ(condition.Pos("DOCTH.TH001>='0003' and "), 1u) << condition;
 
-  // Right after a save the document alone is read again; then paging goes on.
+  // Right after a save the document is read again, the list around it;
+  // then paging goes on.
   ASSERT_TRUE(Key(VK_F7));
   ASSERT_TRUE(Key(platform::VK_TAB, kCtrl));
   ASSERT_TRUE(Type("edTH003", u8"third again"));
   ASSERT_TRUE(Key(VK_F12));
   ASSERT_EQ(form->EditState, esBrowse);
   EXPECT_FALSE(form->RefreshByKey);
+  Row("UPDATE DOCTH SET TH003 = 'third, elsewhere' WHERE TH001 = '0003'");
   form->btnReFreshClick(nullptr);
   EXPECT_TRUE(form->RefreshByKey);
-  EXPECT_EQ(Main().RecordCount(), 1);
-  EXPECT_EQ(Text("TH003"), AnsiString("third again"));
+  EXPECT_EQ(Main().RecordCount(), 2) << "what the user's condition finds";
+  EXPECT_EQ(Text("TH003"), AnsiString("third, elsewhere"));
+}
+
+TEST_P(DocumentForm, LeavingAnAddShowsTheListTheUserHadWithRightCounters) {
+  const struct {
+    const char* name;
+    bool single;   // the single-table form
+    bool save;     // saved (else cancelled with Esc and OK)
+    int rows;      // in the browse list afterwards
+    const char* current;
+    const char* counter;
+  } cases[] = {
+      {"document saved", false, true, 3, "A001", "3/3"},
+      {"document cancelled", false, false, 2, "0002", "2/2"},
+      {"single form, record saved", true, true, 3, "A001", "3/3"},
+      {"single form, record cancelled", true, false, 2, "0002", "2/2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.single) Open<TfrmDoc01Single>();
+    else OpenDocuments();
+    form_->KeepOnAdd = false;
+    form_->miNextClick(nullptr);
+    ASSERT_EQ(Text("TH001"), AnsiString("0002"));
+    ASSERT_TRUE(Key(VK_F5));
+    ASSERT_TRUE(Type("edTH001", u8"A001"));
+    ASSERT_TRUE(Type("edTH002", u8"20251211"));
+    if (c.save) {
+      ASSERT_TRUE(Key(VK_F12));
+    } else {
+      auto script = Script();
+      script.Answer("OK");
+      ASSERT_TRUE(Key(platform::VK_ESCAPE));
+    }
+    ASSERT_EQ(form_->EditState, esBrowse);
+    EXPECT_EQ(Main().RecordCount(), c.rows);
+    EXPECT_EQ(Text("TH001"), AnsiString(c.current));
+    EXPECT_EQ(Panel(3), AnsiString(c.counter));
+    Row("DELETE FROM DOCTD WHERE TH001 = 'A001'");
+    Row("DELETE FROM DOCTH WHERE TH001 = 'A001'");
+  }
+
+  // A delete counts one fewer; a new order numbers the current one anew.
+  TfrmDoc01* form = OpenDocuments();
+  form->miNextClick(nullptr);
+  {
+    auto script = Script();
+    script.Answer("OK");
+    ASSERT_TRUE(form->DoDelete(true));
+  }
+  EXPECT_EQ(Panel(3), AnsiString("1/1"));
+  Row("INSERT INTO DOCTH (TH001, TH002, TH003, FLAG) VALUES ('0003', '20251103', 'alpha', 1)");
+  form->btnReFreshClick(nullptr);
+  ASSERT_EQ(Panel(3), AnsiString("1/2"));
+  ASSERT_TRUE(form->pgHead->UserSelectPage(3));
+  for (std::size_t i = 0; i < form->gdHead->VisibleColumns().size(); ++i)
+    if (form->gdHead->VisibleColumns()[i]->FieldName() == AnsiString("TH003")) form->gdHead->CellClick(static_cast<int>(i), -1);
+  TTestRenderer::Round();
+  EXPECT_EQ(Text("TH001"), AnsiString("0001"));
+  EXPECT_EQ(Panel(3), AnsiString("2/2")) << "alpha comes first now";
 }
 
 TEST_P(DocumentForm, TheSelectColumnMarksDocumentsForBatchCommands) {

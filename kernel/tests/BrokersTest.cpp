@@ -390,7 +390,7 @@ TEST_F(BrokersTest, MaxRecordCountIsCappedAt40) {
     const char* line;
     int expected;
   } cases[] = {{"MAX_RECORD=100", 40}, {"MAX_RECORD=7", 7},   {nullptr, 0},          {"MAX_RECORD=abc", 0},
-               {"MAX_RECORD=40", 40},  {"MAX_RECORD=-3", 0}, {"MAX_RECORD= 12 ", 12}};
+               {"MAX_RECORD=40", 40},  {"MAX_RECORD=-1", -1}, {"MAX_RECORD= 12 ", 12}};
   for (const auto& c : cases) {
     brokers->UserInfo.Clear();
     if (c.line) brokers->UserInfo.Add(c.line);

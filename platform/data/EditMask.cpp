@@ -97,6 +97,12 @@ bool TEditMask::Accepts(const Position& p, std::string_view ch) const {
   return false;
 }
 
+bool TEditMask::Admits(std::string_view ch) const {
+  for (const Position& p : positions_)
+    if (Accepts(p, ch)) return true;
+  return false;
+}
+
 bool TEditMask::IsBlank(const AnsiString& maskedText) const {
   std::vector<std::string_view> chars = Characters(maskedText);
   for (std::size_t i = 0; i < chars.size(); ++i) {

@@ -46,6 +46,9 @@ class TEditMask {
   // The text without its literals (what is stored when literals are not
   // kept), from a masked text.
   AnsiString StripLiterals(const AnsiString& maskedText) const;
+  // Whether a typed character (one, or a double-byte pair) can stand
+  // anywhere in the picture: a literal of it, or fit for a position.
+  bool Admits(std::string_view ch) const;
 
  private:
   enum class Kind { Literal, Digit, DigitOpt, DigitSign, Letter, LetterOpt, AlnumReq, AlnumOpt, AnyReq, AnyOpt };

@@ -231,7 +231,9 @@ AnsiString TField::Text() const {
 
 void TField::SetText(const AnsiString& text) {
   if (!dataSet_) DatabaseError("Field '" + DisplayName() + "' has no dataset");
-  if (!editMask_.IsEmpty()) {
+  // A field with its own OnSetText reads the text itself and refuses it
+  // with its own message.
+  if (!editMask_.IsEmpty() && !OnSetText) {
     auto* client = dynamic_cast<TClientDataSet*>(dataSet_);
     if (client && client->ValidateWithMask()) {
       TEditMask mask(editMask_);

@@ -141,6 +141,9 @@ class TField : public TComponent {
   AnsiString Text() const;
   // The user's text: a text longer than TypedTextLimit is refused, never
   // cut (AsString, the program's assignment, cuts as the class library does).
+  // A text the edit mask does not fit is refused (data sets that validate
+  // with masks) unless OnSetText reads it: that handler refuses with its
+  // own message.
   void SetText(const AnsiString& text);
   // The most bytes a user's text may hold: the size of a text field whose
   // text is stored as typed (no OnSetText, no edit mask); 0 for no limit.

@@ -211,28 +211,60 @@ TEST_F(DBChoice, TextTypedIntoTheComboBoxIsWrittenOnExitOrPost) {
   EXPECT_FALSE(combo->UserEnterText("First"));
 }
 
-TEST_F(DBChoice, ComboBoxKeys) {
+TEST_F(DBChoice, ComboBoxKeysStepThroughTheItemsAndTheFieldTakesTheOneLeftOn) {
   combo->SetStyle(csDropDownList);
+  combo->SetDropDownCount(2);
   combo->SetFocus();
+  // The field refuses the middle item: stepping over it is no choice.
+  FieldAction validate{[&](TField* f) {
+    if (f->NewValue() == Variant("0002")) throw EConvertError("'0002' is taken");
+  }};
+  Kind().OnValidate = validate.Bind();
+  int selected = 0;
+  Action<TNotifyEvent, TObject*> select{[&](TObject*) { ++selected; }};
+  combo->OnSelect = select.Bind();
   struct Case {
     const char* name;
     std::function<void()> press;
-    const char* value;
+    const char* shown;  // the box's value; the field keeps "0002" meanwhile
   };
   const std::vector<Case> cases = {
-      {"Down chooses the next item", [this] { Key(*combo, VK_DOWN); }, "0003"},
+      {"Home: the first item", [this] { Key(*combo, VK_HOME); }, "0001"},
+      {"Down: the next item, refused or not", [this] { Key(*combo, VK_DOWN); }, "0002"},
+      {"Down again", [this] { Key(*combo, VK_DOWN); }, "0003"},
       {"Down at the last item stays", [this] { Key(*combo, VK_DOWN); }, "0003"},
-      {"Up chooses the previous item", [this] { Key(*combo, VK_UP); }, "0002"},
-      {"a letter chooses the next item it starts", [this] { Type(*combo, "f"); }, "0001"},
-      {"Delete without AllowClearKey keeps the value", [this] { Key(*combo, VK_DELETE); }, "0001"},
-      {"Delete with AllowClearKey empties it", [this] { combo->SetAllowClearKey(true); Key(*combo, VK_DELETE); }, ""},
+      {"Up", [this] { Key(*combo, VK_UP); }, "0002"},
+      {"Page Up: a list's height, not past the first", [this] { Key(*combo, VK_PRIOR); }, "0001"},
+      {"Page Down", [this] { Key(*combo, VK_NEXT); }, "0003"},
+      {"a letter: the next item it starts", [this] { Type(*combo, "f"); }, "0001"},
+      {"End: the last item", [this] { Key(*combo, VK_END); }, "0003"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     c.press();
-    EXPECT_EQ(Str(Kind().AsString()), c.value);
-    EXPECT_EQ(Str(combo->Value()), c.value);
+    EXPECT_EQ(Str(combo->Value()), c.shown);
+    EXPECT_EQ(Str(Kind().AsString()), "0002");
   }
+  EXPECT_EQ(cds.State(), TDataSetState::dsEdit);
+  EXPECT_EQ(selected, 8) << "one selection per step that moved";
+  other->SetFocus();
+  EXPECT_EQ(Str(Kind().AsString()), "0003") << "taken when the box is left";
+
+  // Left on the refused item: the message goes on, the box keeps it and the
+  // focus.
+  combo->SetFocus();
+  Key(*combo, VK_UP);
+  EXPECT_ANY_THROW(other->SetFocus());
+  EXPECT_EQ(Str(combo->Value()), "0002");
+  EXPECT_TRUE(combo->Focused());
+  Kind().OnValidate = TFieldNotifyEvent();
+  cds.Cancel();
+  // Delete clears only with AllowClearKey, at once.
+  Key(*combo, VK_DELETE);
+  EXPECT_EQ(Str(Kind().AsString()), "0002");
+  combo->SetAllowClearKey(true);
+  Key(*combo, VK_DELETE);
+  EXPECT_EQ(Str(Kind().AsString()), "");
 }
 
 TEST_F(DBChoice, ReadOnlyBoxOrFieldRefusesInput) {

@@ -234,7 +234,9 @@ TEST_F(DBControls, TextFromTheRendererIsEnteredAsTyping) {
 
 // A field with an entry picture takes what a plain edit typed without the
 // picture's literals laid into the picture; text that fits neither way is
-// refused by the picture check with the text as typed.
+// refused by the picture check with the text as typed, unless the field
+// reads its text itself (OnSetText, which refuses with its own message).
+// Typing puts no character in that the picture has no place for.
 TEST_F(DBControls, TextTypedWithoutThePicturesLiteralsIsLaidIntoIt) {
   cds.SetValidateWithMask(true);
   Name().SetEditMask("9999/99/99;1; ");
@@ -242,20 +244,34 @@ TEST_F(DBControls, TextTypedWithoutThePicturesLiteralsIsLaidIntoIt) {
     const char* typed;
     const char* written;  // "" refused
   } cases[] = {{"20260410", "2026/04/10"}, {"2026/04/10", "2026/04/10"}, {"2026410", ""}, {"abcdefgh", ""}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.typed);
-    setTexts.clear();
-    edit->SetFocus();
-    edit->EnterText(c.typed);
-    if (*c.written) {
-      other->SetFocus();
-      EXPECT_EQ(setTexts, (std::vector<std::string>{c.written}));
-    } else {
-      EXPECT_THROW(other->SetFocus(), EDatabaseError);
-      EXPECT_TRUE(setTexts.empty());
+  for (bool ownReader : {true, false}) {
+    Name().OnSetText = ownReader ? setText.Bind() : TFieldSetTextEvent();
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.typed) + (ownReader ? ", own reader" : ""));
+      setTexts.clear();
+      edit->SetFocus();
+      edit->EnterText(c.typed);
+      if (*c.written) {
+        other->SetFocus();
+        EXPECT_EQ(Str(Name().AsString()), c.written);
+      } else if (ownReader) {
+        other->SetFocus();
+        EXPECT_EQ(setTexts, (std::vector<std::string>{c.typed})) << "the field's reader judges it";
+      } else {
+        EXPECT_THROW(other->SetFocus(), EDatabaseError);
+      }
+      cds.Cancel();
     }
-    cds.Cancel();
   }
+
+  edit->SetFocus();
+  edit->EnterText("");
+  for (char typed : std::string("2a0!2/6")) {
+    char key = typed;
+    edit->KeyPress(key);
+  }
+  EXPECT_EQ(Str(edit->Text()), "202/6") << "no letter or sign where the picture takes digits";
+  cds.Cancel();
 }
 
 TEST_F(DBControls, RefusedValueKeepsTextAndFocus) {

@@ -112,6 +112,17 @@ void TDBEdit::KeyPress(char& key) {
     key = 0;
     return;
   }
+  // A character the field's picture has no place for (a letter in a date)
+  // is not typed.
+  if (byte > 0x20 && byte < 0x80 && !TEdit::ReadOnly()) {
+    if (TField* field = link_.Field(); field && !field->EditMask().IsEmpty()) {
+      const char typed = key;
+      if (!TEditMask(field->EditMask()).Admits(std::string_view(&typed, 1))) {
+        key = 0;
+        return;
+      }
+    }
+  }
   const AnsiString before = Text();
   TEdit::KeyPress(key);
   NoteChange(before);

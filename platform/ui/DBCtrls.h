@@ -8,7 +8,9 @@
 //
 // TDBEdit shows the field's DisplayText, and its Text while it has the
 // focus and the record is edited. It takes no more bytes than the field's
-// TypedTextLimit (its MaxLength follows the field when that is smaller). What the user types first puts the data
+// TypedTextLimit (its MaxLength follows the field when that is smaller),
+// and no character the field's edit mask has no place for (a letter in a
+// date's picture). What the user types first puts the data
 // set into edit (when the data source's AutoEdit allows it; otherwise the
 // key is refused). The text reaches the field through TField::SetText, so
 // OnSetText, the edit mask and OnValidate run, when the edit loses the
@@ -32,13 +34,16 @@
 // after it (Value, StoredItem); an item without a tab is both. Without
 // MapList the item is both. A value that no item holds leaves no
 // selection; a csDropDown box then shows the value itself, a
-// csDropDownList box nothing. A choice from the list (UserSelect, the
-// arrow keys, a typed letter in csDropDownList style selecting the next
-// item whose shown text starts with it) puts the data set into edit
-// (AutoEdit) and writes the stored value through TField::SetText at once;
-// OnSelect (else OnChange) runs afterwards, so it sees the new value. A
-// value the field refuses leaves the box as it was and the exception goes
-// on. Text typed into a csDropDown box is written like a TDBEdit's: when
+// csDropDownList box nothing. A choice from the list (UserSelect) puts the
+// data set into edit (AutoEdit) and writes the stored value through
+// TField::SetText at once; OnSelect (else OnChange) runs afterwards, so it
+// sees the new value. A value the field refuses leaves the box as it was
+// and the exception goes on. Stepping through the items by keyboard (Up,
+// Down, Page Up, Page Down, Home, End; a typed letter in csDropDownList
+// style selecting the next item whose shown text starts with it) enters
+// edit and shows the item, and OnSelect (else OnChange) runs; the field
+// takes it, with its checks, when the box loses the focus or the record is
+// posted, so a step over an item the field would refuse is no choice. Text typed into a csDropDown box is written like a TDBEdit's: when
 // the box loses the focus and when the record is posted (a refused value
 // keeps the text and the focus). Delete empties a csDropDownList box's
 // field only with AllowClearKey. The box refuses input when ReadOnly is
@@ -191,7 +196,8 @@ class TDBComboBox : public TComboBox {
   // The user's choice and typing; false when refused or dropped.
   bool UserSelect(int index) override;
   bool UserEnterText(const AnsiString& text) override;
-  // Up and Down choose the neighbouring item; Delete clears (AllowClearKey).
+  // Up, Down, Page Up, Page Down, Home and End step through the items;
+  // Delete clears (AllowClearKey).
   void KeyDown(Word& key, TShiftState shift) override;
   void KeyPress(char& key) override;
   void DoExit() override;
@@ -206,6 +212,9 @@ class TDBComboBox : public TComboBox {
   // Writes value through the field at once, entering edit first; false
   // when refused.
   bool Choose(const AnsiString& value);
+  // Shows item index, entering edit; the field takes it when the box is
+  // left or the record posted. False when the box refuses input.
+  bool Step(int index);
 
   TFieldDataLink link_;
   bool readOnly_ = false;

@@ -1,4 +1,6 @@
 // TDBComboBox: a combo box that shows and writes one field (DBCtrls.h).
+#include <algorithm>
+
 #include "platform/CodePage.h"
 #include "platform/ui/ClassBuilder.h"
 #include "platform/ui/DBCtrls.h"
@@ -154,13 +156,48 @@ bool TDBComboBox::UserEnterText(const AnsiString& text) {
   return true;
 }
 
+bool TDBComboBox::Step(int index) {
+  if (!Showing() || !EnabledChain()) return false;
+  if (index < 0 || index >= Items()->Count()) return false;
+  if (index == ItemIndex()) return true;
+  if (Refuses() || !link_.Edit()) return false;
+  Show(index, AnsiString());
+  link_.Modified();
+  if (OnSelect) OnSelect(this);
+  else OnChange(this);
+  return true;
+}
+
+namespace {
+
+// The item a moving key leads to from current among count items (-1 for
+// a key that moves nothing): Up and Down one item, Page Up and Page Down a
+// list's height, Home and End the first and the last; within the list.
+int ItemAfterKey(Word key, int current, int count, int page) {
+  if (count <= 0) return -1;
+  int next;
+  switch (key) {
+    case VK_UP: next = current - 1; break;
+    case VK_DOWN: next = current + 1; break;
+    case VK_PRIOR: next = current - page; break;
+    case VK_NEXT: next = current < 0 ? page - 1 : current + page; break;
+    case VK_HOME: return 0;
+    case VK_END: return count - 1;
+    default: return -1;
+  }
+  return std::clamp(next, 0, count - 1);
+}
+
+}  // namespace
+
 void TDBComboBox::KeyDown(Word& key, TShiftState shift) {
-  if (key == VK_UP || key == VK_DOWN) {
+  const bool alt = shift.Contains(ssAlt);
+  const int next = alt ? -1 : ItemAfterKey(key, ItemIndex(), Items()->Count(), std::max(1, DropDownCount()));
+  if (next >= 0 || (!alt && (key == VK_UP || key == VK_DOWN))) {
     TWinControl::KeyDown(key, shift);
     if (key == 0) return;
-    const int next = ItemIndex() + (key == VK_UP ? -1 : 1);
     key = 0;
-    if (next >= 0 && next < Items()->Count()) UserSelect(next);
+    if (next >= 0) Step(next);
     return;
   }
   if (key == VK_DELETE && Style() == csDropDownList) {
@@ -188,7 +225,7 @@ void TDBComboBox::KeyPress(char& key) {
       const int i = ((ItemIndex() < 0 ? -1 : ItemIndex()) + step) % count;
       const AnsiString shown = DisplayItem(i);
       if (!shown.IsEmpty() && UpperCase(shown.SubString(1, 1)) == letter) {
-        UserSelect(i);
+        Step(i);
         return;
       }
     }

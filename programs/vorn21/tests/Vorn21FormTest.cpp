@@ -544,6 +544,8 @@ TEST_P(SlipForm, ASlipIsChangedDeletedAndCancelledAndTheChangeDateCarriedOver) {
   ASSERT_EQ(form_->EditState, esEdit);
   EXPECT_EQ(form_->ActiveControl(), form_->edTE005);
   EXPECT_FALSE(form_->edTE001->Enabled());
+  EXPECT_FALSE(form_->edTE002->Enabled());
+  EXPECT_FALSE(form_->cboTE003->Enabled()) << "a key field chosen from a list is fixed as well";
   Enter(form_->edTE006, u(u8"补登"));
   EXPECT_EQ(form_->EditState, esBrowse);
   EXPECT_EQ(Row(employee, "20260410", "0009", "TE006, MODIFIER"), u(u8"补登") + "|admin");
