@@ -1,7 +1,12 @@
 #include "host/shell/ProgramMenuForm.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "host/shell/FormBuilding.h"
 #include "host/shell/WorkCenter.h"
+#include "platform/FloatFormat.h"
 #include "platform/ProgramController.h"
 #include "platform/ui/ClassBuilder.h"
 #include "platform/ui/Dialogs.h"
@@ -111,10 +116,19 @@ void TProgramMenuForm::ProgramNotified(const AnsiString& code, int notification)
 
 void TProgramMenuForm::ShowOpenPrograms() {
   if (!center_) return;
-  AnsiString text;
+  // Each program once, with how many of its windows are open when more
+  // than one.
+  std::vector<std::pair<AnsiString, int>> open;
   for (const AnsiString& code : center_->OpenPrograms()) {
     if (code.IsEmpty()) continue;
-    text += text.IsEmpty() ? "Open now: " + code : ", " + code;
+    auto found = std::find_if(open.begin(), open.end(), [&](const auto& o) { return o.first == code; });
+    if (found == open.end()) open.emplace_back(code, 1);
+    else ++found->second;
+  }
+  AnsiString text;
+  for (const auto& [code, count] : open) {
+    const AnsiString item = count > 1 ? code + " (" + platform::IntToStr(count) + ")" : code;
+    text += text.IsEmpty() ? "Open now: " + item : ", " + item;
   }
   lblOpen->SetCaption(text);
 }

@@ -59,6 +59,8 @@ TProgramRun::~TProgramRun() {
 
 bool TProgramRun::IsClosed() const { return !controller_ || destroyed_ || controller_->IsClosed(); }
 
+bool TProgramRun::IsOpen() const { return !IsClosed() && !closedHidden_; }
+
 void TProgramRun::Close() {
   if (controller_ && !destroyed_) controller_->CloseForm(0);
 }
@@ -75,6 +77,14 @@ bool TProgramRun::HasUnsavedWork() const {
 }
 
 void TProgramRun::ControllerNotify(int code, platform::TDLLBaseController* controller) {
+  // A form hidden as it closes is closed for the user: its close question
+  // was answered (a caFree form is freed after this; the owner frees one
+  // that only hides).
+  if (code == platform::kNotifyHidden && !notifications_.empty() &&
+      notifications_.back() == platform::kNotifyClosing)
+    closedHidden_ = true;
+  else if (code == platform::kNotifyShown)
+    closedHidden_ = false;
   notifications_.push_back(code);
   if (code == platform::kNotifyDestroying) {
     destroyed_ = true;

@@ -144,11 +144,31 @@ int TWorkCenter::RunProgram(TRunRequest request, AnsiString& message, Variant& r
 
 void TWorkCenter::RunNotified(TProgramRun& run, int code) {
   if (OnProgramNotify) OnProgramNotify(run.ProgramCode(), code);
+  std::weak_ptr<TWorkCenter*> weak = self_;
   if (code == platform::kNotifyDestroying) {
-    std::weak_ptr<TWorkCenter*> weak = self_;
     platform::Application().QueueCall([weak] {
       if (auto self = weak.lock(); self && *self) (*self)->ReleaseClosed();
     });
+  } else if (run.ClosedButKept()) {
+    // A form freed on close is released by a message posted after this
+    // notification; one that is still there after that message only hid
+    // itself and is freed here (its close hook has run).
+    platform::Application().QueueCall([weak] {
+      platform::Application().QueueCall([weak] {
+        if (auto self = weak.lock(); self && *self) (*self)->FreeClosedButKept();
+      });
+    });
+  }
+}
+
+void TWorkCenter::FreeClosedButKept() {
+  for (auto& run : runs_) {
+    if (!run->ClosedButKept()) continue;
+    try {
+      run->CloseWithoutQuery();
+    } catch (const std::exception&) {
+      // A form that raises while it is freed goes with its run below.
+    }
   }
 }
 
@@ -167,13 +187,13 @@ void TWorkCenter::ReleaseClosed() {
 }
 
 int TWorkCenter::OpenCount() const {
-  return static_cast<int>(std::count_if(runs_.begin(), runs_.end(), [](const auto& r) { return !r->IsClosed(); }));
+  return static_cast<int>(std::count_if(runs_.begin(), runs_.end(), [](const auto& r) { return r->IsOpen(); }));
 }
 
 std::vector<AnsiString> TWorkCenter::OpenPrograms() const {
   std::vector<AnsiString> codes;
   for (const auto& r : runs_)
-    if (!r->IsClosed()) codes.push_back(r->ProgramCode());
+    if (r->IsOpen()) codes.push_back(r->ProgramCode());
   return codes;
 }
 
@@ -192,7 +212,7 @@ void TWorkCenter::CloseAll() {
 std::vector<TWorkCenter::TOpenProgram> TWorkCenter::OpenProgramStates() const {
   std::vector<TOpenProgram> states;
   for (const auto& r : runs_) {
-    if (r->IsClosed()) continue;
+    if (!r->IsOpen()) continue;
     TOpenProgram state;
     state.Code = r->ProgramCode();
     if (const TProgramEntry* entry = FindProgram(state.Code)) state.Name = entry->Name;

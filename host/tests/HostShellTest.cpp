@@ -274,6 +274,46 @@ TEST_F(CallingSequenceTest, MenuListsTheProgramsAndRunsSeveralAtOnce) {
   menu->Free();
 }
 
+TEST_F(CallingSequenceTest, AClosedProgramLeavesTheOpenListAlsoWhenItsFormOnlyHides) {
+  platform::TComponentPtr<host::TProgramMenuForm> menu(platform::CreateForm<host::TProgramMenuForm>(nullptr));
+  menu->SetWorkCenter(&center);
+  menu->Show();
+  auto forms = [] {
+    int count = 0;
+    for (int i = 0; i < platform::Screen().FormCount(); ++i)
+      if (platform::Screen().Forms(i)->Name() == "TestProgramForm") ++count;
+    return count;
+  };
+  // Both ways a program's form may close: freed, or only hidden.
+  for (const char* condition : {"", "hide-on-close"}) {
+    SCOPED_TRACE(condition);
+    host::TRunRequest request;
+    request.ProgramCode = "TestPrg";
+    if (*condition) request.Condition = Variant(condition);
+    AnsiString message;
+    Variant result;
+    ASSERT_EQ(Run(request, message, result), host::kRunOk) << message.c_str();
+    ASSERT_EQ(Run(request, message, result), host::kRunOk) << message.c_str();
+    ASSERT_EQ(menu->OpenProgram("TESTTWO", 0), host::kRunOk);
+    EXPECT_EQ(menu->lblOpen->Caption(), AnsiString("Open now: TESTPRG (2), TESTTWO"));
+
+    platform::TCustomForm* first = VisibleForm("TestProgramForm");
+    ASSERT_NE(first, nullptr);
+    first->Close();
+    platform::Application().ProcessMessages();
+    platform::Application().ProcessMessages();
+    EXPECT_EQ(center.OpenCount(), 2);
+    EXPECT_EQ(menu->lblOpen->Caption(), AnsiString("Open now: TESTPRG, TESTTWO"));
+    // The hidden form went with its run (TESTTWO has the same form).
+    EXPECT_EQ(forms(), 2);
+    center.CloseAll();
+    platform::Application().ProcessMessages();
+    EXPECT_EQ(center.OpenCount(), 0);
+    EXPECT_EQ(menu->lblOpen->Caption(), AnsiString());
+  }
+  menu->Free();
+}
+
 TEST_F(CallingSequenceTest, AFormThatRaisesWhileShownIsReportedFromTheMenuWhichStaysUsable) {
   platform::TComponentPtr<host::TProgramMenuForm> menu(platform::CreateForm<host::TProgramMenuForm>(nullptr));
   menu->SetWorkCenter(&center);
