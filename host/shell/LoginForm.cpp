@@ -36,7 +36,8 @@ TLoginForm::TLoginForm(platform::TComponent* owner) : TForm(owner) {
   btnOK->OnClick = platform::TNotifyEvent::Bind<&TLoginForm::btnOKClick>(this);
   btnCancel = Place<TButton>(this, this, "btnCancel", 236, 156, 84, 28, "Cancel");
   btnCancel->SetCancel(true);
-  btnCancel->SetModalResult(platform::mrCancel);
+  btnCancel->OnClick = platform::TNotifyEvent::Bind<&TLoginForm::btnCancelClick>(this);
+  OnCloseQuery = platform::TCloseQueryEvent::Bind<&TLoginForm::FormCloseQuery>(this);
   for (TEdit* edit : {edUser, edCompany, edPassword}) edit->SetTabStop(true);
   btnOK->SetTabStop(true);
   btnCancel->SetTabStop(true);
@@ -49,11 +50,31 @@ void TLoginForm::btnOKClick(platform::TObject*) {
   if (result.Ok) {
     lblStatus->SetCaption("");
     SetModalResult(platform::mrOk);
+    if (OnLoggedIn) OnLoggedIn();
     return;
   }
   edPassword->Clear();
   lblStatus->SetCaption(result.Message);
   platform::MessageDlg(result.Message, platform::mtError, {platform::mbOK});
+}
+
+void TLoginForm::Clear() {
+  for (TEdit* edit : {edUser, edCompany, edPassword}) edit->Clear();
+  lblStatus->SetCaption("");
+  if (Visible() && edUser->CanFocus()) SetActiveControl(edUser);
+}
+
+void TLoginForm::btnCancelClick(platform::TObject*) {
+  if (Modal()) SetModalResult(platform::mrCancel);
+  else Clear();
+}
+
+void TLoginForm::FormCloseQuery(platform::TObject*, bool& canClose) {
+  // Shown beside the others, the login is the host's first screen:
+  // closing it starts it afresh. A modal login ends as any dialog.
+  if (Modal()) return;
+  canClose = false;
+  Clear();
 }
 
 }  // namespace host

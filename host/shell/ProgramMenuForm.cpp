@@ -37,13 +37,19 @@ TProgramMenuForm::TProgramMenuForm(platform::TComponent* owner) : TForm(owner) {
   Place<TLabel>(this, this, "lblPrograms", 16, 16, 300, 20, "Programs");
   lblOpen = Place<TLabel>(this, this, "lblOpen", 16, 140, 480, 20);
   lblStatus = Place<TLabel>(this, this, "lblStatus", 16, 168, 480, 20);
+  btnLogOut = Place<TButton>(this, this, "btnLogOut", 396, 10, 96, 28, "Log out");
+  btnLogOut->SetTabStop(true);
+  btnLogOut->OnClick = platform::TNotifyEvent::Bind<&TProgramMenuForm::btnLogOutClick>(this);
 }
+
+void TProgramMenuForm::btnLogOutClick(platform::TObject*) { Close(); }
 
 TProgramMenuForm::~TProgramMenuForm() {
   if (center_) center_->OnProgramNotify = nullptr;
 }
 
 void TProgramMenuForm::SetWorkCenter(TWorkCenter* center) {
+  if (center_) center_->OnProgramNotify = nullptr;
   center_ = center;
   if (!center_) return;
   center_->OnProgramNotify = [this](const AnsiString& code, int notification) { ProgramNotified(code, notification); };

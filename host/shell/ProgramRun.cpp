@@ -62,7 +62,18 @@ bool TProgramRun::IsClosed() const { return !controller_ || destroyed_ || contro
 bool TProgramRun::IsOpen() const { return !IsClosed() && !closedHidden_; }
 
 void TProgramRun::Close() {
-  if (controller_ && !destroyed_) controller_->CloseForm(0);
+  // A form hidden by its close has run its close hook already.
+  if (closedHidden_) CloseWithoutQuery();
+  else if (controller_ && !destroyed_) controller_->CloseForm(0);
+}
+
+bool TProgramRun::AskToClose() {
+  if (!IsOpen()) return true;
+  const std::uintptr_t handle = controller_->GetHandle();
+  auto* form = dynamic_cast<platform::TCustomForm*>(handle ? platform::Application().FindControl(handle) : nullptr);
+  if (!form || form->Modal()) return false;  // a modal program ends through its own dialog
+  form->Close();
+  return !IsOpen();
 }
 
 void TProgramRun::CloseWithoutQuery() {

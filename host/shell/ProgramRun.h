@@ -81,6 +81,9 @@ class TProgramRun {
   bool ClosedButKept() const { return closedHidden_ && !IsClosed(); }
   // Asks an open program to close (its close hook runs).
   void Close();
+  // Closes an open program's form as the user does (its close query and
+  // close hook run: it may ask and refuse); true when it closed.
+  bool AskToClose();
   // Frees an open program's form through CloseForm(1): no close hook, so
   // no close queries and no questions to the user.
   void CloseWithoutQuery();

@@ -42,7 +42,8 @@ TLoginResult TWorkCenter::LogIn(const AnsiString& user, const AnsiString& compan
   loggedIn_ = true;
   identity_ = TOpenIdentity();
   identity_.UserID = platform::Trim(user);
-  identity_.CompanyID = platform::Trim(company);
+  // The programs are given the company as the server spells it.
+  identity_.CompanyID = result.CompanyID.IsEmpty() ? platform::Trim(company) : result.CompanyID;
   identity_.Database = result.Database.IsEmpty() ? identity_.CompanyID : result.Database;
   identity_.HostWindow = 0;
   // The module requires an extra parameter when it runs inside the host:
@@ -207,6 +208,21 @@ void TWorkCenter::CloseAll() {
     }
   }
   ReleaseClosed();
+}
+
+bool TWorkCenter::AskCloseAll() {
+  // Newest first; a close may free runs only from posted calls, so the
+  // list stands while it is walked.
+  for (std::size_t i = runs_.size(); i-- > 0;) {
+    bool closed = false;
+    try {
+      closed = runs_[i]->AskToClose();
+    } catch (const std::exception&) {
+      closed = !runs_[i]->IsOpen();
+    }
+    if (!closed) return false;
+  }
+  return true;
 }
 
 std::vector<TWorkCenter::TOpenProgram> TWorkCenter::OpenProgramStates() const {

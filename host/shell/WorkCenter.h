@@ -57,6 +57,10 @@ class TWorkCenter {
   std::vector<platform::AnsiString> OpenPrograms() const;
   // Closes every open program (each one's close hook runs).
   void CloseAll();
+  // Asks the open programs to close as the user does, newest first
+  // (TProgramRun::AskToClose); stops at the first that stays open and
+  // answers false.
+  bool AskCloseAll();
   // An open program as it stands now.
   struct TOpenProgram {
     platform::AnsiString Code;

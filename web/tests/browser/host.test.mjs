@@ -295,3 +295,37 @@ test('a tab closed while a dialog waits: after the grace period the host answers
   await openTestProgram();
   await closeTestProgram();
 });
+
+test('log out asks the open program, then the login comes back and the host runs on', async () => {
+  const program = await openTestProgram();
+  await program.locator('[data-name="edName"]').click();
+  await page.keyboard.type('Li');
+  await page.waitForFunction(() =>
+    document.querySelector('.form[aria-label="Test program"] [data-name="edName"]')?.value === 'Li');
+  await control('btnLogOut').click();
+  // The program's close question; Cancel keeps everything as it was.
+  const ask = page.locator('.form.modal[aria-label="Confirm"]');
+  await ask.waitFor();
+  await ask.locator('[data-name="Cancel"]').click();
+  await ask.waitFor({ state: 'detached' });
+  assert.equal(await testProgram().count(), 1);
+  await control('btnLogOut').waitFor();
+  await control('btnLogOut').click();
+  await ask.waitFor();
+  await ask.locator('[data-name="No"]').click();
+  await control('edUser').waitFor();
+  assert.equal(await testProgram().count(), 0);
+  assert.equal(await control('btnOpenTestPrg').count(), 0);
+  assert.equal(await control('edUser').inputValue(), '');
+  // Cancel on the login leaves the login there; the host keeps running.
+  await typeInto('edUser', 'admin');
+  await control('btnCancel').click();
+  await page.waitForFunction(() => document.querySelector('[data-name="edUser"]')?.value === '');
+  assert.equal(host.child.exitCode, null);
+  // And the next login works.
+  await typeInto('edUser', 'admin');
+  await typeInto('edCompany', 'DEMO');
+  await typeInto('edPassword', 'admin');
+  await control('btnOK').click();
+  await control('btnOpenTestPrg').waitFor();
+});
