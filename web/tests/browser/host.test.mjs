@@ -4,7 +4,8 @@
 // the administrator, the program menu the server gives, the test program
 // opened and closed, a program whose form raises while shown, the look-up
 // window, documents a program opens, and a tab closed while a dialog
-// waits (the host runs with a grace period of one second).
+// waits (the host runs with a grace period of one second), log-out, and
+// a tab whose host was started afresh.
 //
 // CORVANE_BIN names the build's bin folder (corvane-demo and
 // HALDEN/HaldenWorkCenter); CORVANE_TEST_PROGRAM the test program module
@@ -15,7 +16,7 @@ import { copyFileSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from '
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { startBrowser, startHost } from './harness.mjs';
+import { startBrowser, startHost, stopHost } from './harness.mjs';
 
 let folder;
 let host;
@@ -328,4 +329,20 @@ test('log out asks the open program, then the login comes back and the host runs
   await typeInto('edPassword', 'admin');
   await control('btnOK').click();
   await control('btnOpenTestPrg').waitFor();
+});
+
+test('a tab whose host was started afresh stops reconnecting and drops the old forms', async () => {
+  await control('btnOpenTestPrg').waitFor();
+  const port = new URL(host.url).port;
+  const oldUrl = host.url;
+  await stopHost(host);
+  await page.locator('#banner', { hasText: '正在重新连接' }).waitFor();
+  // The same port, a new start: the page's address is not known to it.
+  host = await startHost(process.env.CORVANE_BIN, join(folder, 'registry.ini'), output, ['--grace', '1', '--port', port]);
+  assert.notEqual(host.url, oldUrl);
+  await page.locator('#banner', { hasText: '主机已重新启动' }).waitFor({ timeout: 20000 });
+  assert.equal(await page.locator('.form').count(), 0);
+  // The new address shows the new start's login.
+  await page.goto(host.url);
+  await control('edUser').waitFor();
 });
