@@ -4,9 +4,11 @@
 
 #include "host/shell/FormBuilding.h"
 #include "platform/Automation.h"
+#include "platform/DateTime.h"
 #include "platform/Exceptions.h"
 #include "platform/FloatFormat.h"
 #include "platform/ui/ClassBuilder.h"
+#include "platform/ui/TextMetrics.h"
 
 namespace host {
 
@@ -24,6 +26,11 @@ const platform::TClassInfo& TLookupWindowForm::StaticClass() {
 PLATFORM_REGISTER_CLASS(TLookupWindowForm);
 
 namespace {
+
+// Column widths of the list: the text's width and room for the cell's
+// margins and grid line; at least what a column had by default.
+constexpr int kCellPadding = 12;
+constexpr int kMinColumnWidth = 60;
 
 int Count(const Variant& array) {
   if (!platform::VarIsArray(array)) return 0;
@@ -52,6 +59,23 @@ bool Flag(const Variant& v) {
 AnsiString RowCell(const Variant& row, int i) {
   if (i < 0 || i >= Count(row)) return AnsiString();
   return platform::VarToStr(At(row, i));
+}
+
+AnsiString ShownCell(const AnsiString& cell, bool dateColumn) {
+  if (!dateColumn || cell.Length() != 8) return cell;
+  int parts[3] = {0, 0, 0};
+  const int widths[3] = {4, 2, 2};
+  std::size_t at = 1;
+  for (int p = 0; p < 3; ++p) {
+    for (int i = 0; i < widths[p]; ++i, ++at) {
+      const char ch = cell[at];
+      if (ch < '0' || ch > '9') return cell;
+      parts[p] = parts[p] * 10 + (ch - '0');
+    }
+  }
+  platform::TDateTime date = 0;
+  if (!platform::TryEncodeDate(parts[0], parts[1], parts[2], date)) return cell;
+  return platform::DateToStr(date);
 }
 
 TLookupPage ReadLookupPage(const Variant& validator, const AnsiString& table, const AnsiString& kind,
@@ -86,6 +110,12 @@ TLookupPage ReadLookupPage(const Variant& validator, const AnsiString& table, co
   }
   page.Title = platform::VarToStr(At(answer, 0));
   for (const Variant& c : platform::VarArrayElements(captions)) page.Captions.push_back(platform::VarToStr(c));
+  // Element 4, when the server gives it: which columns hold dates.
+  if (Count(answer) > 4) {
+    const Variant dates = At(answer, 4);
+    if (platform::VarIsArray(dates))
+      for (const Variant& d : platform::VarArrayElements(dates)) page.DateColumns.push_back(Flag(d));
+  }
   for (const Variant& r : platform::VarArrayElements(rows)) {
     if (!platform::VarIsArray(r) || Count(r) == 0) {
       page.Error = unreadable;
@@ -196,10 +226,19 @@ void TLookupWindowForm::ShowPage(const TLookupPage& page, int current) {
   }
   for (int c = 0; c < cells; ++c)
     grdRows->SetCells(c + firstCell_, 0, c < static_cast<int>(page.Captions.size()) ? page.Captions[c] : AnsiString());
+  auto isDate = [&page](int c) { return c < static_cast<int>(page.DateColumns.size()) && page.DateColumns[c]; };
   for (int r = 0; r < std::max(1, RowCount()); ++r) {
     for (int c = 0; c < cells; ++c)
-      grdRows->SetCells(c + firstCell_, r + 1, r < RowCount() ? RowCell(rows_[r], c) : AnsiString());
+      grdRows->SetCells(c + firstCell_, r + 1, r < RowCount() ? ShownCell(RowCell(rows_[r], c), isDate(c)) : AnsiString());
     if (firstCell_) grdRows->SetCells(0, r + 1, r < RowCount() && Marked(r) ? AnsiString("*") : AnsiString());
+  }
+  // Each column as wide as its widest text, title included, measured as
+  // the screen draws it; never narrower than before.
+  for (int c = 0; c < cells; ++c) {
+    int widest = 0;
+    for (int r = 0; r <= RowCount(); ++r)
+      widest = std::max(widest, platform::MeasureText(grdRows->Cells(c + firstCell_, r), *grdRows->Font()).Width);
+    grdRows->SetColWidths(c + firstCell_, std::max(kMinColumnWidth, widest + kCellPadding));
   }
   if (RowCount() > 0) grdRows->SetRow(std::clamp(current, 0, RowCount() - 1) + 1);
 
