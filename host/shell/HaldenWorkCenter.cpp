@@ -16,6 +16,7 @@
 
 #include "host/shell/DisconnectGuard.h"
 #include "host/shell/HostSession.h"
+#include "host/shell/HostTexts.h"
 #include "host/shell/Manager.h"
 #include "host/shell/ProgramModule.h"
 #include "host/shell/ServerAccountService.h"
@@ -138,6 +139,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   platform::Application().SetTitle("HaldenWorkCenter");
+  host::SetHostLanguage(host::ConfiguredHostLanguage());
   platform::UseMessageDialogs();
 
   std::vector<platform::AnsiString> folders = host::ClientModuleFolders();
@@ -185,13 +187,13 @@ int main(int argc, char** argv) {
     if (request.Kind == host::TShellRequestKind::OpenDocument) {
       std::string error;
       if (!web.OpenDocument(platform::OsPath(request.Target), error))
-        platform::MessageDlg(platform::AnsiString::FromUtf8(error), platform::mtError, {platform::mbOK});
+        host::HostMessageDlg(platform::AnsiString::FromUtf8(error), platform::mtError, {platform::mbOK});
     } else if (request.Kind == host::TShellRequestKind::OpenUrl) {
       web.OpenAddress(request.Target.ToUtf8());
     } else if (request.Kind == host::TShellRequestKind::Help) {
       // No help books are installed with this host: say so rather than
       // let F1 do nothing.
-      platform::MessageDlg("No help is installed for this program (topic " + request.Target + ").",
+      host::HostMessageDlg(host::HostText("No help is installed for this program (topic %s).", {request.Target}),
                            platform::mtInformation, {platform::mbOK});
     }
   });

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "host/shell/FormBuilding.h"
+#include "host/shell/HostTexts.h"
 #include "platform/Automation.h"
 #include "platform/DateTime.h"
 #include "platform/Exceptions.h"
@@ -148,10 +149,10 @@ bool ReadLookupRequest(const Variant& params, TLookupRequest& request, AnsiStrin
 
 TLookupWindowForm::TLookupWindowForm(platform::TComponent* owner) : TForm(owner) {
   SetName("LookupWindowForm");
-  SetCaption("Look up");
+  SetCaption(HostText("Look up"));
   SetBounds(0, 0, 560, 420);
   SetKeyPreview(true);
-  Place<platform::TLabel>(this, this, "lblFilter", 16, 20, 60, 20, "Find");
+  Place<platform::TLabel>(this, this, "lblFilter", 16, 20, 60, 20, HostText("Find"));
   edFilter = Place<platform::TEdit>(this, this, "edFilter", 80, 16, 464, 24);
   edFilter->SetTabStop(true);
   grdRows = Place<platform::TStringGrid>(this, this, "grdRows", 16, 52, 528, 280);
@@ -161,11 +162,11 @@ TLookupWindowForm::TLookupWindowForm(platform::TComponent* owner) : TForm(owner)
   grdRows->SetDefaultColWidth(120);
   grdRows->OnDblClick = platform::TNotifyEvent::Bind<&TLookupWindowForm::grdRowsDblClick>(this);
   lblStatus = Place<platform::TLabel>(this, this, "lblStatus", 16, 340, 528, 20);
-  btnOK = Place<TButton>(this, this, "btnOK", 368, 370, 84, 28, "OK");
+  btnOK = Place<TButton>(this, this, "btnOK", 368, 370, 84, 28, HostText("OK"));
   btnOK->SetDefault(true);
   btnOK->SetTabStop(true);
   btnOK->OnClick = platform::TNotifyEvent::Bind<&TLookupWindowForm::btnOKClick>(this);
-  btnCancel = Place<TButton>(this, this, "btnCancel", 460, 370, 84, 28, "Cancel");
+  btnCancel = Place<TButton>(this, this, "btnCancel", 460, 370, 84, 28, HostText("Cancel"));
   btnCancel->SetCancel(true);
   btnCancel->SetTabStop(true);
   btnCancel->SetModalResult(platform::mrCancel);
@@ -245,19 +246,20 @@ void TLookupWindowForm::ShowPage(const TLookupPage& page, int current) {
   AnsiString filter = platform::Trim(edFilter->Text());
   AnsiString status;
   if (RowCount() == 0)
-    status = filter.IsEmpty() ? AnsiString("There are no rows to choose from.")
-                              : "No row has a code or name containing \"" + filter + "\".";
+    status = filter.IsEmpty() ? HostText("There are no rows to choose from.")
+                              : HostText("No row has a code or name containing \"%s\".", {filter});
   else if (RowCount() >= kLookupRowLimit)
-    status = "Only the first " + platform::IntToStr(RowCount()) + " rows are shown; type more to narrow the list.";
+    status = HostText("Only the first %s rows are shown; type more to narrow the list.", {platform::IntToStr(RowCount())});
   else
-    status = platform::IntToStr(RowCount()) + (RowCount() == 1 ? " row." : " rows.");
+    status = HostText(RowCount() == 1 ? "%s row." : "%s rows.", {platform::IntToStr(RowCount())});
   statusBase_ = status;
   UpdateStatus();
 }
 
 void TLookupWindowForm::UpdateStatus() {
   AnsiString status = statusBase_;
-  if (request_.Multiple) status += " " + platform::IntToStr(static_cast<int>(marks_.size())) + " marked (Space marks).";
+  if (request_.Multiple)
+    status += " " + HostText("%s marked (Space marks).", {platform::IntToStr(static_cast<int>(marks_.size()))});
   lblStatus->SetCaption(status);
 }
 
@@ -288,7 +290,7 @@ void TLookupWindowForm::btnOKClick(platform::TObject*) {
   } else if (CurrentRow() >= 0) {
     picked.push_back(rows_[CurrentRow()]);
   } else {
-    lblStatus->SetCaption("There is no row to pick.");
+    lblStatus->SetCaption(HostText("There is no row to pick."));
     return;
   }
   result_ = platform::VarArrayOf(std::move(picked));

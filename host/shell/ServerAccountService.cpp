@@ -1,5 +1,6 @@
 #include "host/shell/ServerAccountService.h"
 
+#include "host/shell/HostTexts.h"
 #include "platform/Automation.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
@@ -77,7 +78,11 @@ TLoginResult TServerAccountService::LogIn(const AnsiString& user, const AnsiStri
     try {
       token = server::LogInOverWire(login->AppServer(), password.Bytes());
     } catch (const platform::EWireFault& refused) {
-      result.Message = refused.Message();
+      // The server's one refusal of a user code or password is told in
+      // the user's language; anything else as the server says it.
+      result.Message = refused.Message() == AnsiString(server::kLoginRefused)
+                           ? HostText("The user code or the password is not correct.")
+                           : refused.Message();
       return result;
     }
   }
@@ -114,8 +119,8 @@ TLoginResult TServerAccountService::LogIn(const AnsiString& user, const AnsiStri
       // The session ends with the server anyway.
     }
     session_.reset();
-    result.Message = "The user " + user + " may not use the company " + platform::Trim(company) +
-                     " (or there is no such company).";
+    result.Message = HostText("The user %s may not use the company %s (or there is no such company).",
+                              {user, platform::Trim(company)});
     return result;
   }
   result.Credential = credential;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "host/shell/HostTexts.h"
 #include "host/shell/Manager.h"
 #include "host/shell/ProgramModule.h"
 #include "platform/wire/SessionCredential.h"
@@ -25,17 +26,17 @@ TLoginResult TWorkCenter::LogIn(const AnsiString& user, const AnsiString& compan
   if (loggedIn_) LogOut();
   TLoginResult result;
   if (platform::Trim(user).IsEmpty() || platform::Trim(company).IsEmpty()) {
-    result.Message = "Enter your user code and the company code.";
+    result.Message = HostText("Enter your user code and the company code.");
     return result;
   }
   try {
     result = accounts_.LogIn(platform::Trim(user), platform::Trim(company), password);
   } catch (const std::exception& e) {
     result = TLoginResult();
-    result.Message = AnsiString("The application server cannot be reached: ") + e.what();
+    result.Message = HostText("The application server cannot be reached: %s", {AnsiString(e.what())});
   }
   if (!result.Ok) {
-    if (result.Message.IsEmpty()) result.Message = "The user code or the password is not correct.";
+    if (result.Message.IsEmpty()) result.Message = HostText("The user code or the password is not correct.");
     return result;
   }
   platform::SetSessionCredential(result.Credential);
@@ -93,7 +94,7 @@ platform::TGetControllerProc TWorkCenter::EntryOf(const AnsiString& path, AnsiSt
 int TWorkCenter::RunProgram(TRunRequest request, AnsiString& message, Variant& returnValue) {
   const AnsiString name = "[" + request.ProgramCode + "]";
   if (!loggedIn_) {
-    message = "Log in before you open a program.";
+    message = HostText("Log in before you open a program.");
     return kRunNoRight;
   }
   if (!rightsRead_) {
@@ -101,27 +102,27 @@ int TWorkCenter::RunProgram(TRunRequest request, AnsiString& message, Variant& r
       programs_ = accounts_.Programs();
       rightsRead_ = true;
     } catch (const std::exception& e) {
-      message = AnsiString("Your program rights could not be read: ") + e.what();
+      message = HostText("Your program rights could not be read: %s", {AnsiString(e.what())});
       return kRunRightsError;
     }
   }
   const TProgramEntry* entry = FindProgram(request.ProgramCode);
   if (!entry || entry->Rights == 0) {
-    message = "You have no right to run the program " + name + ".";
+    message = HostText("You have no right to run the program %s.", {name});
     return kRunNoRight;
   }
   request.Rights = request.Rights == 0 ? entry->Rights : (request.Rights & entry->Rights);
 
   AnsiString path = FindProgramModule(request.ProgramCode, moduleFolders_);
   if (path.IsEmpty()) {
-    message = "The program file of " + name + " (" + ModuleFileNameOf(request.ProgramCode) +
-              ") is not installed in the program folders.";
+    message = HostText("The program file of %s (%s) is not installed in the program folders.",
+                       {name, ModuleFileNameOf(request.ProgramCode)});
     return kRunFileMissing;
   }
   AnsiString error;
   platform::TGetControllerProc proc = EntryOf(path, error);
   if (!proc) {
-    message = "The program " + name + " could not be loaded. " + error;
+    message = HostText("The program %s could not be loaded. %s", {name, error});
     return kRunLoadFailed;
   }
 

@@ -232,6 +232,43 @@ TEST(LoginFormTest, RefusedLoginTellsTheUserAndKeepsTheFormForAnotherTry) {
   form->Free();
 }
 
+TEST(HostTextsTest, TheHostSpeaksChineseByDefaultAndEnglishWhereTheUserDoes) {
+  struct Restore {
+    ~Restore() { host::SetHostLanguage(host::THostLanguage::English); }
+  } restore;
+  TFakeAccounts accounts;
+  host::TWorkCenter center(accounts, {});
+  const struct {
+    host::THostLanguage language;
+    const char8_t* caption;
+    const char8_t* user;
+    const char8_t* dialog;
+    const char8_t* refusal;
+  } cases[] = {
+      {host::THostLanguage::ChineseSimplified, u8"HaldenWorkCenter - 登录", u8"用户代号", u8"错误", u8"请输入用户代号和公司代号。"},
+      {host::THostLanguage::English, u8"HaldenWorkCenter - Log in", u8"User code", u8"Error",
+       u8"Enter your user code and the company code."},
+  };
+  for (const auto& c : cases) {
+    host::SetHostLanguage(c.language);
+    auto text = [](const char8_t* utf8) { return AnsiString::FromUtf8(reinterpret_cast<const char*>(utf8)); };
+    platform::ScopedDialogScript script([](const AnsiString& f) { ADD_FAILURE() << f.c_str(); });
+    script.Answer("OK");
+    platform::TComponentPtr<host::TLoginForm> form(platform::CreateForm<host::TLoginForm>(nullptr));
+    form->SetWorkCenter(&center);
+    form->Show();
+    EXPECT_EQ(form->Caption(), text(c.caption));
+    EXPECT_EQ(dynamic_cast<platform::TControl*>(form->FindComponent("lblUser"))->Caption(), text(c.user));
+    // No user code: the host's own refusal.
+    form->edCompany->EnterText("DEMO");
+    platform::Application().DispatchClick(form->btnOK);
+    ASSERT_EQ(script.Shown().size(), 1u);
+    EXPECT_EQ(script.Shown()[0].Caption, text(c.dialog));
+    EXPECT_EQ(script.Shown()[0].Text, text(c.refusal));
+    form->Free();
+  }
+}
+
 // --- the host's screens in turn ---
 
 class HostSessionTest : public ::testing::Test {

@@ -4,6 +4,7 @@
 // texts, the company services and the log-out.
 #include <gtest/gtest.h>
 
+#include "host/shell/HostTexts.h"
 #include "host/shell/ServerAccountService.h"
 #include "host/shell/WorkCenter.h"
 #include "platform/Automation.h"
@@ -39,6 +40,7 @@ class Probe : public platform::Dispatchable<Probe> {
 class ServerAccountTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    host::SetHostLanguage(host::THostLanguage::English);
     server::ServerSettings settings;
     settings.storage.engine = storage::Engine::Sqlite;
     settings.storage.target = dir_.File("corvane.db");

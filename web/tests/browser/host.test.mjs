@@ -27,7 +27,7 @@ const output = [];
 const control = (name) => page.locator(`[data-name="${name}"]`);
 const shots = process.env.CORVANE_SCREENSHOT_DIR;
 // The message box over the login form (itself a modal form).
-const errorDialog = () => page.locator('.form.modal[aria-label="Error"]');
+const errorDialog = () => page.locator('.form.modal[aria-label="错误"]');
 
 // The first line the host printed from since on that matches.
 async function hostSays(pattern, since = 0) {
@@ -92,9 +92,9 @@ after(async () => {
   if (folder) rmSync(folder, { recursive: true, force: true });
 });
 
-test('the login form asks for the user, the company and the password', async () => {
-  assert.equal(await page.locator('.form .caption .title').first().textContent(), 'HaldenWorkCenter - Log in');
-  for (const [name, label] of [['lblUser', 'User code'], ['lblCompany', 'Company'], ['lblPassword', 'Password']])
+test('the login form asks for the user, the company and the password, in the user\'s language', async () => {
+  assert.equal(await page.locator('.form .caption .title').first().textContent(), 'HaldenWorkCenter - 登录');
+  for (const [name, label] of [['lblUser', '用户代号'], ['lblCompany', '公司'], ['lblPassword', '密码']])
     assert.equal(await control(name).textContent(), label);
 });
 
@@ -106,10 +106,10 @@ test('a wrong password is refused with a clear message and the form stays', asyn
   await control('btnOK').click();
   const dialog = errorDialog();
   await dialog.waitFor();
-  assert.match(await dialog.textContent(), /The user code or the password is not correct\./);
+  assert.match(await dialog.textContent(), /用户代号或密码不正确。/);
   await dialog.locator('[data-name="OK"]').click();
   await dialog.waitFor({ state: 'detached' });
-  assert.equal(await control('lblStatus').textContent(), 'The user code or the password is not correct.');
+  assert.equal(await control('lblStatus').textContent(), '用户代号或密码不正确。');
   // The password is cleared for the next try; the user and company stay.
   await page.waitForFunction(() => document.querySelector('[data-name="edPassword"]').value === '');
   assert.equal(await control('edUser').inputValue(), 'admin');
@@ -122,7 +122,7 @@ test('an unknown company is refused although the password is right', async () =>
   await control('btnOK').click();
   const dialog = errorDialog();
   await dialog.waitFor();
-  assert.match(await dialog.textContent(), /may not use the company NOPE/);
+  assert.match(await dialog.textContent(), /不能使用公司 NOPE/);
   await dialog.locator('[data-name="OK"]').click();
   await dialog.waitFor({ state: 'detached' });
 });
@@ -151,8 +151,8 @@ test('the test program opens with the login identity and closes again', async ()
   assert.equal(await program.locator('[data-name="lblOpen"]').textContent(), 'admin|DEMO|demo|0|HaldenWorkCenter');
   await program.locator('[data-close]').click();
   await program.waitFor({ state: 'detached' });
-  await menu.locator('[data-name="lblStatus"]', { hasText: 'was closed.' }).waitFor();
-  assert.match(await menu.locator('[data-name="lblStatus"]').textContent(), /^TestPrg was closed\.$/i);
+  await menu.locator('[data-name="lblStatus"]', { hasText: '已关闭。' }).waitFor();
+  assert.match(await menu.locator('[data-name="lblStatus"]').textContent(), /^TestPrg 已关闭。$/i);
 });
 
 test('a program whose form raises while shown is reported and the menu stays usable', async () => {
@@ -164,7 +164,7 @@ test('a program whose form raises while shown is reported and the menu stays usa
   const dialog = errorDialog();
   await dialog.waitFor();
   assert.match(await dialog.textContent(),
-    /The program \[TESTPRG\] stopped with an error: The test form failed while it was shown\./);
+    /程序 \[TESTPRG\] 因错误而中止：The test form failed while it was shown\./);
   if (shots) await page.screenshot({ path: `${shots}/host-program-error.png` });
   await dialog.locator('[data-name="OK"]').click();
   await dialog.waitFor({ state: 'detached' });
@@ -264,7 +264,7 @@ test('a document the program opens comes as a download, a PDF in a new tab, a mi
   await openDocument(join(folder, 'missing.pdf'));
   const dialog = errorDialog();
   await dialog.waitFor();
-  assert.match(await dialog.textContent(), /The document missing\.pdf cannot be opened: the file does not exist\./);
+  assert.match(await dialog.textContent(), /无法打开文件 missing\.pdf：文件不存在。/);
   await dialog.locator('[data-name="OK"]').click();
   await dialog.waitFor({ state: 'detached' });
   await closeTestProgram();
@@ -288,7 +288,7 @@ test('a tab closed while a dialog waits: after the grace period the host answers
   page = await browser.context.newPage();
   await page.goto(host.url);
   await control('btnOpenTestPrg').waitFor();
-  await control('lblStatus').filter({ hasText: 'TESTPRG was closed.' }).waitFor();
+  await control('lblStatus').filter({ hasText: 'TESTPRG 已关闭。' }).waitFor();
   assert.equal(await testProgram().count(), 0);
   assert.equal(await page.locator('.form.modal').count(), 0);
   assert.equal(host.child.exitCode, null);
