@@ -20,6 +20,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/ClassBuilder.h"
 #include "platform/ui/ComCtrls.h"
+#include "platform/ui/DBCtrls.h"
 #include "platform/ui/DBGrids.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormResource.h"
@@ -714,7 +715,24 @@ bool TfrmBase::DoAdd(bool reset) {
   SetEditState(esInsert);
   dm->cdsMain->Append();
   SetEditState(esInsert);
+  FocusFirstEditableField();
   return true;
+}
+
+void TfrmBase::FocusFirstEditableField() {
+  if (!Visible()) return;
+  for (platform::TWinControl* control : TabOrderList()) {
+    if (!control->TabStop() || !control->CanFocus()) continue;
+    if (auto* edit = dynamic_cast<platform::TDBEdit*>(control)) {
+      if (edit->ReadOnly()) continue;
+    } else if (auto* box = dynamic_cast<platform::TDBComboBox*>(control)) {
+      if (box->Refuses()) continue;
+    } else {
+      continue;
+    }
+    SetActiveControl(control);
+    return;
+  }
 }
 
 bool TfrmBase::DoEdit() {

@@ -163,10 +163,14 @@ class TfrmBase : public TfrmRadical, public TDataModuleSite {
 
   // --- virtual operations, in slot order ---
   // Empties the main data set (condition "1=2") and appends a record in
-  // esInsert. False without a data module, while a record is being edited
-  // or inserted, or when the main data set cannot be opened.
+  // esInsert, the focus in the first editable field. False without a data
+  // module, while a record is being edited or inserted, or when the main
+  // data set cannot be opened.
   virtual bool DoAdd(bool reset);
   virtual bool DoEdit();
+  // The focus to the first data edit or box in tab order that takes
+  // input now (nothing while the form is not shown).
+  void FocusFirstEditableField();
   // Deletes the current main record (and its nested rows) and applies the
   // delete; with ask, C/000001 first. Always back to esBrowse.
   virtual bool DoDelete(bool ask);

@@ -16,6 +16,7 @@ export class Client {
     this.banner = banner;
     this.model = new Model();
     this.viewState = { menuOpen: 0, comboOpen: 0, width: window.innerWidth, height: window.innerHeight };
+    this.pageUrl = `${location.protocol}//${location.host}${location.pathname.replace(/[^/]*$/, '')}`;
     this.socketUrl = `ws://${location.host}${location.pathname.replace(/[^/]*$/, '')}ws`;
     this.socket = null;
     this.retry = 0;
@@ -44,8 +45,32 @@ export class Client {
       }
       this.showBanner('与主机的连接已中断，正在重新连接… Connection to the host lost; reconnecting…');
       const delay = Math.min(5000, 500 * 2 ** this.retry++);
-      setTimeout(() => this.connect(), delay);
+      setTimeout(() => this.reconnect(), delay);
     };
+  }
+
+  // Tries again unless the host answers that it no longer knows this
+  // page's address: a host started afresh has a new address, and its
+  // login is reached only through that one. The forms of the earlier
+  // start are dropped then.
+  async reconnect() {
+    let gone = false;
+    try {
+      const answer = await fetch(this.pageUrl, { cache: 'no-store' });
+      gone = answer.status === 404;
+    } catch {
+      // The host is not there (yet): try the socket again.
+    }
+    if (!gone) {
+      this.connect();
+      return;
+    }
+    this.model.reset();
+    this.viewState.menuOpen = 0;
+    this.viewState.comboOpen = 0;
+    this.scheduleDraw();
+    this.showBanner('主机已重新启动，此地址已失效：请打开主机给出的新地址重新登录。 ' +
+      'The host was restarted and this address is no longer valid: open the address it gives and log in again.');
   }
 
   send(message) {

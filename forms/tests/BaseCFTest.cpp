@@ -433,6 +433,8 @@ TEST_F(BaseProgram, AddSaveEditCancelAndDeleteByKeysReachTheServer) {
 TEST_F(BaseProgram, EmptyRequiredFieldIsToldAndGetsTheFocus) {
   OpenProgram("admin");
   ASSERT_TRUE(Key(VK_F5));
+  // A new record starts in its first editable field.
+  EXPECT_EQ(form_->ActiveControl(), form_->FindComponent("edCode"));
   ASSERT_TRUE(Type("edCode", u8"T02"));
   {
     auto script = Script();

@@ -22,6 +22,9 @@ struct TLoginResult {
   std::string Credential;         // the session credential, when accepted
   platform::AnsiString UserName;  // display name of the user
   platform::AnsiString Database;  // the company's database
+  // The company code as the server spells it (what the programs are
+  // given); empty from a service that does not say.
+  platform::AnsiString CompanyID;
 };
 
 // One program of the user's menu: its code, name and rights mask

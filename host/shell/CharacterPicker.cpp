@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "host/shell/FormBuilding.h"
+#include "host/shell/HostTexts.h"
 #include "platform/ui/ClassBuilder.h"
 
 namespace host {
@@ -51,7 +52,7 @@ const std::vector<AnsiString>& PickerCharacters() {
 
 TCharacterPickerForm::TCharacterPickerForm(platform::TComponent* owner) : TForm(owner) {
   SetName("CharacterPickerForm");
-  SetCaption("Characters");
+  SetCaption(HostText("Characters"));
   SetBounds(0, 0, 440, 400);
   SetKeyPreview(true);
   const auto& chars = PickerCharacters();
@@ -70,11 +71,11 @@ TCharacterPickerForm::TCharacterPickerForm(platform::TComponent* owner) : TForm(
   grdChars->OnDblClick = platform::TNotifyEvent::Bind<&TCharacterPickerForm::btnOKClick>(this);
   lblCurrent = Place<platform::TLabel>(this, this, "lblCurrent", 16, 308, 200, 40);
   lblCurrent->Font()->SetSize(20);
-  btnOK = Place<platform::TButton>(this, this, "btnOK", 248, 352, 84, 28, "OK");
+  btnOK = Place<platform::TButton>(this, this, "btnOK", 248, 352, 84, 28, HostText("OK"));
   btnOK->SetDefault(true);
   btnOK->SetTabStop(true);
   btnOK->OnClick = platform::TNotifyEvent::Bind<&TCharacterPickerForm::btnOKClick>(this);
-  btnCancel = Place<platform::TButton>(this, this, "btnCancel", 340, 352, 84, 28, "Cancel");
+  btnCancel = Place<platform::TButton>(this, this, "btnCancel", 340, 352, 84, 28, HostText("Cancel"));
   btnCancel->SetCancel(true);
   btnCancel->SetTabStop(true);
   btnCancel->SetModalResult(platform::mrCancel);

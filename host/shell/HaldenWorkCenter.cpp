@@ -15,9 +15,9 @@
 #include <string>
 
 #include "host/shell/DisconnectGuard.h"
-#include "host/shell/LoginForm.h"
+#include "host/shell/HostSession.h"
+#include "host/shell/HostTexts.h"
 #include "host/shell/Manager.h"
-#include "host/shell/ProgramMenuForm.h"
 #include "host/shell/ProgramModule.h"
 #include "host/shell/ServerAccountService.h"
 #include "host/shell/ShellServices.h"
@@ -119,14 +119,6 @@ void HostLog(const platform::AnsiString& line) {
   }
 }
 
-// Ends the application when the menu, the main window, is closed.
-struct MenuCloser {
-  void MenuClose(platform::TObject*, platform::TCloseAction& action) {
-    action = platform::caHide;
-    platform::Application().Terminate();
-  }
-};
-
 }  // namespace
 
 constexpr const char* kUsage =
@@ -147,6 +139,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   platform::Application().SetTitle("HaldenWorkCenter");
+  host::SetHostLanguage(host::ConfiguredHostLanguage());
   platform::UseMessageDialogs();
 
   std::vector<platform::AnsiString> folders = host::ClientModuleFolders();
@@ -194,13 +187,13 @@ int main(int argc, char** argv) {
     if (request.Kind == host::TShellRequestKind::OpenDocument) {
       std::string error;
       if (!web.OpenDocument(platform::OsPath(request.Target), error))
-        platform::MessageDlg(platform::AnsiString::FromUtf8(error), platform::mtError, {platform::mbOK});
+        host::HostMessageDlg(platform::AnsiString::FromUtf8(error), platform::mtError, {platform::mbOK});
     } else if (request.Kind == host::TShellRequestKind::OpenUrl) {
       web.OpenAddress(request.Target.ToUtf8());
     } else if (request.Kind == host::TShellRequestKind::Help) {
       // No help books are installed with this host: say so rather than
       // let F1 do nothing.
-      platform::MessageDlg("No help is installed for this program (topic " + request.Target + ").",
+      host::HostMessageDlg(host::HostText("No help is installed for this program (topic %s).", {request.Target}),
                            platform::mtInformation, {platform::mbOK});
     }
   });
@@ -211,29 +204,15 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
 #endif
 
-  platform::TComponentPtr<host::TLoginForm> login(platform::CreateForm<host::TLoginForm>(nullptr));
-  login->SetWorkCenter(&center);
-  // A browser that stays away ends the dialogs over the login, not the login.
-  guard.SetKeptForm(login.get());
-  platform::TModalResult answer = login->ShowModal();
-  guard.SetKeptForm(nullptr);
-  if (login) login->Free();
-  if (answer != platform::mrOk || !center.LoggedIn()) {
-    host::RegisterManagerClass(nullptr);
-    if (serverInstalled) server::InstallInProcessServer(nullptr);
-    return 0;
+  // The login and the menu in turn until the process is stopped: no form
+  // of the host ends it (a browser user's Cancel or log-out must not end
+  // the host for the others).
+  {
+    host::THostSession session(center);
+    session.Start();
+    platform::Application().Run();
+    center.LogOut();
   }
-
-  MenuCloser closer;
-  platform::TComponentPtr<host::TProgramMenuForm> menu(platform::CreateForm<host::TProgramMenuForm>(nullptr));
-  menu->SetWorkCenter(&center);
-  menu->OnClose = platform::TCloseEvent::Bind<&MenuCloser::MenuClose>(&closer);
-  platform::Application().SetMainForm(menu.get());
-  menu->Show();
-  platform::Application().Run();
-
-  center.LogOut();
-  if (menu) menu->Free();
   host::RegisterManagerClass(nullptr);
   if (serverInstalled) server::InstallInProcessServer(nullptr);
   return 0;

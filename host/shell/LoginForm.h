@@ -3,8 +3,12 @@
 //
 // OK (Enter) logs in; a refusal shows its message in an error dialog and
 // in the form's status line, clears the password and keeps the form open
-// for another try. Cancel (Esc) ends the form with mrCancel.
+// for another try; a login sets mrOk and tells OnLoggedIn. Cancel (Esc)
+// and the close box clear the form for a fresh start: the login stays
+// (shown modally, Cancel ends it with mrCancel).
 #pragma once
+
+#include <functional>
 
 #include "platform/ui/Form.h"
 #include "platform/ui/StdCtrls.h"
@@ -28,8 +32,16 @@ class TLoginForm : public platform::TForm {
   platform::TButton* btnCancel = nullptr;
   platform::TLabel* lblStatus = nullptr;
 
+  // Told after a login succeeded.
+  std::function<void()> OnLoggedIn;
+
+  // Empties the edits and the status line; the focus to the user code.
+  void Clear();
+
  private:
   void btnOKClick(platform::TObject* sender);
+  void btnCancelClick(platform::TObject* sender);
+  void FormCloseQuery(platform::TObject* sender, bool& canClose);
 
   TWorkCenter* center_ = nullptr;
 };

@@ -4,6 +4,7 @@
 
 #include "host/shell/CharacterPicker.h"
 #include "host/shell/FormBuilding.h"
+#include "host/shell/HostTexts.h"
 #include "host/shell/LookupWindow.h"
 #include "host/shell/PhrasePicker.h"
 #include "host/shell/WorkCenter.h"
@@ -37,10 +38,10 @@ PLATFORM_REGISTER_CLASS(TDatePickerForm);
 namespace {
 
 void AddButtons(platform::TForm* form, TButton*& ok, TButton*& cancel, int top) {
-  ok = Place<TButton>(form, form, "btnOK", 120, top, 84, 28, "OK");
+  ok = Place<TButton>(form, form, "btnOK", 120, top, 84, 28, HostText("OK"));
   ok->SetDefault(true);
   ok->SetTabStop(true);
-  cancel = Place<TButton>(form, form, "btnCancel", 212, top, 84, 28, "Cancel");
+  cancel = Place<TButton>(form, form, "btnCancel", 212, top, 84, 28, HostText("Cancel"));
   cancel->SetCancel(true);
   cancel->SetTabStop(true);
   cancel->SetModalResult(platform::mrCancel);
@@ -91,7 +92,7 @@ AnsiString RunForResult(F* form) {
 
 TCalculatorForm::TCalculatorForm(platform::TComponent* owner) : TForm(owner) {
   SetName("CalculatorForm");
-  SetCaption("Calculator");
+  SetCaption(HostText("Calculator"));
   SetBounds(0, 0, 320, 150);
   edExpression = Place<TEdit>(this, this, "edExpression", 16, 16, 280, 24);
   edExpression->SetTabStop(true);
@@ -136,9 +137,9 @@ AnsiString DateText(int year, int month, int day) {
 
 TDatePickerForm::TDatePickerForm(platform::TComponent* owner) : TForm(owner) {
   SetName("DatePickerForm");
-  SetCaption("Date");
+  SetCaption(HostText("Date"));
   SetBounds(0, 0, 320, 170);
-  Place<TLabel>(this, this, "lblDate", 16, 20, 90, 20, "Year/Month/Day");
+  Place<TLabel>(this, this, "lblDate", 16, 20, 90, 20, HostText("Year/Month/Day"));
   edYear = Place<TEdit>(this, this, "edYear", 120, 16, 60, 24);
   edMonth = Place<TEdit>(this, this, "edMonth", 188, 16, 40, 24);
   edDay = Place<TEdit>(this, this, "edDay", 236, 16, 40, 24);
@@ -233,12 +234,12 @@ Variant TLookupService::F2GetData(Variant& params) {
   TLookupRequest request;
   AnsiString error;
   if (!ReadLookupRequest(params.Deref(), request, error)) {
-    platform::MessageDlg(error, platform::mtError, {platform::mbOK});
+    HostMessageDlg(error, platform::mtError, {platform::mbOK});
     return Variant();
   }
   TServiceForm<TLookupWindowForm> form(platform::CreateForm<TLookupWindowForm>(nullptr));
   if (!form->Open(Validator(), request)) {
-    platform::MessageDlg(form->ErrorText(), platform::mtError, {platform::mbOK});
+    HostMessageDlg(form->ErrorText(), platform::mtError, {platform::mbOK});
     return Variant();
   }
   return form.RunOk() ? form->Result() : Variant();
@@ -247,7 +248,7 @@ Variant TLookupService::F2GetData(Variant& params) {
 int TLookupService::GetPhrase2(const Variant&, const Variant&, const Variant&, Variant& text) {
   TServiceForm<TPhrasePickerForm> form(platform::CreateForm<TPhrasePickerForm>(nullptr));
   if (!form->Open(Validator(), platform::VarToStr(text.Deref()))) {
-    platform::MessageDlg(form->ErrorText(), platform::mtError, {platform::mbOK});
+    HostMessageDlg(form->ErrorText(), platform::mtError, {platform::mbOK});
     return -2;
   }
   if (!form.RunOk()) return -1;

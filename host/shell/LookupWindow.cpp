@@ -3,10 +3,13 @@
 #include <algorithm>
 
 #include "host/shell/FormBuilding.h"
+#include "host/shell/HostTexts.h"
 #include "platform/Automation.h"
+#include "platform/DateTime.h"
 #include "platform/Exceptions.h"
 #include "platform/FloatFormat.h"
 #include "platform/ui/ClassBuilder.h"
+#include "platform/ui/TextMetrics.h"
 
 namespace host {
 
@@ -24,6 +27,11 @@ const platform::TClassInfo& TLookupWindowForm::StaticClass() {
 PLATFORM_REGISTER_CLASS(TLookupWindowForm);
 
 namespace {
+
+// Column widths of the list: the text's width and room for the cell's
+// margins and grid line; at least what a column had by default.
+constexpr int kCellPadding = 12;
+constexpr int kMinColumnWidth = 60;
 
 int Count(const Variant& array) {
   if (!platform::VarIsArray(array)) return 0;
@@ -52,6 +60,23 @@ bool Flag(const Variant& v) {
 AnsiString RowCell(const Variant& row, int i) {
   if (i < 0 || i >= Count(row)) return AnsiString();
   return platform::VarToStr(At(row, i));
+}
+
+AnsiString ShownCell(const AnsiString& cell, bool dateColumn) {
+  if (!dateColumn || cell.Length() != 8) return cell;
+  int parts[3] = {0, 0, 0};
+  const int widths[3] = {4, 2, 2};
+  std::size_t at = 1;
+  for (int p = 0; p < 3; ++p) {
+    for (int i = 0; i < widths[p]; ++i, ++at) {
+      const char ch = cell[at];
+      if (ch < '0' || ch > '9') return cell;
+      parts[p] = parts[p] * 10 + (ch - '0');
+    }
+  }
+  platform::TDateTime date = 0;
+  if (!platform::TryEncodeDate(parts[0], parts[1], parts[2], date)) return cell;
+  return platform::DateToStr(date);
 }
 
 TLookupPage ReadLookupPage(const Variant& validator, const AnsiString& table, const AnsiString& kind,
@@ -86,6 +111,12 @@ TLookupPage ReadLookupPage(const Variant& validator, const AnsiString& table, co
   }
   page.Title = platform::VarToStr(At(answer, 0));
   for (const Variant& c : platform::VarArrayElements(captions)) page.Captions.push_back(platform::VarToStr(c));
+  // Element 4, when the server gives it: which columns hold dates.
+  if (Count(answer) > 4) {
+    const Variant dates = At(answer, 4);
+    if (platform::VarIsArray(dates))
+      for (const Variant& d : platform::VarArrayElements(dates)) page.DateColumns.push_back(Flag(d));
+  }
   for (const Variant& r : platform::VarArrayElements(rows)) {
     if (!platform::VarIsArray(r) || Count(r) == 0) {
       page.Error = unreadable;
@@ -118,10 +149,10 @@ bool ReadLookupRequest(const Variant& params, TLookupRequest& request, AnsiStrin
 
 TLookupWindowForm::TLookupWindowForm(platform::TComponent* owner) : TForm(owner) {
   SetName("LookupWindowForm");
-  SetCaption("Look up");
+  SetCaption(HostText("Look up"));
   SetBounds(0, 0, 560, 420);
   SetKeyPreview(true);
-  Place<platform::TLabel>(this, this, "lblFilter", 16, 20, 60, 20, "Find");
+  Place<platform::TLabel>(this, this, "lblFilter", 16, 20, 60, 20, HostText("Find"));
   edFilter = Place<platform::TEdit>(this, this, "edFilter", 80, 16, 464, 24);
   edFilter->SetTabStop(true);
   grdRows = Place<platform::TStringGrid>(this, this, "grdRows", 16, 52, 528, 280);
@@ -131,11 +162,11 @@ TLookupWindowForm::TLookupWindowForm(platform::TComponent* owner) : TForm(owner)
   grdRows->SetDefaultColWidth(120);
   grdRows->OnDblClick = platform::TNotifyEvent::Bind<&TLookupWindowForm::grdRowsDblClick>(this);
   lblStatus = Place<platform::TLabel>(this, this, "lblStatus", 16, 340, 528, 20);
-  btnOK = Place<TButton>(this, this, "btnOK", 368, 370, 84, 28, "OK");
+  btnOK = Place<TButton>(this, this, "btnOK", 368, 370, 84, 28, HostText("OK"));
   btnOK->SetDefault(true);
   btnOK->SetTabStop(true);
   btnOK->OnClick = platform::TNotifyEvent::Bind<&TLookupWindowForm::btnOKClick>(this);
-  btnCancel = Place<TButton>(this, this, "btnCancel", 460, 370, 84, 28, "Cancel");
+  btnCancel = Place<TButton>(this, this, "btnCancel", 460, 370, 84, 28, HostText("Cancel"));
   btnCancel->SetCancel(true);
   btnCancel->SetTabStop(true);
   btnCancel->SetModalResult(platform::mrCancel);
@@ -196,29 +227,39 @@ void TLookupWindowForm::ShowPage(const TLookupPage& page, int current) {
   }
   for (int c = 0; c < cells; ++c)
     grdRows->SetCells(c + firstCell_, 0, c < static_cast<int>(page.Captions.size()) ? page.Captions[c] : AnsiString());
+  auto isDate = [&page](int c) { return c < static_cast<int>(page.DateColumns.size()) && page.DateColumns[c]; };
   for (int r = 0; r < std::max(1, RowCount()); ++r) {
     for (int c = 0; c < cells; ++c)
-      grdRows->SetCells(c + firstCell_, r + 1, r < RowCount() ? RowCell(rows_[r], c) : AnsiString());
+      grdRows->SetCells(c + firstCell_, r + 1, r < RowCount() ? ShownCell(RowCell(rows_[r], c), isDate(c)) : AnsiString());
     if (firstCell_) grdRows->SetCells(0, r + 1, r < RowCount() && Marked(r) ? AnsiString("*") : AnsiString());
+  }
+  // Each column as wide as its widest text, title included, measured as
+  // the screen draws it; never narrower than before.
+  for (int c = 0; c < cells; ++c) {
+    int widest = 0;
+    for (int r = 0; r <= RowCount(); ++r)
+      widest = std::max(widest, platform::MeasureText(grdRows->Cells(c + firstCell_, r), *grdRows->Font()).Width);
+    grdRows->SetColWidths(c + firstCell_, std::max(kMinColumnWidth, widest + kCellPadding));
   }
   if (RowCount() > 0) grdRows->SetRow(std::clamp(current, 0, RowCount() - 1) + 1);
 
   AnsiString filter = platform::Trim(edFilter->Text());
   AnsiString status;
   if (RowCount() == 0)
-    status = filter.IsEmpty() ? AnsiString("There are no rows to choose from.")
-                              : "No row has a code or name containing \"" + filter + "\".";
+    status = filter.IsEmpty() ? HostText("There are no rows to choose from.")
+                              : HostText("No row has a code or name containing \"%s\".", {filter});
   else if (RowCount() >= kLookupRowLimit)
-    status = "Only the first " + platform::IntToStr(RowCount()) + " rows are shown; type more to narrow the list.";
+    status = HostText("Only the first %s rows are shown; type more to narrow the list.", {platform::IntToStr(RowCount())});
   else
-    status = platform::IntToStr(RowCount()) + (RowCount() == 1 ? " row." : " rows.");
+    status = HostText(RowCount() == 1 ? "%s row." : "%s rows.", {platform::IntToStr(RowCount())});
   statusBase_ = status;
   UpdateStatus();
 }
 
 void TLookupWindowForm::UpdateStatus() {
   AnsiString status = statusBase_;
-  if (request_.Multiple) status += " " + platform::IntToStr(static_cast<int>(marks_.size())) + " marked (Space marks).";
+  if (request_.Multiple)
+    status += " " + HostText("%s marked (Space marks).", {platform::IntToStr(static_cast<int>(marks_.size()))});
   lblStatus->SetCaption(status);
 }
 
@@ -249,7 +290,7 @@ void TLookupWindowForm::btnOKClick(platform::TObject*) {
   } else if (CurrentRow() >= 0) {
     picked.push_back(rows_[CurrentRow()]);
   } else {
-    lblStatus->SetCaption("There is no row to pick.");
+    lblStatus->SetCaption(HostText("There is no row to pick."));
     return;
   }
   result_ = platform::VarArrayOf(std::move(picked));

@@ -39,6 +39,7 @@ struct TLookupPage {
   platform::AnsiString Error;  // for the user, when not Ok
   platform::AnsiString Title;
   std::vector<platform::AnsiString> Captions;
+  std::vector<bool> DateColumns;        // per column: cells are stored dates "YYYYMMDD"
   std::vector<platform::Variant> Rows;  // each a 1-D array of cells
   int StartRow = 0;                     // where the starting value would stand
 };
@@ -49,6 +50,10 @@ TLookupPage ReadLookupPage(const platform::Variant& validator, const platform::A
                            const platform::AnsiString& filter);
 // Cell i of a row as text; empty outside the row.
 platform::AnsiString RowCell(const platform::Variant& row, int i);
+// A cell as the window shows it: a stored date "YYYYMMDD" of a date column
+// in the system's date format (platform::DateToStr); anything else as it
+// stands.
+platform::AnsiString ShownCell(const platform::AnsiString& cell, bool dateColumn);
 
 // What F2GetData's parameter array asks for.
 struct TLookupRequest {

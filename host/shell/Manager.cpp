@@ -1,5 +1,6 @@
 #include "host/shell/Manager.h"
 
+#include "host/shell/HostTexts.h"
 #include "host/shell/LookupService.h"
 #include "host/shell/ShellServices.h"
 #include "host/shell/WorkCenter.h"
@@ -30,7 +31,8 @@ Variant ElementOr(const Variant& array, int index) {
 }
 
 int NotAvailable(const AnsiString& what) {
-  platform::MessageDlg(what + " is not available in this installation.", platform::mtInformation, {platform::mbOK});
+  HostMessageDlg(HostText("%s is not available in this installation.", {HostText(what.c_str())}), platform::mtInformation,
+                 {platform::mbOK});
   return kRunNotAvailable;
 }
 

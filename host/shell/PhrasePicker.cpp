@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "host/shell/FormBuilding.h"
+#include "host/shell/HostTexts.h"
 #include "host/shell/LookupWindow.h"
 #include "platform/FloatFormat.h"
 #include "platform/ui/ClassBuilder.h"
@@ -23,21 +24,21 @@ PLATFORM_REGISTER_CLASS(TPhrasePickerForm);
 
 TPhrasePickerForm::TPhrasePickerForm(platform::TComponent* owner) : TForm(owner) {
   SetName("PhrasePickerForm");
-  SetCaption("Common phrases");
+  SetCaption(HostText("Common phrases"));
   SetBounds(0, 0, 420, 380);
   SetKeyPreview(true);
-  Place<platform::TLabel>(this, this, "lblFilter", 16, 20, 60, 20, "Find");
+  Place<platform::TLabel>(this, this, "lblFilter", 16, 20, 60, 20, HostText("Find"));
   edFilter = Place<platform::TEdit>(this, this, "edFilter", 80, 16, 324, 24);
   edFilter->SetTabStop(true);
   lbPhrases = Place<platform::TListBox>(this, this, "lbPhrases", 16, 52, 388, 240);
   lbPhrases->SetTabStop(true);
   lbPhrases->OnDblClick = platform::TNotifyEvent::Bind<&TPhrasePickerForm::lbPhrasesDblClick>(this);
   lblStatus = Place<platform::TLabel>(this, this, "lblStatus", 16, 300, 388, 20);
-  btnOK = Place<platform::TButton>(this, this, "btnOK", 228, 330, 84, 28, "OK");
+  btnOK = Place<platform::TButton>(this, this, "btnOK", 228, 330, 84, 28, HostText("OK"));
   btnOK->SetDefault(true);
   btnOK->SetTabStop(true);
   btnOK->OnClick = platform::TNotifyEvent::Bind<&TPhrasePickerForm::btnOKClick>(this);
-  btnCancel = Place<platform::TButton>(this, this, "btnCancel", 320, 330, 84, 28, "Cancel");
+  btnCancel = Place<platform::TButton>(this, this, "btnCancel", 320, 330, 84, 28, HostText("Cancel"));
   btnCancel->SetCancel(true);
   btnCancel->SetTabStop(true);
   btnCancel->SetModalResult(platform::mrCancel);

@@ -1,7 +1,13 @@
 #include "host/shell/ProgramMenuForm.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "host/shell/FormBuilding.h"
+#include "host/shell/HostTexts.h"
 #include "host/shell/WorkCenter.h"
+#include "platform/FloatFormat.h"
 #include "platform/ProgramController.h"
 #include "platform/ui/ClassBuilder.h"
 #include "platform/ui/Dialogs.h"
@@ -29,16 +35,22 @@ TProgramMenuForm::TProgramMenuForm(platform::TComponent* owner) : TForm(owner) {
   SetName("ProgramMenu");
   SetCaption("HaldenWorkCenter");
   SetBounds(0, 0, 520, 200);
-  Place<TLabel>(this, this, "lblPrograms", 16, 16, 300, 20, "Programs");
+  Place<TLabel>(this, this, "lblPrograms", 16, 16, 300, 20, HostText("Programs"));
   lblOpen = Place<TLabel>(this, this, "lblOpen", 16, 140, 480, 20);
   lblStatus = Place<TLabel>(this, this, "lblStatus", 16, 168, 480, 20);
+  btnLogOut = Place<TButton>(this, this, "btnLogOut", 396, 10, 96, 28, HostText("Log out"));
+  btnLogOut->SetTabStop(true);
+  btnLogOut->OnClick = platform::TNotifyEvent::Bind<&TProgramMenuForm::btnLogOutClick>(this);
 }
+
+void TProgramMenuForm::btnLogOutClick(platform::TObject*) { Close(); }
 
 TProgramMenuForm::~TProgramMenuForm() {
   if (center_) center_->OnProgramNotify = nullptr;
 }
 
 void TProgramMenuForm::SetWorkCenter(TWorkCenter* center) {
+  if (center_) center_->OnProgramNotify = nullptr;
   center_ = center;
   if (!center_) return;
   center_->OnProgramNotify = [this](const AnsiString& code, int notification) { ProgramNotified(code, notification); };
@@ -48,12 +60,12 @@ void TProgramMenuForm::SetWorkCenter(TWorkCenter* center) {
   int top = kTop;
   for (const TProgramEntry& entry : programs) {
     Place<TLabel>(this, this, "lbl" + entry.Code, 16, top + 6, 260, 20, entry.Code + "  " + entry.Name);
-    auto* open = Place<TButton>(this, this, "btnOpen" + entry.Code, 290, top, 96, 28, "Open");
+    auto* open = Place<TButton>(this, this, "btnOpen" + entry.Code, 290, top, 96, 28, HostText("Open"));
     open->SetTabStop(true);
     open->OnClick = platform::TNotifyEvent::Bind<&TProgramMenuForm::ProgramButtonClick>(this);
     entries_[open] = Entry{entry.Code, 0};
     if (entry.Rights & platform::kRightAdd) {
-      auto* add = Place<TButton>(this, this, "btnNew" + entry.Code, 396, top, 96, 28, "New");
+      auto* add = Place<TButton>(this, this, "btnNew" + entry.Code, 396, top, 96, 28, HostText("New"));
       add->SetTabStop(true);
       add->OnClick = platform::TNotifyEvent::Bind<&TProgramMenuForm::ProgramButtonClick>(this);
       entries_[add] = Entry{entry.Code, platform::kActionAdd};
@@ -61,7 +73,7 @@ void TProgramMenuForm::SetWorkCenter(TWorkCenter* center) {
     top += kRowHeight;
   }
   if (programs.empty())
-    Place<TLabel>(this, this, "lblNoPrograms", 16, top + 6, 480, 20, "You have no programs to run in this company.");
+    Place<TLabel>(this, this, "lblNoPrograms", 16, top + 6, 480, 20, HostText("You have no programs to run in this company."));
   else
     top -= kRowHeight;
   lblOpen->SetTop(top + kRowHeight + 16);
@@ -83,11 +95,11 @@ int TProgramMenuForm::OpenProgram(const AnsiString& code, int action) {
   request.Rights = 0;
   AnsiString message;
   platform::Variant unused;
-  lblStatus->SetCaption("Opening " + code + " ...");
+  lblStatus->SetCaption(HostText("Opening %s ...", {code}));
   int result = center_->RunProgram(request, message, unused);
   if (result != kRunOk) {
     lblStatus->SetCaption(message);
-    platform::MessageDlg(message, platform::mtError, {platform::mbOK});
+    HostMessageDlg(message, platform::mtError, {platform::mbOK});
   }
   ShowOpenPrograms();
   return result;
@@ -95,12 +107,12 @@ int TProgramMenuForm::OpenProgram(const AnsiString& code, int action) {
 
 void TProgramMenuForm::ProgramNotified(const AnsiString& code, int notification) {
   switch (notification) {
-    case platform::kNotifyCreated: lblStatus->SetCaption(code + " is starting."); break;
-    case platform::kNotifyShown: lblStatus->SetCaption(code + " is open."); break;
-    case platform::kNotifyHidden: lblStatus->SetCaption(code + " is hidden."); break;
-    case platform::kNotifyClosing: lblStatus->SetCaption(code + " is closing."); break;
+    case platform::kNotifyCreated: lblStatus->SetCaption(HostText("%s is starting.", {code})); break;
+    case platform::kNotifyShown: lblStatus->SetCaption(HostText("%s is open.", {code})); break;
+    case platform::kNotifyHidden: lblStatus->SetCaption(HostText("%s is hidden.", {code})); break;
+    case platform::kNotifyClosing: lblStatus->SetCaption(HostText("%s is closing.", {code})); break;
     case platform::kNotifyDestroying:
-      lblStatus->SetCaption(code + " was closed.");
+      lblStatus->SetCaption(HostText("%s was closed.", {code}));
       // Back to the menu.
       if (!Visible()) Show();
       break;
@@ -111,12 +123,21 @@ void TProgramMenuForm::ProgramNotified(const AnsiString& code, int notification)
 
 void TProgramMenuForm::ShowOpenPrograms() {
   if (!center_) return;
-  AnsiString text;
+  // Each program once, with how many of its windows are open when more
+  // than one.
+  std::vector<std::pair<AnsiString, int>> open;
   for (const AnsiString& code : center_->OpenPrograms()) {
     if (code.IsEmpty()) continue;
-    text += text.IsEmpty() ? "Open now: " + code : ", " + code;
+    auto found = std::find_if(open.begin(), open.end(), [&](const auto& o) { return o.first == code; });
+    if (found == open.end()) open.emplace_back(code, 1);
+    else ++found->second;
   }
-  lblOpen->SetCaption(text);
+  AnsiString text;
+  for (const auto& [code, count] : open) {
+    const AnsiString item = count > 1 ? code + " (" + platform::IntToStr(count) + ")" : code;
+    text += text.IsEmpty() ? item : ", " + item;
+  }
+  lblOpen->SetCaption(text.IsEmpty() ? text : HostText("Open now: %s", {text}));
 }
 
 }  // namespace host

@@ -2,7 +2,9 @@
 // rights allow, with "Open" and, with the add right, "New". A program
 // opens beside the menu (several may be open at once); when one closes
 // the menu is shown again and its status line says so. A program that
-// cannot start is reported in an error dialog; the menu stays.
+// cannot start is reported in an error dialog; the menu stays. "Log out"
+// closes the menu as its close box does (HostSession.h: the programs are
+// asked to close, then the login comes back).
 //
 // Menu entries and the action codes they start: Open -> action 0 (the
 // program's normal open), New -> kActionAdd. The rights mask handed to the
@@ -28,6 +30,7 @@ class TProgramMenuForm : public platform::TForm {
   ~TProgramMenuForm() override;
 
   // Fills the menu from the work center's programs; call after the login.
+  // nullptr detaches the menu: it hears of the programs no more.
   void SetWorkCenter(TWorkCenter* center);
 
   // Starts a menu entry (what the buttons do); the result code.
@@ -35,9 +38,11 @@ class TProgramMenuForm : public platform::TForm {
 
   platform::TLabel* lblStatus = nullptr;
   platform::TLabel* lblOpen = nullptr;
+  platform::TButton* btnLogOut = nullptr;
 
  private:
   void ProgramButtonClick(platform::TObject* sender);
+  void btnLogOutClick(platform::TObject* sender);
   void ProgramNotified(const platform::AnsiString& code, int notification);
   void ShowOpenPrograms();
 

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "host/shell/HostTexts.h"
 #include "platform/Exceptions.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/ui/Application.h"
@@ -59,8 +60,21 @@ TProgramRun::~TProgramRun() {
 
 bool TProgramRun::IsClosed() const { return !controller_ || destroyed_ || controller_->IsClosed(); }
 
+bool TProgramRun::IsOpen() const { return !IsClosed() && !closedHidden_; }
+
 void TProgramRun::Close() {
-  if (controller_ && !destroyed_) controller_->CloseForm(0);
+  // A form hidden by its close has run its close hook already.
+  if (closedHidden_) CloseWithoutQuery();
+  else if (controller_ && !destroyed_) controller_->CloseForm(0);
+}
+
+bool TProgramRun::AskToClose() {
+  if (!IsOpen()) return true;
+  const std::uintptr_t handle = controller_->GetHandle();
+  auto* form = dynamic_cast<platform::TCustomForm*>(handle ? platform::Application().FindControl(handle) : nullptr);
+  if (!form || form->Modal()) return false;  // a modal program ends through its own dialog
+  form->Close();
+  return !IsOpen();
 }
 
 void TProgramRun::CloseWithoutQuery() {
@@ -75,6 +89,14 @@ bool TProgramRun::HasUnsavedWork() const {
 }
 
 void TProgramRun::ControllerNotify(int code, platform::TDLLBaseController* controller) {
+  // A form hidden as it closes is closed for the user: its close question
+  // was answered (a caFree form is freed after this; the owner frees one
+  // that only hides).
+  if (code == platform::kNotifyHidden && !notifications_.empty() &&
+      notifications_.back() == platform::kNotifyClosing)
+    closedHidden_ = true;
+  else if (code == platform::kNotifyShown)
+    closedHidden_ = false;
   notifications_.push_back(code);
   if (code == platform::kNotifyDestroying) {
     destroyed_ = true;
@@ -110,25 +132,25 @@ int TProgramRun::Start(const Variant& manager, const TOpenIdentity& identity, co
   try {
     controller_.reset(entry_ ? entry_() : nullptr);
   } catch (const std::exception& e) {
-    return Fail(kRunNoComponent, "The program " + name + " could not create its controller: " + TextOf(e), message);
+    return Fail(kRunNoComponent, HostText("The program %s could not create its controller: %s", {name, TextOf(e)}), message);
   } catch (...) {
-    return Fail(kRunNoComponent, "The program " + name + " could not create its controller.", message);
+    return Fail(kRunNoComponent, HostText("The program %s could not create its controller.", {name}), message);
   }
-  if (!controller_) return Fail(kRunNoComponent, "The program " + name + " did not give a controller.", message);
+  if (!controller_) return Fail(kRunNoComponent, HostText("The program %s did not give a controller.", {name}), message);
 
   controller_->Manager = manager;
   controller_->OnNotify = platform::TControllerNotifyEvent::Bind<&TProgramRun::ControllerNotify>(this);
 
   try {
     if (controller_->Open(OpenParamsOf(identity)) != 0)
-      return Fail(kRunInitError, "The program " + name + " could not be started.", message);
+      return Fail(kRunInitError, HostText("The program %s could not be started.", {name}), message);
   } catch (const platform::EAbort&) {
     // The module has shown its own message already.
-    return Fail(kRunInitError, "The program " + name + " could not be started.", message);
+    return Fail(kRunInitError, HostText("The program %s could not be started.", {name}), message);
   } catch (const std::exception& e) {
-    return Fail(kRunInitError, "The program " + name + " could not be started: " + TextOf(e), message);
+    return Fail(kRunInitError, HostText("The program %s could not be started: %s", {name, TextOf(e)}), message);
   } catch (...) {
-    return Fail(kRunInitError, "The program " + name + " could not be started.", message);
+    return Fail(kRunInitError, HostText("The program %s could not be started.", {name}), message);
   }
 
   try {
@@ -146,11 +168,11 @@ int TProgramRun::Start(const Variant& manager, const TOpenIdentity& identity, co
       controller_->SetVisible(-1);
     }
   } catch (const platform::EAbort&) {
-    return Fail(kRunUnexpected, "The program " + name + " was stopped.", message);
+    return Fail(kRunUnexpected, HostText("The program %s was stopped.", {name}), message);
   } catch (const std::exception& e) {
-    return Fail(kRunUnexpected, "The program " + name + " stopped with an error: " + TextOf(e), message);
+    return Fail(kRunUnexpected, HostText("The program %s stopped with an error: %s", {name, TextOf(e)}), message);
   } catch (...) {
-    return Fail(kRunUnexpected, "The program " + name + " stopped with an error.", message);
+    return Fail(kRunUnexpected, HostText("The program %s stopped with an error.", {name}), message);
   }
   return kRunOk;
 }

@@ -74,8 +74,16 @@ class TProgramRun {
   const platform::AnsiString& ProgramCode() const { return programCode_; }
   // True when the program's form has gone (or was never made).
   bool IsClosed() const;
+  // True while the program is open for the user: its form has not gone
+  // and was not hidden by its close (the owner frees a form that only
+  // hides when it closes: ClosedButKept).
+  bool IsOpen() const;
+  bool ClosedButKept() const { return closedHidden_ && !IsClosed(); }
   // Asks an open program to close (its close hook runs).
   void Close();
+  // Closes an open program's form as the user does (its close query and
+  // close hook run: it may ask and refuse); true when it closed.
+  bool AskToClose();
   // Frees an open program's form through CloseForm(1): no close hook, so
   // no close queries and no questions to the user.
   void CloseWithoutQuery();
@@ -107,6 +115,7 @@ class TProgramRun {
   std::int32_t resultCode_ = 0;
   platform::Variant returnValue_;
   bool destroyed_ = false;
+  bool closedHidden_ = false;  // hidden right after its close notification
 };
 
 // The open parameter array of an identity.

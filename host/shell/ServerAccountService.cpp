@@ -1,5 +1,6 @@
 #include "host/shell/ServerAccountService.h"
 
+#include "host/shell/HostTexts.h"
 #include "platform/Automation.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
@@ -77,7 +78,11 @@ TLoginResult TServerAccountService::LogIn(const AnsiString& user, const AnsiStri
     try {
       token = server::LogInOverWire(login->AppServer(), password.Bytes());
     } catch (const platform::EWireFault& refused) {
-      result.Message = refused.Message();
+      // The server's one refusal of a user code or password is told in
+      // the user's language; anything else as the server says it.
+      result.Message = refused.Message() == AnsiString(server::kLoginRefused)
+                           ? HostText("The user code or the password is not correct.")
+                           : refused.Message();
       return result;
     }
   }
@@ -86,16 +91,26 @@ TLoginResult TServerAccountService::LogIn(const AnsiString& user, const AnsiStri
   session_ = Connect(address_, port_, "Corvane.Session");
   Variant me = session_->AppServer();
   Variant companies = platform::OleCall(me, "Companies");
-  const AnsiString wanted = platform::UpperCase(platform::Trim(company));
+  // The server knows a company by its code as stored: the code typed is
+  // taken in that spelling (an exact match first, else the one granted
+  // code that differs only in ASCII case), so the programs are given the
+  // code the server matches.
+  const AnsiString typed = platform::Trim(company);
+  const AnsiString wanted = platform::UpperCase(typed);
+  int exact = -1, folded = -1, foldedCount = 0;
   if (platform::VarIsArray(companies)) {
     for (int i = platform::VarArrayLowBound(companies, 1); i <= platform::VarArrayHighBound(companies, 1); ++i) {
-      Variant row = companies[i];
-      if (platform::UpperCase(platform::Trim(platform::VarToStr(ElementOr(row, 0)))) != wanted) continue;
-      result.Ok = true;
-      company_ = platform::Trim(platform::VarToStr(ElementOr(row, 0)));
-      database_ = platform::VarToStr(ElementOr(row, 1));
-      break;
+      const AnsiString code = platform::Trim(platform::VarToStr(ElementOr(companies[i], 0)));
+      if (code == typed) exact = i;
+      else if (platform::UpperCase(code) == wanted) folded = i, ++foldedCount;
     }
+  }
+  const int chosen = exact >= 0 ? exact : (foldedCount == 1 ? folded : -1);
+  if (chosen >= 0) {
+    Variant row = companies[chosen];
+    result.Ok = true;
+    company_ = platform::Trim(platform::VarToStr(ElementOr(row, 0)));
+    database_ = platform::VarToStr(ElementOr(row, 1));
   }
   if (!result.Ok) {
     try {
@@ -104,12 +119,13 @@ TLoginResult TServerAccountService::LogIn(const AnsiString& user, const AnsiStri
       // The session ends with the server anyway.
     }
     session_.reset();
-    result.Message = "The user " + user + " may not use the company " + platform::Trim(company) +
-                     " (or there is no such company).";
+    result.Message = HostText("The user %s may not use the company %s (or there is no such company).",
+                              {user, platform::Trim(company)});
     return result;
   }
   result.Credential = credential;
   result.Database = database_;
+  result.CompanyID = company_;
   result.UserName = platform::VarToStr(ElementOr(platform::OleCall(me, "User"), 1));
   if (result.UserName.IsEmpty()) result.UserName = user;
   user_ = user;

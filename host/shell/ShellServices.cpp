@@ -5,6 +5,7 @@
 #include <ctime>
 #include <mutex>
 
+#include "host/shell/HostTexts.h"
 #include "platform/Paths.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
@@ -52,8 +53,9 @@ std::vector<TShellRequest> TakeShellRequests() {
 
 bool ShellOpenDocument(const AnsiString& path) {
   if (!platform::FileExists(path)) {
-    platform::MessageDlg("The document " + platform::ExtractFileName(path) + " cannot be opened: the file does not exist.",
-                         platform::mtError, {platform::mbOK});
+    HostMessageDlg(HostText("The document %s cannot be opened: the file does not exist.",
+                            {platform::ExtractFileName(path)}),
+                   platform::mtError, {platform::mbOK});
     return false;
   }
   Send(TShellRequestKind::OpenDocument, path);
@@ -76,8 +78,8 @@ bool IsWebAddress(const AnsiString& url) {
 
 bool ShellOpenUrl(const AnsiString& url) {
   if (!IsWebAddress(url)) {
-    platform::MessageDlg("Only web addresses (http or https) can be opened: " + platform::Trim(url),
-                         platform::mtWarning, {platform::mbOK});
+    HostMessageDlg(HostText("Only web addresses (http or https) can be opened: %s", {platform::Trim(url)}),
+                   platform::mtWarning, {platform::mbOK});
     return false;
   }
   Send(TShellRequestKind::OpenUrl, platform::Trim(url));
@@ -99,7 +101,7 @@ AnsiString ModulePropertiesText(const AnsiString& path) {
 }
 
 void ShellShowProperties(const AnsiString& path) {
-  platform::MessageDlg(ModulePropertiesText(path), platform::mtInformation, {platform::mbOK});
+  HostMessageDlg(ModulePropertiesText(path), platform::mtInformation, {platform::mbOK});
 }
 
 void InstallShellHandler(bool install) {

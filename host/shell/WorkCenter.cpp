@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "host/shell/HostTexts.h"
 #include "host/shell/Manager.h"
 #include "host/shell/ProgramModule.h"
 #include "platform/wire/SessionCredential.h"
@@ -25,24 +26,25 @@ TLoginResult TWorkCenter::LogIn(const AnsiString& user, const AnsiString& compan
   if (loggedIn_) LogOut();
   TLoginResult result;
   if (platform::Trim(user).IsEmpty() || platform::Trim(company).IsEmpty()) {
-    result.Message = "Enter your user code and the company code.";
+    result.Message = HostText("Enter your user code and the company code.");
     return result;
   }
   try {
     result = accounts_.LogIn(platform::Trim(user), platform::Trim(company), password);
   } catch (const std::exception& e) {
     result = TLoginResult();
-    result.Message = AnsiString("The application server cannot be reached: ") + e.what();
+    result.Message = HostText("The application server cannot be reached: %s", {AnsiString(e.what())});
   }
   if (!result.Ok) {
-    if (result.Message.IsEmpty()) result.Message = "The user code or the password is not correct.";
+    if (result.Message.IsEmpty()) result.Message = HostText("The user code or the password is not correct.");
     return result;
   }
   platform::SetSessionCredential(result.Credential);
   loggedIn_ = true;
   identity_ = TOpenIdentity();
   identity_.UserID = platform::Trim(user);
-  identity_.CompanyID = platform::Trim(company);
+  // The programs are given the company as the server spells it.
+  identity_.CompanyID = result.CompanyID.IsEmpty() ? platform::Trim(company) : result.CompanyID;
   identity_.Database = result.Database.IsEmpty() ? identity_.CompanyID : result.Database;
   identity_.HostWindow = 0;
   // The module requires an extra parameter when it runs inside the host:
@@ -92,7 +94,7 @@ platform::TGetControllerProc TWorkCenter::EntryOf(const AnsiString& path, AnsiSt
 int TWorkCenter::RunProgram(TRunRequest request, AnsiString& message, Variant& returnValue) {
   const AnsiString name = "[" + request.ProgramCode + "]";
   if (!loggedIn_) {
-    message = "Log in before you open a program.";
+    message = HostText("Log in before you open a program.");
     return kRunNoRight;
   }
   if (!rightsRead_) {
@@ -100,27 +102,27 @@ int TWorkCenter::RunProgram(TRunRequest request, AnsiString& message, Variant& r
       programs_ = accounts_.Programs();
       rightsRead_ = true;
     } catch (const std::exception& e) {
-      message = AnsiString("Your program rights could not be read: ") + e.what();
+      message = HostText("Your program rights could not be read: %s", {AnsiString(e.what())});
       return kRunRightsError;
     }
   }
   const TProgramEntry* entry = FindProgram(request.ProgramCode);
   if (!entry || entry->Rights == 0) {
-    message = "You have no right to run the program " + name + ".";
+    message = HostText("You have no right to run the program %s.", {name});
     return kRunNoRight;
   }
   request.Rights = request.Rights == 0 ? entry->Rights : (request.Rights & entry->Rights);
 
   AnsiString path = FindProgramModule(request.ProgramCode, moduleFolders_);
   if (path.IsEmpty()) {
-    message = "The program file of " + name + " (" + ModuleFileNameOf(request.ProgramCode) +
-              ") is not installed in the program folders.";
+    message = HostText("The program file of %s (%s) is not installed in the program folders.",
+                       {name, ModuleFileNameOf(request.ProgramCode)});
     return kRunFileMissing;
   }
   AnsiString error;
   platform::TGetControllerProc proc = EntryOf(path, error);
   if (!proc) {
-    message = "The program " + name + " could not be loaded. " + error;
+    message = HostText("The program %s could not be loaded. %s", {name, error});
     return kRunLoadFailed;
   }
 
@@ -144,11 +146,31 @@ int TWorkCenter::RunProgram(TRunRequest request, AnsiString& message, Variant& r
 
 void TWorkCenter::RunNotified(TProgramRun& run, int code) {
   if (OnProgramNotify) OnProgramNotify(run.ProgramCode(), code);
+  std::weak_ptr<TWorkCenter*> weak = self_;
   if (code == platform::kNotifyDestroying) {
-    std::weak_ptr<TWorkCenter*> weak = self_;
     platform::Application().QueueCall([weak] {
       if (auto self = weak.lock(); self && *self) (*self)->ReleaseClosed();
     });
+  } else if (run.ClosedButKept()) {
+    // A form freed on close is released by a message posted after this
+    // notification; one that is still there after that message only hid
+    // itself and is freed here (its close hook has run).
+    platform::Application().QueueCall([weak] {
+      platform::Application().QueueCall([weak] {
+        if (auto self = weak.lock(); self && *self) (*self)->FreeClosedButKept();
+      });
+    });
+  }
+}
+
+void TWorkCenter::FreeClosedButKept() {
+  for (auto& run : runs_) {
+    if (!run->ClosedButKept()) continue;
+    try {
+      run->CloseWithoutQuery();
+    } catch (const std::exception&) {
+      // A form that raises while it is freed goes with its run below.
+    }
   }
 }
 
@@ -167,13 +189,13 @@ void TWorkCenter::ReleaseClosed() {
 }
 
 int TWorkCenter::OpenCount() const {
-  return static_cast<int>(std::count_if(runs_.begin(), runs_.end(), [](const auto& r) { return !r->IsClosed(); }));
+  return static_cast<int>(std::count_if(runs_.begin(), runs_.end(), [](const auto& r) { return r->IsOpen(); }));
 }
 
 std::vector<AnsiString> TWorkCenter::OpenPrograms() const {
   std::vector<AnsiString> codes;
   for (const auto& r : runs_)
-    if (!r->IsClosed()) codes.push_back(r->ProgramCode());
+    if (r->IsOpen()) codes.push_back(r->ProgramCode());
   return codes;
 }
 
@@ -189,10 +211,25 @@ void TWorkCenter::CloseAll() {
   ReleaseClosed();
 }
 
+bool TWorkCenter::AskCloseAll() {
+  // Newest first; a close may free runs only from posted calls, so the
+  // list stands while it is walked.
+  for (std::size_t i = runs_.size(); i-- > 0;) {
+    bool closed = false;
+    try {
+      closed = runs_[i]->AskToClose();
+    } catch (const std::exception&) {
+      closed = !runs_[i]->IsOpen();
+    }
+    if (!closed) return false;
+  }
+  return true;
+}
+
 std::vector<TWorkCenter::TOpenProgram> TWorkCenter::OpenProgramStates() const {
   std::vector<TOpenProgram> states;
   for (const auto& r : runs_) {
-    if (r->IsClosed()) continue;
+    if (!r->IsOpen()) continue;
     TOpenProgram state;
     state.Code = r->ProgramCode();
     if (const TProgramEntry* entry = FindProgram(state.Code)) state.Name = entry->Name;

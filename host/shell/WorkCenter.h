@@ -5,7 +5,8 @@
 // program's module (once per file), checks the user's right to run it and
 // drives it through TProgramRun; several programs may be open at once. A
 // modeless program that reports kNotifyDestroying is freed from a posted
-// call, never from inside the notification. The manager object handed to
+// call, never from inside the notification; one whose form only hid as
+// it closed is freed the same way. The manager object handed to
 // every program is the host's "HaldenWorkCenter.Manager" (Manager.h).
 #pragma once
 
@@ -51,11 +52,15 @@ class TWorkCenter {
   // Returns kRunOk or a negative code of ProgramRun.h with a text for the
   // user in message; a modal run's return value lands in returnValue.
   int RunProgram(TRunRequest request, platform::AnsiString& message, platform::Variant& returnValue);
-  // The program windows open now.
+  // The program windows open now (a program that closed counts no more).
   int OpenCount() const;
   std::vector<platform::AnsiString> OpenPrograms() const;
   // Closes every open program (each one's close hook runs).
   void CloseAll();
+  // Asks the open programs to close as the user does, newest first
+  // (TProgramRun::AskToClose); stops at the first that stays open and
+  // answers false.
+  bool AskCloseAll();
   // An open program as it stands now.
   struct TOpenProgram {
     platform::AnsiString Code;
@@ -78,6 +83,7 @@ class TWorkCenter {
  private:
   void RunNotified(TProgramRun& run, int code);
   void ReleaseClosed();
+  void FreeClosedButKept();
   platform::TGetControllerProc EntryOf(const platform::AnsiString& path, platform::AnsiString& error);
 
   IAccountService& accounts_;

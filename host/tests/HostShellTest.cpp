@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "HostTestSupport.h"
+#include "host/shell/HostSession.h"
 #include "host/shell/LoginForm.h"
 #include "host/shell/ProgramMenuForm.h"
 #include "host/shell/ProgramModule.h"
@@ -231,6 +232,153 @@ TEST(LoginFormTest, RefusedLoginTellsTheUserAndKeepsTheFormForAnotherTry) {
   form->Free();
 }
 
+TEST(HostTextsTest, TheHostSpeaksChineseByDefaultAndEnglishWhereTheUserDoes) {
+  struct Restore {
+    ~Restore() { host::SetHostLanguage(host::THostLanguage::English); }
+  } restore;
+  TFakeAccounts accounts;
+  host::TWorkCenter center(accounts, {});
+  const struct {
+    host::THostLanguage language;
+    const char8_t* caption;
+    const char8_t* user;
+    const char8_t* dialog;
+    const char8_t* refusal;
+  } cases[] = {
+      {host::THostLanguage::ChineseSimplified, u8"HaldenWorkCenter - 登录", u8"用户代号", u8"错误", u8"请输入用户代号和公司代号。"},
+      {host::THostLanguage::English, u8"HaldenWorkCenter - Log in", u8"User code", u8"Error",
+       u8"Enter your user code and the company code."},
+  };
+  for (const auto& c : cases) {
+    host::SetHostLanguage(c.language);
+    auto text = [](const char8_t* utf8) { return AnsiString::FromUtf8(reinterpret_cast<const char*>(utf8)); };
+    platform::ScopedDialogScript script([](const AnsiString& f) { ADD_FAILURE() << f.c_str(); });
+    script.Answer("OK");
+    platform::TComponentPtr<host::TLoginForm> form(platform::CreateForm<host::TLoginForm>(nullptr));
+    form->SetWorkCenter(&center);
+    form->Show();
+    EXPECT_EQ(form->Caption(), text(c.caption));
+    EXPECT_EQ(dynamic_cast<platform::TControl*>(form->FindComponent("lblUser"))->Caption(), text(c.user));
+    // No user code: the host's own refusal.
+    form->edCompany->EnterText("DEMO");
+    platform::Application().DispatchClick(form->btnOK);
+    ASSERT_EQ(script.Shown().size(), 1u);
+    EXPECT_EQ(script.Shown()[0].Caption, text(c.dialog));
+    EXPECT_EQ(script.Shown()[0].Text, text(c.refusal));
+    form->Free();
+  }
+}
+
+// --- the host's screens in turn ---
+
+class HostSessionTest : public ::testing::Test {
+ protected:
+  HostSessionTest() : center(accounts, {AnsiString(HOST_TEST_PROGRAMS)}) { host::RegisterManagerClass(&center); }
+  ~HostSessionTest() override {
+    center.LogOut();
+    platform::Application().ProcessMessages();
+    host::RegisterManagerClass(nullptr);
+  }
+  void LogIn(host::THostSession& session) {
+    ASSERT_NE(session.Login(), nullptr);
+    session.Login()->edUser->EnterText("KV");
+    session.Login()->edCompany->EnterText("DEMO");
+    session.Login()->edPassword->EnterText("secret");
+    ASSERT_TRUE(platform::Application().DispatchClick(session.Login()->btnOK));
+    platform::Application().ProcessMessages();
+    ASSERT_NE(session.Menu(), nullptr);
+    ASSERT_TRUE(center.LoggedIn());
+  }
+  // TESTPRG open with a name typed: its close asks whether to save.
+  platform::TCustomForm* OpenWithUnsavedWork(host::THostSession& session) {
+    EXPECT_EQ(session.Menu()->OpenProgram("TESTPRG", 0), host::kRunOk);
+    auto* form = HostFixture_VisibleForm("TestProgramForm");
+    if (form) dynamic_cast<platform::TEdit*>(form->FindComponent("edName"))->EnterText("Zhang");
+    return form;
+  }
+  static platform::TCustomForm* HostFixture_VisibleForm(const char* name) {
+    for (int i = 0; i < platform::Screen().FormCount(); ++i) {
+      platform::TCustomForm* f = platform::Screen().Forms(i);
+      if (f->Name() == name && f->Visible()) return f;
+    }
+    return nullptr;
+  }
+  TFakeAccounts accounts;
+  host::TWorkCenter center;
+};
+
+TEST_F(HostSessionTest, CancelAndTheCloseBoxOfTheLoginStartItAfreshAndEndNothing) {
+  host::THostSession session(center);
+  session.Start();
+  host::TLoginForm* login = session.Login();
+  ASSERT_NE(login, nullptr);
+  ASSERT_TRUE(login->Visible());
+  for (int way = 0; way < 2; ++way) {
+    SCOPED_TRACE(way == 0 ? "Cancel" : "close box");
+    login->edUser->EnterText("KV");
+    login->edCompany->EnterText("DEMO");
+    login->edPassword->EnterText("typed");
+    if (way == 0) ASSERT_TRUE(platform::Application().DispatchClick(login->btnCancel));
+    else login->Close();
+    platform::Application().ProcessMessages();
+    EXPECT_EQ(session.Login(), login);
+    EXPECT_TRUE(login->Visible());
+    EXPECT_TRUE(login->edUser->Text().IsEmpty());
+    EXPECT_TRUE(login->edCompany->Text().IsEmpty());
+    EXPECT_TRUE(login->edPassword->Text().IsEmpty());
+    EXPECT_FALSE(platform::Application().Terminated());
+  }
+}
+
+TEST_F(HostSessionTest, ClosingTheMenuOrLogOutAsksTheProgramsAndBringsTheLoginBack) {
+  host::THostSession session(center);
+  session.Start();
+  for (const char* way : {"close box", "Log out"}) {
+    SCOPED_TRACE(way);
+    LogIn(session);
+    host::TProgramMenuForm* menu = session.Menu();
+    platform::TCustomForm* program = OpenWithUnsavedWork(session);
+    ASSERT_NE(program, nullptr);
+    ASSERT_EQ(center.OpenCount(), 1);
+    auto close = [&] {
+      if (std::string(way) == "Log out") ASSERT_TRUE(platform::Application().DispatchClick(menu->btnLogOut));
+      else menu->Close();
+      platform::Application().ProcessMessages();
+      platform::Application().ProcessMessages();
+    };
+    const int logOuts = accounts.logOuts;
+    {
+      // The program asks; Cancel keeps it, and with it the menu and the login.
+      platform::ScopedDialogScript script([](const AnsiString& f) { ADD_FAILURE() << f.c_str(); });
+      script.Answer("Cancel");
+      close();
+      ASSERT_EQ(script.Shown().size(), 1u);
+      EXPECT_EQ(script.Shown()[0].Text, AnsiString("Save the changes before closing?"));
+    }
+    EXPECT_EQ(session.Menu(), menu);
+    EXPECT_TRUE(menu->Visible());
+    EXPECT_EQ(center.OpenCount(), 1);
+    EXPECT_TRUE(center.LoggedIn());
+    EXPECT_EQ(accounts.logOuts, logOuts);
+    {
+      platform::ScopedDialogScript script([](const AnsiString& f) { ADD_FAILURE() << f.c_str(); });
+      script.Answer("No");
+      close();
+      EXPECT_EQ(script.Shown().size(), 1u);
+    }
+    EXPECT_EQ(center.OpenCount(), 0);
+    EXPECT_FALSE(center.LoggedIn());
+    EXPECT_EQ(accounts.logOuts, logOuts + 1);
+    EXPECT_EQ(session.Menu(), nullptr);
+    EXPECT_EQ(HostFixture_VisibleForm("ProgramMenu"), nullptr);
+    EXPECT_EQ(HostFixture_VisibleForm("TestProgramForm"), nullptr);
+    ASSERT_NE(session.Login(), nullptr);
+    EXPECT_TRUE(session.Login()->Visible());
+    EXPECT_TRUE(session.Login()->edUser->Text().IsEmpty());
+    EXPECT_FALSE(platform::Application().Terminated());
+  }
+}
+
 // --- program menu ---
 
 TEST_F(CallingSequenceTest, MenuListsTheProgramsAndRunsSeveralAtOnce) {
@@ -271,6 +419,46 @@ TEST_F(CallingSequenceTest, MenuListsTheProgramsAndRunsSeveralAtOnce) {
   EXPECT_TRUE(menu->Visible());
   EXPECT_TRUE(failures.empty());
   center.CloseAll();
+  menu->Free();
+}
+
+TEST_F(CallingSequenceTest, AClosedProgramLeavesTheOpenListAlsoWhenItsFormOnlyHides) {
+  platform::TComponentPtr<host::TProgramMenuForm> menu(platform::CreateForm<host::TProgramMenuForm>(nullptr));
+  menu->SetWorkCenter(&center);
+  menu->Show();
+  auto forms = [] {
+    int count = 0;
+    for (int i = 0; i < platform::Screen().FormCount(); ++i)
+      if (platform::Screen().Forms(i)->Name() == "TestProgramForm") ++count;
+    return count;
+  };
+  // Both ways a program's form may close: freed, or only hidden.
+  for (const char* condition : {"", "hide-on-close"}) {
+    SCOPED_TRACE(condition);
+    host::TRunRequest request;
+    request.ProgramCode = "TestPrg";
+    if (*condition) request.Condition = Variant(condition);
+    AnsiString message;
+    Variant result;
+    ASSERT_EQ(Run(request, message, result), host::kRunOk) << message.c_str();
+    ASSERT_EQ(Run(request, message, result), host::kRunOk) << message.c_str();
+    ASSERT_EQ(menu->OpenProgram("TESTTWO", 0), host::kRunOk);
+    EXPECT_EQ(menu->lblOpen->Caption(), AnsiString("Open now: TESTPRG (2), TESTTWO"));
+
+    platform::TCustomForm* first = VisibleForm("TestProgramForm");
+    ASSERT_NE(first, nullptr);
+    first->Close();
+    platform::Application().ProcessMessages();
+    platform::Application().ProcessMessages();
+    EXPECT_EQ(center.OpenCount(), 2);
+    EXPECT_EQ(menu->lblOpen->Caption(), AnsiString("Open now: TESTPRG, TESTTWO"));
+    // The hidden form went with its run (TESTTWO has the same form).
+    EXPECT_EQ(forms(), 2);
+    center.CloseAll();
+    platform::Application().ProcessMessages();
+    EXPECT_EQ(center.OpenCount(), 0);
+    EXPECT_EQ(menu->lblOpen->Caption(), AnsiString());
+  }
   menu->Free();
 }
 

@@ -9,12 +9,16 @@
 #include <vector>
 
 #include "host/shell/AccountService.h"
+#include "host/shell/HostTexts.h"
 #include "host/shell/Manager.h"
 #include "host/shell/WorkCenter.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
 
 namespace hosttest {
+
+// The tests read the host's texts in English unless they say otherwise.
+inline const bool kEnglishHost = (host::SetHostLanguage(host::THostLanguage::English), true);
 
 using platform::AnsiString;
 using platform::Variant;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <set>
 
 #include "HostTestSupport.h"
@@ -13,6 +14,7 @@
 #include "platform/Automation.h"
 #include "platform/ClassRegistry.h"
 #include "platform/Exceptions.h"
+#include "platform/ui/TextMetrics.h"
 
 namespace hosttest {
 namespace {
@@ -49,6 +51,16 @@ class TFakeValidator : public platform::Dispatchable<TFakeValidator> {
       rows = &phrases;
       title = "Phrases";
       captions = {Variant("Phrase")};
+    } else if (table == "CMSMV" && kind == "01") {
+      // Employees: two date columns, flagged in element 4.
+      std::vector<Variant> out;
+      for (const auto& e : employees)
+        out.push_back(platform::VarArrayOf({Variant(e[0]), Variant(e[1]), Variant(e[2]), Variant(e[3])}));
+      return platform::VarArrayOf(
+          {Variant("Employees"),
+           platform::VarArrayOf({Variant("Code"), Variant("Name"), Variant("Date joined"), Variant("Date left")}),
+           platform::VarArrayOf(std::move(out)), Variant(0),
+           platform::VarArrayOf({Variant(false), Variant(false), Variant(true), Variant(true)})});
     } else {
       throw platform::Exception("The server has no look-up window for " + table + " \"" + kind + "\".");
     }
@@ -70,6 +82,10 @@ class TFakeValidator : public platform::Dispatchable<TFakeValidator> {
 
   std::vector<FakeRow> departments = {{"D01", "Sales"},   {"D02", "Finance"}, {"D03", "Stores"},
                                       {"D04", "Finishing"}, {"D05", "Legal"}};
+  std::vector<std::array<const char*, 4>> employees = {
+      {"E0001", "A rather long name of an employee", "20191015", ""},
+      {"E0002", "Li", "20200229", "20231231"},
+      {"E0003", "Wang", "2019101", "20191399"}};  // not dates: shown as they are
   std::vector<FakeRow> phrases = {{"Agreed", ""}, {"Contract ended", ""}, {"Moved away", ""}, {"Resigned", ""}};
   std::vector<AnsiString> calls;
   bool badAnswer = false;
@@ -179,6 +195,30 @@ TEST_F(LookupWindowTest, SingleChoiceStartsAtTheStartingCodeAndArrowsMoveFromThe
     Key(f, platform::VK_RETURN);
   });
   EXPECT_EQ(Codes(F2GetData(F2Params("CMSME", "01", "", false, false))), "<empty>");
+}
+
+TEST_F(LookupWindowTest, ColumnsFitTheirTextsAndDatesShowInTheSystemDateFormat) {
+  WhenShown<host::TLookupWindowForm>([](host::TLookupWindowForm& f) {
+    ASSERT_EQ(f.RowCount(), 3);
+    const struct {
+      int col, row;
+      const char* shown;
+    } cells[] = {{2, 1, "2019/10/15"}, {3, 1, ""},         {2, 2, "2020/02/29"}, {3, 2, "2023/12/31"},
+                 {2, 3, "2019101"},    {3, 3, "20191399"}, {0, 1, "E0001"}};
+    for (const auto& c : cells)
+      EXPECT_EQ(f.grdRows->Cells(c.col, c.row), AnsiString(c.shown)) << c.col << "," << c.row;
+    // Every text fits its column, the titles included.
+    for (int col = 0; col < 4; ++col)
+      for (int row = 0; row <= 3; ++row) {
+        const int width = platform::MeasureText(f.grdRows->Cells(col, row), *f.grdRows->Font()).Width;
+        EXPECT_GT(f.grdRows->ColWidths(col), width) << f.grdRows->Cells(col, row).c_str();
+      }
+    Key(f, platform::VK_RETURN);
+  });
+  // The row handed back holds the stored values.
+  Variant answer = F2GetData(F2Params("CMSMV", "01", "", false, false));
+  ASSERT_EQ(Codes(answer), "E0001");
+  EXPECT_EQ(platform::VarToStr(answer[0][2]), AnsiString("20191015"));
 }
 
 TEST_F(LookupWindowTest, TypingFiltersOnTheServerAndAnEmptyListPicksNothing) {

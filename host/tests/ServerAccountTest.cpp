@@ -4,7 +4,9 @@
 // texts, the company services and the log-out.
 #include <gtest/gtest.h>
 
+#include "host/shell/HostTexts.h"
 #include "host/shell/ServerAccountService.h"
+#include "host/shell/WorkCenter.h"
 #include "platform/Automation.h"
 #include "platform/DispatchTable.h"
 #include "platform/ProgramController.h"
@@ -38,6 +40,7 @@ class Probe : public platform::Dispatchable<Probe> {
 class ServerAccountTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    host::SetHostLanguage(host::THostLanguage::English);
     server::ServerSettings settings;
     settings.storage.engine = storage::Engine::Sqlite;
     settings.storage.target = dir_.File("corvane.db");
@@ -98,6 +101,8 @@ TEST_F(ServerAccountTest, LoginGivesTheSessionTheMenuMessagesAndServices) {
   ASSERT_TRUE(r.Ok) << r.Message.c_str();
   EXPECT_EQ(r.Credential.rfind("S1 ", 0), 0u);
   EXPECT_EQ(r.Database, AnsiString("demo"));
+  // The company as the server spells it, whatever case was typed.
+  EXPECT_EQ(r.CompanyID, AnsiString("DEMO"));
   EXPECT_EQ(r.UserName, AnsiString("Administrator"));
   platform::SetSessionCredential(r.Credential);
 
@@ -123,6 +128,17 @@ TEST_F(ServerAccountTest, LoginGivesTheSessionTheMenuMessagesAndServices) {
   stale.SetAddress("127.0.0.1");
   stale.SetServerName("Corvane.Session");
   EXPECT_THROW(stale.SetConnected(true), std::exception);
+}
+
+TEST_F(ServerAccountTest, TheProgramsAreGivenTheCompanyAsTheServerSpellsIt) {
+  host::TServerAccountService accounts;
+  host::TWorkCenter center(accounts, {});
+  for (const char* typed : {"demo", " DEMO ", "Demo"}) {
+    ASSERT_TRUE(center.LogIn("admin", typed, "secret").Ok) << typed;
+    EXPECT_EQ(center.Identity().CompanyID, AnsiString("DEMO")) << typed;
+    EXPECT_EQ(center.Identity().Database, AnsiString("demo")) << typed;
+    center.LogOut();
+  }
 }
 
 TEST_F(ServerAccountTest, AUserSeesOnlyTheProgramsOfTheirRightsRecords) {

@@ -5,7 +5,8 @@
 // notifications, event hooks, open modes, rights). Its form shows what it
 // was given: the open parameters, the action and rights, the condition.
 // Conditions steer it: "raise-on-show" makes the form raise while shown,
-// "return:<text>" makes it close itself at once with that return value.
+// "return:<text>" makes it close itself at once with that return value,
+// "hide-on-close" makes its form only hide when it closes.
 // A company "NOSTART" makes its start fail. Built with
 // TEST_CONTROLLER_FAILS, GetController raises; with TEST_NO_ENTRY the
 // library exports nothing.
@@ -123,7 +124,7 @@ class TTestProgramForm : public platform::TForm {
     }
   }
   void FormClose(platform::TObject*, platform::TCloseAction& action) {
-    action = platform::caFree;
+    action = lblCondition->Caption() == "hide-on-close" ? platform::caHide : platform::caFree;
     // As a data-entry program does: a close with work in progress asks.
     if (cdsMain->State() != platform::TDataSetState::dsEdit) return;
     platform::TModalResult answer = platform::MessageDlg("Save the changes before closing?", platform::mtConfirmation,

@@ -12,7 +12,7 @@ const std::vector<LookupDef>& Defs() {
       {"CMSMV", "01", u8"员工信息查询",
        "CMSMV V LEFT JOIN CMSME E ON E.ME001 = V.MV004 LEFT JOIN CMSMJ J ON J.MJ001 = V.MV005",
        {{"V.MV001", u8"员工编号"}, {"V.MV002", u8"员工名称"}, {"E.ME002", u8"部门"}, {"J.MJ002", u8"职务"},
-        {"V.MV011", u8"到职日期"}, {"V.MV012", u8"离职日期"}}},
+        {"V.MV011", u8"到职日期", true}, {"V.MV012", u8"离职日期", true}}},
       {"TAXMA", "01", u8"公司信息查询", "TAXMA T", {{"T.MA001", u8"公司编号"}, {"T.MA002", u8"公司名称"}}},
       {"CMSME", "01", u8"部门信息查询", "CMSME T", {{"T.ME001", u8"部门编号"}, {"T.ME002", u8"部门名称"}}},
       {"CMSMJ", "01", u8"职务编号查询", "CMSMJ T", {{"T.MJ001", u8"职务编号"}, {"T.MJ002", u8"职务名称"}}},
@@ -74,7 +74,10 @@ LookupRows QueryLookup(company::CompanySession& session, std::string_view table,
 
   LookupRows out;
   out.title = Utf8(def->title);
-  for (const auto& c : def->columns) out.captions.push_back(Utf8(c.caption));
+  for (const auto& c : def->columns) {
+    out.captions.push_back(Utf8(c.caption));
+    out.dateColumns.push_back(c.date);
+  }
   out.truncated = r.rows.size() > maxRows;
   if (out.truncated) r.rows.resize(maxRows);
   out.rows = std::move(r.rows);
@@ -97,8 +100,11 @@ platform::Variant LookupRowsToVariant(const LookupRows& rows) {
   for (const auto& c : rows.captions) captions.emplace_back(company::FromDb(c));
   std::vector<platform::Variant> cells;
   for (const auto& row : rows.rows) cells.push_back(company::RowToVariant(row));
+  std::vector<platform::Variant> dates;
+  for (bool date : rows.dateColumns) dates.emplace_back(date);
   return platform::VarArrayOf({platform::Variant(company::FromDb(rows.title)), platform::VarArrayOf(std::move(captions)),
-                               platform::VarArrayOf(std::move(cells)), platform::Variant(static_cast<int>(rows.startRow))});
+                               platform::VarArrayOf(std::move(cells)), platform::Variant(static_cast<int>(rows.startRow)),
+                               platform::VarArrayOf(std::move(dates))});
 }
 
 }  // namespace validator

@@ -21,6 +21,7 @@ namespace validator {
 struct LookupColumn {
   const char* field;       // an expression of the query's FROM part
   const char8_t* caption;  // as shown, UTF-8
+  bool date = false;       // a stored date "YYYYMMDD", shown in the date format
 };
 
 struct LookupDef {
@@ -40,6 +41,7 @@ const LookupDef* FindLookup(std::string_view table, std::string_view kind);
 struct LookupRows {
   std::string title;                  // UTF-8
   std::vector<std::string> captions;  // UTF-8
+  std::vector<bool> dateColumns;      // per column: LookupColumn::date
   std::vector<storage::Row> rows;
   std::size_t startRow = 0;  // the first row whose code is not below the starting value
   bool truncated = false;    // more rows matched than were answered
@@ -49,8 +51,8 @@ struct LookupRows {
 LookupRows QueryLookup(company::CompanySession& session, std::string_view table, std::string_view kind,
                        std::string_view startValue, std::string_view filter = {}, std::size_t maxRows = 500);
 
-// [title, [captions...], [[cells...]...], startRow] with texts in code
-// page 936, for the host's window.
+// [title, [captions...], [[cells...]...], startRow, [date column?...]]
+// with texts in code page 936, for the host's window.
 platform::Variant LookupRowsToVariant(const LookupRows& rows);
 
 }  // namespace validator

@@ -75,7 +75,17 @@ TEST_P(LookupWindowTest, EveryWindowRunsAndUnknownOnesAreRefused) {
     platform::Variant v = validator::LookupRowsToVariant(rows);
     EXPECT_EQ(platform::VarArrayHighBound(v[1], 1) + 1, static_cast<int>(def.columns.size()));
     EXPECT_EQ(platform::VarArrayHighBound(v[2], 1) + 1, static_cast<int>(rows.rows.size()));
+    // Which columns hold stored dates, one flag per column.
+    ASSERT_EQ(platform::VarArrayHighBound(v[4], 1) + 1, static_cast<int>(def.columns.size()));
+    for (std::size_t c = 0; c < def.columns.size(); ++c)
+      EXPECT_EQ(v[4][static_cast<int>(c)].AsBool(), def.columns[c].date) << def.columns[c].field;
   }
+  // The employees' dates of joining and leaving are dates.
+  const validator::LookupDef* employees = validator::FindLookup("CMSMV", "01");
+  ASSERT_NE(employees, nullptr);
+  int dates = 0;
+  for (const auto& c : employees->columns) dates += c.date ? 1 : 0;
+  EXPECT_EQ(dates, 2);
   EXPECT_THROW(validator::QueryLookup(*session_, "CMSMV", "99", ""), platform::Exception);
 }
 

@@ -4,7 +4,8 @@
 // the administrator, the program menu the server gives, the test program
 // opened and closed, a program whose form raises while shown, the look-up
 // window, documents a program opens, and a tab closed while a dialog
-// waits (the host runs with a grace period of one second).
+// waits (the host runs with a grace period of one second), log-out, and
+// a tab whose host was started afresh.
 //
 // CORVANE_BIN names the build's bin folder (corvane-demo and
 // HALDEN/HaldenWorkCenter); CORVANE_TEST_PROGRAM the test program module
@@ -15,7 +16,7 @@ import { copyFileSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from '
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { startBrowser, startHost } from './harness.mjs';
+import { startBrowser, startHost, stopHost } from './harness.mjs';
 
 let folder;
 let host;
@@ -26,7 +27,7 @@ const output = [];
 const control = (name) => page.locator(`[data-name="${name}"]`);
 const shots = process.env.CORVANE_SCREENSHOT_DIR;
 // The message box over the login form (itself a modal form).
-const errorDialog = () => page.locator('.form.modal[aria-label="Error"]');
+const errorDialog = () => page.locator('.form.modal[aria-label="错误"]');
 
 // The first line the host printed from since on that matches.
 async function hostSays(pattern, since = 0) {
@@ -91,9 +92,9 @@ after(async () => {
   if (folder) rmSync(folder, { recursive: true, force: true });
 });
 
-test('the login form asks for the user, the company and the password', async () => {
-  assert.equal(await page.locator('.form .caption .title').first().textContent(), 'HaldenWorkCenter - Log in');
-  for (const [name, label] of [['lblUser', 'User code'], ['lblCompany', 'Company'], ['lblPassword', 'Password']])
+test('the login form asks for the user, the company and the password, in the user\'s language', async () => {
+  assert.equal(await page.locator('.form .caption .title').first().textContent(), 'HaldenWorkCenter - 登录');
+  for (const [name, label] of [['lblUser', '用户代号'], ['lblCompany', '公司'], ['lblPassword', '密码']])
     assert.equal(await control(name).textContent(), label);
 });
 
@@ -105,10 +106,10 @@ test('a wrong password is refused with a clear message and the form stays', asyn
   await control('btnOK').click();
   const dialog = errorDialog();
   await dialog.waitFor();
-  assert.match(await dialog.textContent(), /The user code or the password is not correct\./);
+  assert.match(await dialog.textContent(), /用户代号或密码不正确。/);
   await dialog.locator('[data-name="OK"]').click();
   await dialog.waitFor({ state: 'detached' });
-  assert.equal(await control('lblStatus').textContent(), 'The user code or the password is not correct.');
+  assert.equal(await control('lblStatus').textContent(), '用户代号或密码不正确。');
   // The password is cleared for the next try; the user and company stay.
   await page.waitForFunction(() => document.querySelector('[data-name="edPassword"]').value === '');
   assert.equal(await control('edUser').inputValue(), 'admin');
@@ -121,7 +122,7 @@ test('an unknown company is refused although the password is right', async () =>
   await control('btnOK').click();
   const dialog = errorDialog();
   await dialog.waitFor();
-  assert.match(await dialog.textContent(), /may not use the company NOPE/);
+  assert.match(await dialog.textContent(), /不能使用公司 NOPE/);
   await dialog.locator('[data-name="OK"]').click();
   await dialog.waitFor({ state: 'detached' });
 });
@@ -150,8 +151,8 @@ test('the test program opens with the login identity and closes again', async ()
   assert.equal(await program.locator('[data-name="lblOpen"]').textContent(), 'admin|DEMO|demo|0|HaldenWorkCenter');
   await program.locator('[data-close]').click();
   await program.waitFor({ state: 'detached' });
-  await menu.locator('[data-name="lblStatus"]', { hasText: 'was closed.' }).waitFor();
-  assert.match(await menu.locator('[data-name="lblStatus"]').textContent(), /^TestPrg was closed\.$/i);
+  await menu.locator('[data-name="lblStatus"]', { hasText: '已关闭。' }).waitFor();
+  assert.match(await menu.locator('[data-name="lblStatus"]').textContent(), /^TestPrg 已关闭。$/i);
 });
 
 test('a program whose form raises while shown is reported and the menu stays usable', async () => {
@@ -163,7 +164,7 @@ test('a program whose form raises while shown is reported and the menu stays usa
   const dialog = errorDialog();
   await dialog.waitFor();
   assert.match(await dialog.textContent(),
-    /The program \[TESTPRG\] stopped with an error: The test form failed while it was shown\./);
+    /程序 \[TESTPRG\] 因错误而中止：The test form failed while it was shown\./);
   if (shots) await page.screenshot({ path: `${shots}/host-program-error.png` });
   await dialog.locator('[data-name="OK"]').click();
   await dialog.waitFor({ state: 'detached' });
@@ -263,7 +264,7 @@ test('a document the program opens comes as a download, a PDF in a new tab, a mi
   await openDocument(join(folder, 'missing.pdf'));
   const dialog = errorDialog();
   await dialog.waitFor();
-  assert.match(await dialog.textContent(), /The document missing\.pdf cannot be opened: the file does not exist\./);
+  assert.match(await dialog.textContent(), /无法打开文件 missing\.pdf：文件不存在。/);
   await dialog.locator('[data-name="OK"]').click();
   await dialog.waitFor({ state: 'detached' });
   await closeTestProgram();
@@ -287,11 +288,61 @@ test('a tab closed while a dialog waits: after the grace period the host answers
   page = await browser.context.newPage();
   await page.goto(host.url);
   await control('btnOpenTestPrg').waitFor();
-  await control('lblStatus').filter({ hasText: 'TESTPRG was closed.' }).waitFor();
+  await control('lblStatus').filter({ hasText: 'TESTPRG 已关闭。' }).waitFor();
   assert.equal(await testProgram().count(), 0);
   assert.equal(await page.locator('.form.modal').count(), 0);
   assert.equal(host.child.exitCode, null);
   // The menu works on.
   await openTestProgram();
   await closeTestProgram();
+});
+
+test('log out asks the open program, then the login comes back and the host runs on', async () => {
+  const program = await openTestProgram();
+  await program.locator('[data-name="edName"]').click();
+  await page.keyboard.type('Li');
+  await page.waitForFunction(() =>
+    document.querySelector('.form[aria-label="Test program"] [data-name="edName"]')?.value === 'Li');
+  await control('btnLogOut').click();
+  // The program's close question; Cancel keeps everything as it was.
+  const ask = page.locator('.form.modal[aria-label="Confirm"]');
+  await ask.waitFor();
+  await ask.locator('[data-name="Cancel"]').click();
+  await ask.waitFor({ state: 'detached' });
+  assert.equal(await testProgram().count(), 1);
+  await control('btnLogOut').waitFor();
+  await control('btnLogOut').click();
+  await ask.waitFor();
+  await ask.locator('[data-name="No"]').click();
+  await control('edUser').waitFor();
+  assert.equal(await testProgram().count(), 0);
+  assert.equal(await control('btnOpenTestPrg').count(), 0);
+  assert.equal(await control('edUser').inputValue(), '');
+  // Cancel on the login leaves the login there; the host keeps running.
+  await typeInto('edUser', 'admin');
+  await control('btnCancel').click();
+  await page.waitForFunction(() => document.querySelector('[data-name="edUser"]')?.value === '');
+  assert.equal(host.child.exitCode, null);
+  // And the next login works.
+  await typeInto('edUser', 'admin');
+  await typeInto('edCompany', 'DEMO');
+  await typeInto('edPassword', 'admin');
+  await control('btnOK').click();
+  await control('btnOpenTestPrg').waitFor();
+});
+
+test('a tab whose host was started afresh stops reconnecting and drops the old forms', async () => {
+  await control('btnOpenTestPrg').waitFor();
+  const port = new URL(host.url).port;
+  const oldUrl = host.url;
+  await stopHost(host);
+  await page.locator('#banner', { hasText: '正在重新连接' }).waitFor();
+  // The same port, a new start: the page's address is not known to it.
+  host = await startHost(process.env.CORVANE_BIN, join(folder, 'registry.ini'), output, ['--grace', '1', '--port', port]);
+  assert.notEqual(host.url, oldUrl);
+  await page.locator('#banner', { hasText: '主机已重新启动' }).waitFor({ timeout: 20000 });
+  assert.equal(await page.locator('.form').count(), 0);
+  // The new address shows the new start's login.
+  await page.goto(host.url);
+  await control('edUser').waitFor();
 });

@@ -1,0 +1,167 @@
+#include "host/shell/HostTexts.h"
+
+#include <cassert>
+#include <cstring>
+#include <string>
+
+#include "platform/IniFile.h"
+#include "platform/Paths.h"
+#include "platform/Registry.h"
+#include "platform/ui/ComponentPtr.h"
+#include "platform/ui/StdCtrls.h"
+
+namespace host {
+
+using platform::AnsiString;
+
+namespace {
+
+struct TText {
+  const char* English;  // also the key
+  const char8_t* Chinese;
+};
+
+// Every text the host shows of its own.
+constexpr TText kTexts[] = {
+    // the login
+    {"HaldenWorkCenter - Log in", u8"HaldenWorkCenter - 登录"},
+    {"User code", u8"用户代号"},
+    {"Company", u8"公司"},
+    {"Password", u8"密码"},
+    {"Enter your user code and the company code.", u8"请输入用户代号和公司代号。"},
+    {"The application server cannot be reached: %s", u8"无法连接应用服务器：%s"},
+    {"The user code or the password is not correct.", u8"用户代号或密码不正确。"},
+    {"The user %s may not use the company %s (or there is no such company).",
+     u8"用户 %s 不能使用公司 %s（或没有这个公司）。"},
+    // the menu
+    {"Programs", u8"程序"},
+    {"Open", u8"打开"},
+    {"New", u8"新增"},
+    {"Log out", u8"注销"},
+    {"You have no programs to run in this company.", u8"您在这个公司没有可以运行的程序。"},
+    {"Opening %s ...", u8"正在打开 %s ..."},
+    {"%s is starting.", u8"%s 正在启动。"},
+    {"%s is open.", u8"%s 已打开。"},
+    {"%s is hidden.", u8"%s 已隐藏。"},
+    {"%s is closing.", u8"%s 正在关闭。"},
+    {"%s was closed.", u8"%s 已关闭。"},
+    {"Open now: %s", u8"已打开：%s"},
+    // starting programs
+    {"Log in before you open a program.", u8"请先登录，再打开程序。"},
+    {"Your program rights could not be read: %s", u8"无法读取您的程序权限：%s"},
+    {"You have no right to run the program %s.", u8"您没有运行程序 %s 的权限。"},
+    {"The program file of %s (%s) is not installed in the program folders.",
+     u8"程序 %s 的程序文件（%s）没有安装在程序文件夹中。"},
+    {"The program %s could not be loaded. %s", u8"无法加载程序 %s。%s"},
+    {"The program %s could not create its controller: %s", u8"程序 %s 无法建立其控制器：%s"},
+    {"The program %s could not create its controller.", u8"程序 %s 无法建立其控制器。"},
+    {"The program %s did not give a controller.", u8"程序 %s 没有提供控制器。"},
+    {"The program %s could not be started.", u8"程序 %s 无法启动。"},
+    {"The program %s could not be started: %s", u8"程序 %s 无法启动：%s"},
+    {"The program %s was stopped.", u8"程序 %s 已被中止。"},
+    {"The program %s stopped with an error: %s", u8"程序 %s 因错误而中止：%s"},
+    {"The program %s stopped with an error.", u8"程序 %s 因错误而中止。"},
+    // the service windows
+    {"Look up", u8"查询"},
+    {"Find", u8"查找"},
+    {"OK", u8"确定"},
+    {"Cancel", u8"取消"},
+    {"There are no rows to choose from.", u8"没有可以选择的资料。"},
+    {"No row has a code or name containing \"%s\".", u8"没有编号或名称包含“%s”的资料。"},
+    {"Only the first %s rows are shown; type more to narrow the list.", u8"只显示前 %s 笔；请输入更多文字缩小范围。"},
+    {"%s row.", u8"%s 笔。"},
+    {"%s rows.", u8"%s 笔。"},
+    {"%s marked (Space marks).", u8"已标记 %s 笔（空格键标记）。"},
+    {"There is no row to pick.", u8"没有可以选取的资料。"},
+    {"Common phrases", u8"常用语"},
+    {"Characters", u8"特殊字符"},
+    {"Calculator", u8"计算器"},
+    {"Date", u8"日期"},
+    {"Year/Month/Day", u8"年/月/日"},
+    {"The document %s cannot be opened: the file does not exist.", u8"无法打开文件 %s：文件不存在。"},
+    {"Only web addresses (http or https) can be opened: %s", u8"只能打开网址（http 或 https）：%s"},
+    {"%s is not available in this installation.", u8"本系统不提供%s。"},
+    {"Printing", u8"打印"},
+    {"Making voucher images", u8"制作凭证影像"},
+    {"Sending internal messages", u8"发送内部消息"},
+    {"No help is installed for this program (topic %s).", u8"本程序没有安装说明（主题 %s）。"},
+    // the host's dialogs
+    {"Error", u8"错误"},
+    {"Information", u8"信息"},
+    {"Warning", u8"警告"},
+    {"Confirm", u8"确认"},
+    {"Yes", u8"是"},
+    {"No", u8"否"},
+};
+
+THostLanguage& Current() {
+  static THostLanguage language = THostLanguage::ChineseSimplified;
+  return language;
+}
+
+}  // namespace
+
+THostLanguage HostLanguage() { return Current(); }
+
+void SetHostLanguage(THostLanguage language) { Current() = language; }
+
+THostLanguage ConfiguredHostLanguage() {
+  platform::TRegistry registry;
+  if (!registry.OpenKeyReadOnly("Software\\KVT\\Corvane")) return THostLanguage::ChineseSimplified;
+  AnsiString base = platform::Trim(registry.ReadString("ClientPath"));
+  if (base.IsEmpty()) return THostLanguage::ChineseSimplified;
+  platform::TIniFile ini(platform::IncludeTrailingPathDelimiter(base) + "CorvaneC.ini");
+  return platform::Trim(ini.ReadString("CodePage", "UICodePage", "")) == "437" ? THostLanguage::English
+                                                                               : THostLanguage::ChineseSimplified;
+}
+
+AnsiString HostText(const char* key) {
+  for (const TText& text : kTexts) {
+    if (std::strcmp(text.English, key) != 0) continue;
+    if (Current() == THostLanguage::English) return AnsiString(text.English);
+    return AnsiString::FromUtf8(reinterpret_cast<const char*>(text.Chinese));
+  }
+  assert(!"a host text missing from the table");
+  return AnsiString(key);
+}
+
+AnsiString HostText(const char* key, std::initializer_list<AnsiString> args) {
+  const AnsiString pattern = HostText(key);
+  const std::string& bytes = pattern.Bytes();
+  std::string out;
+  auto next = args.begin();
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '%' && i + 1 < bytes.size() && bytes[i + 1] == 's' && next != args.end()) {
+      out += (next++)->Bytes();
+      ++i;
+    } else {
+      out += bytes[i];
+    }
+  }
+  return AnsiString::FromBytes(out);
+}
+
+platform::TModalResult HostMessageDlg(const AnsiString& text, platform::TMsgDlgType type,
+                                      platform::TMsgDlgButtons buttons) {
+  platform::TComponentPtr<platform::TMessageForm> dialog(platform::CreateMessageDialog(text, type, buttons));
+  struct FreeDialog {
+    platform::TComponentPtr<platform::TMessageForm>& dialog;
+    ~FreeDialog() {
+      if (dialog) dialog->Free();
+    }
+  } freeDialog{dialog};
+  auto known = [](const std::string& english) {
+    for (const TText& t : kTexts)
+      if (english == t.English) return true;
+    return false;
+  };
+  const std::string caption = platform::MsgDlgTypeCaption(type);
+  if (known(caption)) dialog->SetCaption(HostText(caption.c_str()));
+  for (platform::TButton* button : dialog->Buttons()) {
+    const std::string label = button->Caption().Bytes();
+    if (known(label)) button->SetCaption(HostText(label.c_str()));
+  }
+  return dialog->ShowModal();
+}
+
+}  // namespace host
