@@ -7,6 +7,7 @@
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"
+#include "platform/UserTexts.h"
 #include "platform/ui/ComponentPtr.h"
 #include "platform/ui/StdCtrls.h"
 
@@ -92,6 +93,10 @@ constexpr TText kTexts[] = {
     {"Confirm", u8"确认"},
     {"Yes", u8"是"},
     {"No", u8"否"},
+    // the platform's refusals of typed values
+    {platform::usertext::kInvalidInput, u8"输入值 '%s' 不适用于字段 '%s'"},
+    {platform::usertext::kTextTooLong, u8"字段 '%s' 的文字超过其可容纳的 %s 个字节"},
+    {platform::usertext::kValueRequired, u8"字段 '%s' 必须有值"},
 };
 
 THostLanguage& Current() {
@@ -103,7 +108,11 @@ THostLanguage& Current() {
 
 THostLanguage HostLanguage() { return Current(); }
 
-void SetHostLanguage(THostLanguage language) { Current() = language; }
+void SetHostLanguage(THostLanguage language) {
+  Current() = language;
+  // The platform's own texts follow the host's language.
+  platform::SetUserTextTranslator([](const char* key) { return HostText(key); });
+}
 
 THostLanguage ConfiguredHostLanguage() {
   platform::TRegistry registry;
@@ -126,19 +135,7 @@ AnsiString HostText(const char* key) {
 }
 
 AnsiString HostText(const char* key, std::initializer_list<AnsiString> args) {
-  const AnsiString pattern = HostText(key);
-  const std::string& bytes = pattern.Bytes();
-  std::string out;
-  auto next = args.begin();
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] == '%' && i + 1 < bytes.size() && bytes[i + 1] == 's' && next != args.end()) {
-      out += (next++)->Bytes();
-      ++i;
-    } else {
-      out += bytes[i];
-    }
-  }
-  return AnsiString::FromBytes(out);
+  return platform::FillIn(HostText(key), args);
 }
 
 platform::TModalResult HostMessageDlg(const AnsiString& text, platform::TMsgDlgType type,

@@ -1,4 +1,6 @@
-// The host's own texts in the user's language.
+// The host's own texts in the user's language, and the platform's texts
+// a user meets (platform/UserTexts.h): SetHostLanguage installs the
+// host's table as their translator.
 //
 // As in the module, the texts are written once per language: the host's
 // table holds each text in simplified Chinese and in English, found by its

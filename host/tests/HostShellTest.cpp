@@ -12,6 +12,7 @@
 #include "platform/Automation.h"
 #include "platform/ClassRegistry.h"
 #include "platform/ProgramController.h"
+#include "platform/UserTexts.h"
 #include "platform/wire/SessionCredential.h"
 
 namespace hosttest {
@@ -244,10 +245,12 @@ TEST(HostTextsTest, TheHostSpeaksChineseByDefaultAndEnglishWhereTheUserDoes) {
     const char8_t* user;
     const char8_t* dialog;
     const char8_t* refusal;
+    const char8_t* platformRefusal;  // a field's refusal of a typed value
   } cases[] = {
-      {host::THostLanguage::ChineseSimplified, u8"HaldenWorkCenter - 登录", u8"用户代号", u8"错误", u8"请输入用户代号和公司代号。"},
+      {host::THostLanguage::ChineseSimplified, u8"HaldenWorkCenter - 登录", u8"用户代号", u8"错误", u8"请输入用户代号和公司代号。",
+       u8"字段 '备注' 的文字超过其可容纳的 20 个字节"},
       {host::THostLanguage::English, u8"HaldenWorkCenter - Log in", u8"User code", u8"Error",
-       u8"Enter your user code and the company code."},
+       u8"Enter your user code and the company code.", u8"The text for field '备注' is longer than the 20 bytes it holds"},
   };
   for (const auto& c : cases) {
     host::SetHostLanguage(c.language);
@@ -266,6 +269,7 @@ TEST(HostTextsTest, TheHostSpeaksChineseByDefaultAndEnglishWhereTheUserDoes) {
     EXPECT_EQ(script.Shown()[0].Caption, text(c.dialog));
     EXPECT_EQ(script.Shown()[0].Text, text(c.refusal));
     form->Free();
+    EXPECT_EQ(platform::UserText(platform::usertext::kTextTooLong, {text(u8"备注"), "20"}), text(c.platformRefusal));
   }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/FloatFormat.h"
+#include "platform/UserTexts.h"
 #include "platform/data/DataLink.h"
 #include "platform/data/DataSetField.h"
 #include "platform/data/FilterExpression.h"
@@ -1221,7 +1222,7 @@ void TDataSet::InternalPostRecord() {
     if (f->fieldKind_ == TFieldKind::fkData && f->Required() && !f->ReadOnly() && f->DataType() != ftDataSet &&
         f->IsNull()) {
       f->FocusControl();
-      DatabaseError("Field '" + f->DisplayName() + "' must have a value");
+      DatabaseError(UserText(usertext::kValueRequired, {f->DisplayName()}));
     }
   if (state_ == TDataSetState::dsInsert) {
     StoredRecord* r = store_->Insert(std::move(pending_), insertBefore_);

@@ -8,6 +8,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSetField.h"
 #include "platform/data/DateTimeField.h"
+#include "platform/UserTexts.h"
 #include "platform/data/EditMask.h"
 #include "platform/data/FloatField.h"
 #include "platform/data/NumericField.h"
@@ -238,12 +239,11 @@ void TField::SetText(const AnsiString& text) {
     if (client && client->ValidateWithMask()) {
       TEditMask mask(editMask_);
       if (!mask.IsBlank(text) && !mask.Fits(text))
-        DatabaseError("Invalid input value '" + text + "' for field '" + DisplayName() + "'");
+        DatabaseError(UserText(usertext::kInvalidInput, {text, DisplayName()}));
     }
   }
   if (const int limit = TypedTextLimit(); limit > 0 && text.Length() > static_cast<std::size_t>(limit))
-    DatabaseError("The text for field '" + DisplayName() + "' is longer than the " + IntToStr(limit) +
-                  " bytes it holds");
+    DatabaseError(UserText(usertext::kTextTooLong, {DisplayName(), IntToStr(limit)}));
   if (OnSetText) OnSetText(this, text);
   else SetAsString(text);
 }
