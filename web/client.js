@@ -6,7 +6,7 @@
 import { render } from './dom.js';
 import { keyAction } from './keys.js';
 import { Model } from './model.js';
-import { drawDesktop, focusTarget, kindOf } from './view.js';
+import { BORDER, CAPTION_HEIGHT, MENU_HEIGHT, drawDesktop, focusTarget, kindOf } from './view.js';
 
 const TAKEN_OVER = 4000;
 
@@ -15,7 +15,9 @@ export class Client {
     this.container = container;
     this.banner = banner;
     this.model = new Model();
-    this.viewState = { menuOpen: 0, comboOpen: 0, width: window.innerWidth, height: window.innerHeight };
+    this.viewState = { menuOpen: 0, comboOpen: 0, width: window.innerWidth, height: window.innerHeight, restore: {} };
+    this.drag = null;
+    this.hoverId = 0;
     this.socketUrl = `ws://${location.host}${location.pathname.replace(/[^/]*$/, '')}ws`;
     this.socket = null;
     this.retry = 0;
@@ -33,6 +35,7 @@ export class Client {
       this.retry = 0;
       this.showBanner('');
       this.send({ t: 'hello', width: Math.max(1, window.innerWidth), height: Math.max(1, window.innerHeight) });
+      this.hoverId = 0;
     };
     socket.onmessage = (ev) => this.receive(ev.data);
     socket.onclose = (ev) => {
@@ -78,6 +81,7 @@ export class Client {
     if (msg.type === 'reset') {
       this.viewState.menuOpen = 0;
       this.viewState.comboOpen = 0;
+      this.viewState.restore = {};
     }
     this.model.apply(msg);
     if (this.viewState.menuOpen && !this.model.find(this.viewState.menuOpen)) this.viewState.menuOpen = 0;
@@ -180,7 +184,23 @@ export class Client {
       this.viewState.width = window.innerWidth;
       this.viewState.height = window.innerHeight;
       this.send({ t: 'hello', width: Math.max(1, window.innerWidth), height: Math.max(1, window.innerHeight) });
+      // Maximised forms keep filling the page.
+      for (const id of Object.keys(this.viewState.restore)) {
+        const el = this.container.querySelector(`[data-form="${id}"]`);
+        if (el) this.sendBounds(Number(id), this.maximizedBounds(el));
+      }
       this.scheduleDraw();
+    });
+
+    // The control under the mouse, for its hint in a status bar (the host
+    // decides which hint and where it shows).
+    root.addEventListener('mouseover', (ev) => {
+      if (this.drag) return;
+      const hit = this.elementNode(ev.target);
+      const id = hit ? hit.id : 0;
+      if (!id || id === this.hoverId) return;
+      this.hoverId = id;
+      this.send({ t: 'hover', id });
     });
 
     root.addEventListener('mousedown', (ev) => {
@@ -189,7 +209,24 @@ export class Client {
       const menu = t.closest('[data-menu-id]');
       const tab = t.closest('[data-page-index]');
       const close = t.closest('[data-close]');
-      if (menu || tab || close || t.closest('.caption') || t.closest('[data-select-id]')) {
+      const grip = t.closest('[data-grip]');
+      const caption = t.closest('.caption');
+      if (grip || (caption && !close && !t.closest('[data-max]'))) {
+        ev.preventDefault();
+        this.startDrag(ev, t.closest('[data-form]'), grip ? grip.dataset.grip : '');
+        return;
+      }
+      const hbar = t.closest('[data-hbar]');
+      if (hbar) {
+        // Left or right of the thumb: the grid scrolls by a column.
+        ev.preventDefault();
+        const thumb = hbar.querySelector('.thumb').getBoundingClientRect();
+        const grid = hbar.closest('[data-grid]');
+        const left = Number(grid.dataset.leftCol || 0) + (ev.clientX < thumb.left ? -1 : ev.clientX > thumb.right ? 1 : 0);
+        if (left >= 0) this.send({ t: 'hscroll', id: Number(hbar.dataset.hbar), left });
+        return;
+      }
+      if (menu || tab || close || caption || t.closest('[data-select-id]')) {
         ev.preventDefault();
         return;
       }
@@ -240,11 +277,23 @@ export class Client {
       const grid = ev.target.closest('[data-grid]');
       if (!grid) return;
       ev.preventDefault();
+      // Shift+wheel, or a sideways wheel, scrolls the columns.
+      const sideways = ev.shiftKey ? ev.deltaY || ev.deltaX : Math.abs(ev.deltaX) > Math.abs(ev.deltaY) ? ev.deltaX : 0;
+      if (sideways) {
+        const left = Math.max(0, Number(grid.dataset.leftCol || 0) + (sideways > 0 ? 1 : -1));
+        this.send({ t: 'hscroll', id: Number(grid.dataset.id), left });
+        return;
+      }
       const top = Math.max(0, Number(grid.dataset.topRow || 0) + (ev.deltaY > 0 ? 3 : -3));
       this.send({ t: 'scroll', id: Number(grid.dataset.id), top });
     }, { passive: false });
 
     root.addEventListener('dblclick', (ev) => {
+      const caption = ev.target.closest('.caption');
+      if (caption) {
+        if (!ev.target.closest('[data-close]') && !ev.target.closest('[data-max]')) this.toggleMaximized(Number(caption.dataset.caption));
+        return;
+      }
       const hit = this.elementNode(ev.target);
       const grid = hit ? ev.target.closest('[data-grid]') : null;
       if (grid) {
@@ -266,6 +315,11 @@ export class Client {
       const close = t.closest('[data-close]');
       if (close) {
         this.send({ t: 'close', id: Number(close.dataset.close) });
+        return;
+      }
+      const max = t.closest('[data-max]');
+      if (max) {
+        this.toggleMaximized(Number(max.dataset.max));
         return;
       }
       const menu = t.closest('[data-menu-id]');
@@ -364,6 +418,86 @@ export class Client {
         this.scheduleDraw();
       }
     });
+  }
+
+  // --- window geometry: the page proposes, the host sets the form's bounds
+  // (and lays it out), and the page draws what the host sends back ---
+
+  formBounds(id) {
+    const found = this.model.find(id);
+    if (!found) return null;
+    const p = found.node.props;
+    const n = (v) => (typeof v === 'number' ? v : 0);
+    return { left: n(p.Left), top: n(p.Top), width: n(p.Width), height: n(p.Height) };
+  }
+
+  sendBounds(id, b) {
+    this.send({ t: 'bounds', id, left: Math.round(b.left), top: Math.round(b.top), width: Math.round(b.width), height: Math.round(b.height) });
+  }
+
+  // The client area a maximised form gets: the page less the caption,
+  // menu bar and border drawn around it.
+  maximizedBounds(el) {
+    const menu = el && el.querySelector(':scope > .menubar') ? MENU_HEIGHT : 0;
+    return {
+      left: 0, top: 0, width: window.innerWidth - 2 * BORDER, height: window.innerHeight - CAPTION_HEIGHT - menu - BORDER,
+    };
+  }
+
+  toggleMaximized(id) {
+    const el = this.container.querySelector(`[data-form="${id}"]`);
+    if (!el || el.classList.contains('modal')) return;
+    const saved = this.viewState.restore[id];
+    if (saved) {
+      delete this.viewState.restore[id];
+      this.sendBounds(id, saved);
+    } else {
+      const now = this.formBounds(id);
+      if (!now) return;
+      this.viewState.restore[id] = now;
+      this.sendBounds(id, this.maximizedBounds(el));
+    }
+    this.scheduleDraw();
+  }
+
+  // A drag of the caption moves the form, of a border grip sizes it; the
+  // element follows the mouse and the bounds are sent when it is let go.
+  startDrag(ev, formEl, grip) {
+    const id = Number(formEl.dataset.form);
+    const start = this.formBounds(id);
+    if (!start) return;
+    if (this.viewState.restore[id]) return; // a maximised form stays put
+    const drag = { id, el: formEl, grip, x: ev.clientX, y: ev.clientY, start, now: { ...start }, moved: false };
+    const outer = { width: formEl.offsetWidth - start.width, height: formEl.offsetHeight - start.height };
+    const move = (e) => {
+      const dx = e.clientX - drag.x;
+      const dy = e.clientY - drag.y;
+      if (!drag.moved && Math.abs(dx) + Math.abs(dy) < 3) return;
+      drag.moved = true;
+      if (!grip) {
+        drag.now.left = start.left + dx;
+        drag.now.top = Math.max(0, start.top + dy);
+        formEl.style.left = `${drag.now.left}px`;
+        formEl.style.top = `${drag.now.top}px`;
+      } else {
+        if (grip.includes('e')) drag.now.width = Math.max(120, start.width + dx);
+        if (grip.includes('s')) drag.now.height = Math.max(40, start.height + dy);
+        formEl.style.width = `${drag.now.width + outer.width}px`;
+        formEl.style.height = `${drag.now.height + outer.height}px`;
+      }
+    };
+    const up = () => {
+      window.removeEventListener('mousemove', move, true);
+      window.removeEventListener('mouseup', up, true);
+      this.drag = null;
+      // The next drawing puts the host's bounds back on the element.
+      formEl.__s = {};
+      if (drag.moved) this.sendBounds(id, drag.now);
+      this.scheduleDraw();
+    };
+    this.drag = drag;
+    window.addEventListener('mousemove', move, true);
+    window.addEventListener('mouseup', up, true);
   }
 
   chooseMenu(id, isTop) {
