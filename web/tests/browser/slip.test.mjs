@@ -210,38 +210,6 @@ test('the browse page lists the slips after a refresh, the new ones among them',
   if (shots) await page.screenshot({ path: `${shots}/slip-browse.png` });
 });
 
-test('a slip is changed with F7 and F12 and deleted with F8 after the question', async () => {
-  // The department change, chosen on the browse page.
-  const grid = control('gdHead');
-  await grid.locator('[role="row"]', { hasText: employee }).filter({ hasText: '2026/01/05' }).dblclick();
-  await valueIs('edTE002', '2026/01/05');
-  await page.keyboard.press('F7');
-  await statusIs(0, '更改');
-  await enter('edTE006', '补登资料');
-  await statusIs(0, '浏览');
-  assert.deepEqual(sql(`SELECT TE006, MODIFIER FROM PALTE WHERE TE001='${employee}' AND TE002='20260105' AND TE003='0002'`),
-    [['补登资料', 'clerk']]);
-
-  await page.keyboard.press('F8');
-  await answer(/删除/, 'OK');
-  await statusIs(0, '浏览');
-  assert.deepEqual(slip(employee, '20260105', '0002'), []);
-});
-
-test('a second slip for the same employee, date and item is refused', async () => {
-  await page.keyboard.press('F5');
-  await statusIs(0, '新增');
-  await enter('edTE001', employee);
-  await enter('edTE002', '20260201');
-  await chooseItem('薪资异动');
-  await answer(/已存在，不可重复/, 'OK');
-  assert.equal(await control('cboTE003').locator('.value').textContent(), '');
-  await page.keyboard.press('Escape');
-  await answer(/放弃/, 'OK');
-  await statusIs(0, '浏览');
-  assert.equal(slip(employee, '20260201', '0006').length, 1);
-});
-
 // The form's bounds as the host last sent them (the element's style).
 const bounds = () => program().evaluate((el) => ({
   left: parseInt(el.style.left, 10), top: parseInt(el.style.top, 10),
@@ -302,7 +270,7 @@ test('the maximised slip\'s browse grid scrolls sideways to its last columns by 
     `.form[aria-label="${caption}"]:not(.modal)`).getBoundingClientRect().width === window.innerWidth, CAPTION);
   await program().locator('.tab', { hasText: '信息浏览' }).click();
   const grid = control('gdHead');
-  await grid.waitFor();
+  await grid.locator('[role="row"]', { hasText: employee }).first().waitFor();
   // Whether a column's title lies within the grid.
   const inView = async (title) => {
     const [g, t] = [await grid.boundingBox(), await title.boundingBox()];
@@ -315,7 +283,7 @@ test('the maximised slip\'s browse grid scrolls sideways to its last columns by 
   assert.equal(await inView(approval), false);
 
   // By keys: End selects the last column, which comes into view.
-  await grid.locator('[role="row"][data-row="0"] .gcell').first().click();
+  await grid.locator('[role="row"]', { hasText: employee }).first().locator('.gcell').first().click();
   await page.keyboard.press('End');
   await page.waitForFunction((caption) => Number(document.querySelector(
     `.form[aria-label="${caption}"]:not(.modal) [data-name="gdHead"]`).dataset.leftCol) > 0, CAPTION);
@@ -341,4 +309,36 @@ test('the maximised slip\'s browse grid scrolls sideways to its last columns by 
   assert.equal(await lastInView(), true);
   // Back to the form's own size for what follows.
   await program().locator('[data-max]').click();
+});
+
+test('a slip is changed with F7 and F12 and deleted with F8 after the question', async () => {
+  // The department change, chosen on the browse page.
+  const grid = control('gdHead');
+  await grid.locator('[role="row"]', { hasText: employee }).filter({ hasText: '2026/01/05' }).dblclick();
+  await valueIs('edTE002', '2026/01/05');
+  await page.keyboard.press('F7');
+  await statusIs(0, '更改');
+  await enter('edTE006', '补登资料');
+  await statusIs(0, '浏览');
+  assert.deepEqual(sql(`SELECT TE006, MODIFIER FROM PALTE WHERE TE001='${employee}' AND TE002='20260105' AND TE003='0002'`),
+    [['补登资料', 'clerk']]);
+
+  await page.keyboard.press('F8');
+  await answer(/删除/, 'OK');
+  await statusIs(0, '浏览');
+  assert.deepEqual(slip(employee, '20260105', '0002'), []);
+});
+
+test('a second slip for the same employee, date and item is refused', async () => {
+  await page.keyboard.press('F5');
+  await statusIs(0, '新增');
+  await enter('edTE001', employee);
+  await enter('edTE002', '20260201');
+  await chooseItem('薪资异动');
+  await answer(/已存在，不可重复/, 'OK');
+  assert.equal(await control('cboTE003').locator('.value').textContent(), '');
+  await page.keyboard.press('Escape');
+  await answer(/放弃/, 'OK');
+  await statusIs(0, '浏览');
+  assert.equal(slip(employee, '20260201', '0006').length, 1);
 });
