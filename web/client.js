@@ -9,13 +9,27 @@ import { Model } from './model.js';
 import { BORDER, CAPTION_HEIGHT, MENU_HEIGHT, drawDesktop, focusTarget, kindOf } from './view.js';
 
 const TAKEN_OVER = 4000;
+const ZOOM_KEY = 'corvane.zoom';
+const ZOOM_STEPS = [0.8, 0.9, 1, 1.1, 1.25, 1.4, 1.6, 1.8, 2];
+
+// The zoom kept in the browser's storage (1 when none or not a step).
+function storedZoom() {
+  try {
+    const z = Number(window.localStorage.getItem(ZOOM_KEY));
+    return ZOOM_STEPS.includes(z) ? z : 1;
+  } catch {
+    return 1;
+  }
+}
 
 export class Client {
   constructor(container, banner, location) {
     this.container = container;
     this.banner = banner;
     this.model = new Model();
-    this.viewState = { menuOpen: 0, comboOpen: 0, width: window.innerWidth, height: window.innerHeight, restore: {} };
+    this.viewState = { menuOpen: 0, comboOpen: 0, width: 0, height: 0, restore: {} };
+    this.zoom = 1;
+    this.setZoom(storedZoom());
     this.drag = null;
     this.hoverId = 0;
     this.socketUrl = `ws://${location.host}${location.pathname.replace(/[^/]*$/, '')}ws`;
@@ -34,7 +48,7 @@ export class Client {
     socket.onopen = () => {
       this.retry = 0;
       this.showBanner('');
-      this.send({ t: 'hello', width: Math.max(1, window.innerWidth), height: Math.max(1, window.innerHeight) });
+      this.sendScreenSize();
       this.hoverId = 0;
     };
     socket.onmessage = (ev) => this.receive(ev.data);
@@ -49,6 +63,49 @@ export class Client {
       const delay = Math.min(5000, 500 * 2 ** this.retry++);
       setTimeout(() => this.connect(), delay);
     };
+  }
+
+  // The whole client is drawn larger or smaller (CSS zoom, so text stays
+  // crisp); the host lays its forms out for the page's size in its own
+  // pixels, the page's size divided by the zoom.
+  setZoom(zoom) {
+    this.zoom = zoom;
+    this.container.style.zoom = zoom === 1 ? '' : String(zoom);
+    try {
+      if (zoom === 1) window.localStorage.removeItem(ZOOM_KEY);
+      else window.localStorage.setItem(ZOOM_KEY, String(zoom));
+    } catch {
+      // storage refused: the zoom lasts for this page only
+    }
+    this.viewState.width = Math.floor(window.innerWidth / zoom);
+    this.viewState.height = Math.floor(window.innerHeight / zoom);
+    this.sendScreenSize();
+    this.scheduleDraw();
+  }
+
+  sendScreenSize() {
+    this.send({ t: 'hello', width: Math.max(1, this.viewState.width), height: Math.max(1, this.viewState.height) });
+  }
+
+  // Ctrl+Alt with +, - or 0: the page's own zoom, not a key for the form.
+  zoomKey(ev) {
+    if (!ev.ctrlKey || !ev.altKey || ev.shiftKey) return false;
+    const i = ZOOM_STEPS.indexOf(this.zoom);
+    let next;
+    if (ev.key === '=' || ev.key === '+') next = ZOOM_STEPS[Math.min(ZOOM_STEPS.length - 1, i + 1)];
+    else if (ev.key === '-') next = ZOOM_STEPS[Math.max(0, i - 1)];
+    else if (ev.key === '0') next = 1;
+    else return false;
+    ev.preventDefault();
+    if (next !== this.zoom) this.setZoom(next);
+    return true;
+  }
+
+  // A point of the page relative to an element's corner, in the host's
+  // pixels.
+  pointIn(el, ev) {
+    const r = el.getBoundingClientRect();
+    return { x: Math.round((ev.clientX - r.left) / this.zoom), y: Math.round((ev.clientY - r.top) / this.zoom) };
   }
 
   send(message) {
@@ -181,9 +238,9 @@ export class Client {
   listen() {
     const root = this.container;
     window.addEventListener('resize', () => {
-      this.viewState.width = window.innerWidth;
-      this.viewState.height = window.innerHeight;
-      this.send({ t: 'hello', width: Math.max(1, window.innerWidth), height: Math.max(1, window.innerHeight) });
+      this.viewState.width = Math.floor(window.innerWidth / this.zoom);
+      this.viewState.height = Math.floor(window.innerHeight / this.zoom);
+      this.sendScreenSize();
       // Maximised forms keep filling the page.
       for (const id of Object.keys(this.viewState.restore)) {
         const el = this.container.querySelector(`[data-form="${id}"]`);
@@ -249,10 +306,10 @@ export class Client {
         // A data grid decides from the point what was clicked (cell, title,
         // the blank area below the rows).
         ev.preventDefault();
-        const r = grid.getBoundingClientRect();
+        const at = this.pointIn(grid, ev);
         this.send({ t: 'focus', id: hit.id });
         this.send({
-          t: 'gridclick', id: hit.id, x: Math.round(ev.clientX - r.left), y: Math.round(ev.clientY - r.top),
+          t: 'gridclick', id: hit.id, x: at.x, y: at.y,
           shift: ev.shiftKey, ctrl: ev.ctrlKey, alt: ev.altKey,
         });
         return;
@@ -299,9 +356,9 @@ export class Client {
       if (grid) {
         // The second press of a double click on a data grid: the grid runs
         // its double-click handler for the point.
-        const r = grid.getBoundingClientRect();
+        const at = this.pointIn(grid, ev);
         this.send({
-          t: 'gridclick', id: hit.id, x: Math.round(ev.clientX - r.left), y: Math.round(ev.clientY - r.top),
+          t: 'gridclick', id: hit.id, x: at.x, y: at.y,
           shift: ev.shiftKey, ctrl: ev.ctrlKey, alt: ev.altKey, double: true,
         });
         return;
@@ -355,6 +412,7 @@ export class Client {
 
     document.addEventListener('keydown', (ev) => {
       if (ev.isComposing || ev.keyCode === 229) return; // the IME has the key
+      if (this.zoomKey(ev)) return;
       if ((this.viewState.menuOpen || this.viewState.comboOpen) && ev.key === 'Escape') {
         ev.preventDefault();
         this.viewState.menuOpen = 0;
@@ -440,7 +498,7 @@ export class Client {
   maximizedBounds(el) {
     const menu = el && el.querySelector(':scope > .menubar') ? MENU_HEIGHT : 0;
     return {
-      left: 0, top: 0, width: window.innerWidth - 2 * BORDER, height: window.innerHeight - CAPTION_HEIGHT - menu - BORDER,
+      left: 0, top: 0, width: this.viewState.width - 2 * BORDER, height: this.viewState.height - CAPTION_HEIGHT - menu - BORDER,
     };
   }
 
@@ -470,8 +528,8 @@ export class Client {
     const drag = { id, el: formEl, grip, x: ev.clientX, y: ev.clientY, start, now: { ...start }, moved: false };
     const outer = { width: formEl.offsetWidth - start.width, height: formEl.offsetHeight - start.height };
     const move = (e) => {
-      const dx = e.clientX - drag.x;
-      const dy = e.clientY - drag.y;
+      const dx = Math.round((e.clientX - drag.x) / this.zoom);
+      const dy = Math.round((e.clientY - drag.y) / this.zoom);
       if (!drag.moved && Math.abs(dx) + Math.abs(dy) < 3) return;
       drag.moved = true;
       if (!grip) {

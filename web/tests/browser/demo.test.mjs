@@ -127,6 +127,25 @@ test('the data grid follows clicks and the wheel through the form', async () => 
   await control('edtName').waitFor();
 });
 
+test('the page zooms with Ctrl+Alt+= and keeps the zoom; a click still hits the row under the mouse', async () => {
+  const zoom = () => page.evaluate(() => document.getElementById('desktop').style.zoom);
+  await page.keyboard.press('Control+Alt+Equal');
+  await page.waitForFunction(() => document.getElementById('desktop').style.zoom === '1.1');
+  await page.locator('.tab', { hasText: '工作经历' }).click();
+  const grid = control('grdHistory');
+  const last = grid.locator('[role="row"][data-row]').last();
+  const text = await last.locator('[role="gridcell"]').nth(2).textContent();
+  await last.click();
+  await page.waitForFunction((t) => document.querySelector('[data-name="grdHistory"] .grow.current')?.textContent.includes(t), text);
+  await page.reload();
+  await grid.waitFor();
+  assert.equal(await zoom(), '1.1');
+  await page.keyboard.press('Control+Alt+Digit0');
+  await page.waitForFunction(() => document.getElementById('desktop').style.zoom === '');
+  await page.locator('.tab', { hasText: '基本资料' }).click();
+  await control('edtName').waitFor();
+});
+
 test('the hint of the control under the mouse shows beside it and in the status bar', async () => {
   const hintBar = control('stbHint').locator('.panel');
   // The short part is the element's hint, the long part the status bar's.
