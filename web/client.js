@@ -6,17 +6,33 @@
 import { render } from './dom.js';
 import { keyAction } from './keys.js';
 import { Model } from './model.js';
-import { drawDesktop, focusTarget, kindOf } from './view.js';
+import { BORDER, CAPTION_HEIGHT, MENU_HEIGHT, drawDesktop, focusTarget, kindOf } from './view.js';
 
 const TAKEN_OVER = 4000;
+const ZOOM_KEY = 'corvane.zoom';
+const ZOOM_STEPS = [0.8, 0.9, 1, 1.1, 1.25, 1.4, 1.6, 1.8, 2];
+
+// The zoom kept in the browser's storage (1 when none or not a step).
+function storedZoom() {
+  try {
+    const z = Number(window.localStorage.getItem(ZOOM_KEY));
+    return ZOOM_STEPS.includes(z) ? z : 1;
+  } catch {
+    return 1;
+  }
+}
 
 export class Client {
   constructor(container, banner, location) {
     this.container = container;
     this.banner = banner;
     this.model = new Model();
-    this.viewState = { menuOpen: 0, comboOpen: 0, width: window.innerWidth, height: window.innerHeight };
+    this.viewState = { menuOpen: 0, comboOpen: 0, width: 0, height: 0, restore: {} };
     this.pageUrl = `${location.protocol}//${location.host}${location.pathname.replace(/[^/]*$/, '')}`;
+    this.zoom = 1;
+    this.setZoom(storedZoom());
+    this.drag = null;
+    this.hoverId = 0;
     this.socketUrl = `ws://${location.host}${location.pathname.replace(/[^/]*$/, '')}ws`;
     this.socket = null;
     this.retry = 0;
@@ -33,7 +49,8 @@ export class Client {
     socket.onopen = () => {
       this.retry = 0;
       this.showBanner('');
-      this.send({ t: 'hello', width: Math.max(1, window.innerWidth), height: Math.max(1, window.innerHeight) });
+      this.sendScreenSize();
+      this.hoverId = 0;
     };
     socket.onmessage = (ev) => this.receive(ev.data);
     socket.onclose = (ev) => {
@@ -73,6 +90,49 @@ export class Client {
       'The host was restarted and this address is no longer valid: open the address it gives and log in again.');
   }
 
+  // The whole client is drawn larger or smaller (CSS zoom, so text stays
+  // crisp); the host lays its forms out for the page's size in its own
+  // pixels, the page's size divided by the zoom.
+  setZoom(zoom) {
+    this.zoom = zoom;
+    this.container.style.zoom = zoom === 1 ? '' : String(zoom);
+    try {
+      if (zoom === 1) window.localStorage.removeItem(ZOOM_KEY);
+      else window.localStorage.setItem(ZOOM_KEY, String(zoom));
+    } catch {
+      // storage refused: the zoom lasts for this page only
+    }
+    this.viewState.width = Math.floor(window.innerWidth / zoom);
+    this.viewState.height = Math.floor(window.innerHeight / zoom);
+    this.sendScreenSize();
+    this.scheduleDraw();
+  }
+
+  sendScreenSize() {
+    this.send({ t: 'hello', width: Math.max(1, this.viewState.width), height: Math.max(1, this.viewState.height) });
+  }
+
+  // Ctrl+Alt with +, - or 0: the page's own zoom, not a key for the form.
+  zoomKey(ev) {
+    if (!ev.ctrlKey || !ev.altKey || ev.shiftKey) return false;
+    const i = ZOOM_STEPS.indexOf(this.zoom);
+    let next;
+    if (ev.key === '=' || ev.key === '+') next = ZOOM_STEPS[Math.min(ZOOM_STEPS.length - 1, i + 1)];
+    else if (ev.key === '-') next = ZOOM_STEPS[Math.max(0, i - 1)];
+    else if (ev.key === '0') next = 1;
+    else return false;
+    ev.preventDefault();
+    if (next !== this.zoom) this.setZoom(next);
+    return true;
+  }
+
+  // A point of the page relative to an element's corner, in the host's
+  // pixels.
+  pointIn(el, ev) {
+    const r = el.getBoundingClientRect();
+    return { x: Math.round((ev.clientX - r.left) / this.zoom), y: Math.round((ev.clientY - r.top) / this.zoom) };
+  }
+
   send(message) {
     // Input while disconnected is dropped: the host would not know of it.
     if (this.socket && this.socket.readyState === WebSocket.OPEN) this.socket.send(JSON.stringify(message));
@@ -103,6 +163,7 @@ export class Client {
     if (msg.type === 'reset') {
       this.viewState.menuOpen = 0;
       this.viewState.comboOpen = 0;
+      this.viewState.restore = {};
     }
     this.model.apply(msg);
     if (this.viewState.menuOpen && !this.model.find(this.viewState.menuOpen)) this.viewState.menuOpen = 0;
@@ -202,10 +263,26 @@ export class Client {
   listen() {
     const root = this.container;
     window.addEventListener('resize', () => {
-      this.viewState.width = window.innerWidth;
-      this.viewState.height = window.innerHeight;
-      this.send({ t: 'hello', width: Math.max(1, window.innerWidth), height: Math.max(1, window.innerHeight) });
+      this.viewState.width = Math.floor(window.innerWidth / this.zoom);
+      this.viewState.height = Math.floor(window.innerHeight / this.zoom);
+      this.sendScreenSize();
+      // Maximised forms keep filling the page.
+      for (const id of Object.keys(this.viewState.restore)) {
+        const el = this.container.querySelector(`[data-form="${id}"]`);
+        if (el) this.sendBounds(Number(id), this.maximizedBounds(el));
+      }
       this.scheduleDraw();
+    });
+
+    // The control under the mouse, for its hint in a status bar (the host
+    // decides which hint and where it shows).
+    root.addEventListener('mouseover', (ev) => {
+      if (this.drag) return;
+      const hit = this.elementNode(ev.target);
+      const id = hit ? hit.id : 0;
+      if (!id || id === this.hoverId) return;
+      this.hoverId = id;
+      this.send({ t: 'hover', id });
     });
 
     root.addEventListener('mousedown', (ev) => {
@@ -214,7 +291,24 @@ export class Client {
       const menu = t.closest('[data-menu-id]');
       const tab = t.closest('[data-page-index]');
       const close = t.closest('[data-close]');
-      if (menu || tab || close || t.closest('.caption') || t.closest('[data-select-id]')) {
+      const grip = t.closest('[data-grip]');
+      const caption = t.closest('.caption');
+      if (grip || (caption && !close && !t.closest('[data-max]'))) {
+        ev.preventDefault();
+        this.startDrag(ev, t.closest('[data-form]'), grip ? grip.dataset.grip : '');
+        return;
+      }
+      const hbar = t.closest('[data-hbar]');
+      if (hbar) {
+        // Left or right of the thumb: the grid scrolls by a column.
+        ev.preventDefault();
+        const thumb = hbar.querySelector('.thumb').getBoundingClientRect();
+        const grid = hbar.closest('[data-grid]');
+        const left = Number(grid.dataset.leftCol || 0) + (ev.clientX < thumb.left ? -1 : ev.clientX > thumb.right ? 1 : 0);
+        if (left >= 0) this.send({ t: 'hscroll', id: Number(hbar.dataset.hbar), left });
+        return;
+      }
+      if (menu || tab || close || caption || t.closest('[data-select-id]')) {
         ev.preventDefault();
         return;
       }
@@ -237,10 +331,10 @@ export class Client {
         // A data grid decides from the point what was clicked (cell, title,
         // the blank area below the rows).
         ev.preventDefault();
-        const r = grid.getBoundingClientRect();
+        const at = this.pointIn(grid, ev);
         this.send({ t: 'focus', id: hit.id });
         this.send({
-          t: 'gridclick', id: hit.id, x: Math.round(ev.clientX - r.left), y: Math.round(ev.clientY - r.top),
+          t: 'gridclick', id: hit.id, x: at.x, y: at.y,
           shift: ev.shiftKey, ctrl: ev.ctrlKey, alt: ev.altKey,
         });
         return;
@@ -265,19 +359,31 @@ export class Client {
       const grid = ev.target.closest('[data-grid]');
       if (!grid) return;
       ev.preventDefault();
+      // Shift+wheel, or a sideways wheel, scrolls the columns.
+      const sideways = ev.shiftKey ? ev.deltaY || ev.deltaX : Math.abs(ev.deltaX) > Math.abs(ev.deltaY) ? ev.deltaX : 0;
+      if (sideways) {
+        const left = Math.max(0, Number(grid.dataset.leftCol || 0) + (sideways > 0 ? 1 : -1));
+        this.send({ t: 'hscroll', id: Number(grid.dataset.id), left });
+        return;
+      }
       const top = Math.max(0, Number(grid.dataset.topRow || 0) + (ev.deltaY > 0 ? 3 : -3));
       this.send({ t: 'scroll', id: Number(grid.dataset.id), top });
     }, { passive: false });
 
     root.addEventListener('dblclick', (ev) => {
+      const caption = ev.target.closest('.caption');
+      if (caption) {
+        if (!ev.target.closest('[data-close]') && !ev.target.closest('[data-max]')) this.toggleMaximized(Number(caption.dataset.caption));
+        return;
+      }
       const hit = this.elementNode(ev.target);
       const grid = hit ? ev.target.closest('[data-grid]') : null;
       if (grid) {
         // The second press of a double click on a data grid: the grid runs
         // its double-click handler for the point.
-        const r = grid.getBoundingClientRect();
+        const at = this.pointIn(grid, ev);
         this.send({
-          t: 'gridclick', id: hit.id, x: Math.round(ev.clientX - r.left), y: Math.round(ev.clientY - r.top),
+          t: 'gridclick', id: hit.id, x: at.x, y: at.y,
           shift: ev.shiftKey, ctrl: ev.ctrlKey, alt: ev.altKey, double: true,
         });
         return;
@@ -291,6 +397,11 @@ export class Client {
       const close = t.closest('[data-close]');
       if (close) {
         this.send({ t: 'close', id: Number(close.dataset.close) });
+        return;
+      }
+      const max = t.closest('[data-max]');
+      if (max) {
+        this.toggleMaximized(Number(max.dataset.max));
         return;
       }
       const menu = t.closest('[data-menu-id]');
@@ -326,6 +437,7 @@ export class Client {
 
     document.addEventListener('keydown', (ev) => {
       if (ev.isComposing || ev.keyCode === 229) return; // the IME has the key
+      if (this.zoomKey(ev)) return;
       if ((this.viewState.menuOpen || this.viewState.comboOpen) && ev.key === 'Escape') {
         ev.preventDefault();
         this.viewState.menuOpen = 0;
@@ -389,6 +501,86 @@ export class Client {
         this.scheduleDraw();
       }
     });
+  }
+
+  // --- window geometry: the page proposes, the host sets the form's bounds
+  // (and lays it out), and the page draws what the host sends back ---
+
+  formBounds(id) {
+    const found = this.model.find(id);
+    if (!found) return null;
+    const p = found.node.props;
+    const n = (v) => (typeof v === 'number' ? v : 0);
+    return { left: n(p.Left), top: n(p.Top), width: n(p.Width), height: n(p.Height) };
+  }
+
+  sendBounds(id, b) {
+    this.send({ t: 'bounds', id, left: Math.round(b.left), top: Math.round(b.top), width: Math.round(b.width), height: Math.round(b.height) });
+  }
+
+  // The client area a maximised form gets: the page less the caption,
+  // menu bar and border drawn around it.
+  maximizedBounds(el) {
+    const menu = el && el.querySelector(':scope > .menubar') ? MENU_HEIGHT : 0;
+    return {
+      left: 0, top: 0, width: this.viewState.width - 2 * BORDER, height: this.viewState.height - CAPTION_HEIGHT - menu - BORDER,
+    };
+  }
+
+  toggleMaximized(id) {
+    const el = this.container.querySelector(`[data-form="${id}"]`);
+    if (!el || el.classList.contains('modal')) return;
+    const saved = this.viewState.restore[id];
+    if (saved) {
+      delete this.viewState.restore[id];
+      this.sendBounds(id, saved);
+    } else {
+      const now = this.formBounds(id);
+      if (!now) return;
+      this.viewState.restore[id] = now;
+      this.sendBounds(id, this.maximizedBounds(el));
+    }
+    this.scheduleDraw();
+  }
+
+  // A drag of the caption moves the form, of a border grip sizes it; the
+  // element follows the mouse and the bounds are sent when it is let go.
+  startDrag(ev, formEl, grip) {
+    const id = Number(formEl.dataset.form);
+    const start = this.formBounds(id);
+    if (!start) return;
+    if (this.viewState.restore[id]) return; // a maximised form stays put
+    const drag = { id, el: formEl, grip, x: ev.clientX, y: ev.clientY, start, now: { ...start }, moved: false };
+    const outer = { width: formEl.offsetWidth - start.width, height: formEl.offsetHeight - start.height };
+    const move = (e) => {
+      const dx = Math.round((e.clientX - drag.x) / this.zoom);
+      const dy = Math.round((e.clientY - drag.y) / this.zoom);
+      if (!drag.moved && Math.abs(dx) + Math.abs(dy) < 3) return;
+      drag.moved = true;
+      if (!grip) {
+        drag.now.left = start.left + dx;
+        drag.now.top = Math.max(0, start.top + dy);
+        formEl.style.left = `${drag.now.left}px`;
+        formEl.style.top = `${drag.now.top}px`;
+      } else {
+        if (grip.includes('e')) drag.now.width = Math.max(120, start.width + dx);
+        if (grip.includes('s')) drag.now.height = Math.max(40, start.height + dy);
+        formEl.style.width = `${drag.now.width + outer.width}px`;
+        formEl.style.height = `${drag.now.height + outer.height}px`;
+      }
+    };
+    const up = () => {
+      window.removeEventListener('mousemove', move, true);
+      window.removeEventListener('mouseup', up, true);
+      this.drag = null;
+      // The next drawing puts the host's bounds back on the element.
+      formEl.__s = {};
+      if (drag.moved) this.sendBounds(id, drag.now);
+      this.scheduleDraw();
+    };
+    this.drag = drag;
+    window.addEventListener('mousemove', move, true);
+    window.addEventListener('mouseup', up, true);
   }
 
   chooseMenu(id, isTop) {

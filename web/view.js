@@ -118,6 +118,10 @@ class FormDrawing {
       style.left = px(Math.max(0, Math.round((this.viewState.width - outerWidth) / 2)));
       style.top = px(Math.max(0, Math.round((this.viewState.height - outerHeight) / 3)));
     }
+    // Modal forms (dialogs) keep their size; other forms can be sized and
+    // maximised (the page keeps the size to restore).
+    const sizable = !isModal;
+    const maximized = sizable && !!(this.viewState.restore && this.viewState.restore[f.id]);
     const active = this.model.screen.active === f.id || isModal;
     const cls = ['form', active ? 'active' : '', isModal ? 'modal' : '', blocked ? 'blocked' : '']
       .filter(Boolean).join(' ');
@@ -137,10 +141,13 @@ class FormDrawing {
     }, [
       h('div', { cls: 'caption', a: { 'data-caption': f.id } }, [
         h('span', { cls: 'title' }, [text(p, 'Caption')]),
+        sizable ? h('span', { cls: 'max', a: { 'data-max': f.id, title: maximized ? '还原' : '最大化' } }, [maximized ? '\u2750' : '\u25a1']) : null,
         h('span', { cls: 'close', a: { 'data-close': f.id, title: '关闭' } }, ['\u00d7']),
       ]),
       menu ? this.menuBar(menu) : null,
       h('div', { cls: 'client', s: clientStyle }, [this.dialogIcon(f), ...this.controls(f.id, true)]),
+      // The border's grips: dragging one sizes the form (the host lays it out).
+      ...(sizable && !maximized ? ['e', 's', 'se'].map((edge) => h('div', { k: `grip-${edge}`, cls: `grip ${edge}`, a: { 'data-grip': edge } })) : []),
     ]);
   }
 
@@ -489,10 +496,15 @@ FormDrawing.prototype.dataGrid = function dataGrid(node, a, style, cls) {
   const titles = options.includes('dgTitles');
   const indicator = options.includes('dgIndicator') ? 11 : 0;
   const rh = int(p, 'DefaultRowHeight', 18);
-  const widths = lines(text(p, 'View.ColWidths')).map((w) => Number.parseInt(w, 10) || 0);
+  // Columns are drawn from the host's LeftCol; those before it are
+  // scrolled out to the left.
+  const allWidths = lines(text(p, 'View.ColWidths')).map((w) => Number.parseInt(w, 10) || 0);
+  const leftCol = Math.min(Math.max(0, int(p, 'View.LeftCol', 0)), Math.max(0, allWidths.length - 1));
+  const widths = allWidths.map((w, i) => (i < leftCol ? 0 : w));
   const lefts = [];
   let x = indicator;
   for (const w of widths) { lefts.push(x); x += w; }
+  const drawn = (i) => i >= leftCol;
   const cells = lines(text(p, 'View.Cells')).map((row) => row.split('\t'));
   const colours = lines(text(p, 'View.CellColors')).map((row) => row.split('\t'));
   const checks = lines(text(p, 'View.CellChecks')).map((row) => row.split('\t'));
@@ -506,6 +518,7 @@ FormDrawing.prototype.dataGrid = function dataGrid(node, a, style, cls) {
     rows.push(h('div', { k: 'title', cls: 'grow title', s: { top: '0px', height: px(rh), width: px(x) } }, [
       indicator ? h('div', { cls: 'gind', s: { left: '0px', width: px(indicator) } }) : null,
       ...widths.map((w, i) => {
+        if (!drawn(i)) return null;
         const [brush, font] = String(tcolours[i] || '').split(/[\s/,;]+/);
         const s = { left: px(lefts[i]), width: px(w) };
         if (brush && brush.startsWith('#')) s.background = brush;
@@ -520,6 +533,7 @@ FormDrawing.prototype.dataGrid = function dataGrid(node, a, style, cls) {
     rows.push(h('div', { k: `r${r}`, cls: rowCls, a: { role: 'row', 'data-row': r }, s: { top: px(top0 + r * rh), height: px(rh), width: px(x) } }, [
       indicator ? h('div', { cls: 'gind', s: { left: '0px', width: px(indicator) } }, [r === current ? '\u25b6' : '']) : null,
       ...widths.map((w, i) => {
+        if (!drawn(i)) return null;
         const [brush, font] = String((colours[r] || [])[i] || '').split(/[\s/,;]+/);
         const s = { left: px(lefts[i]), width: px(w) };
         if (brush && brush.startsWith('#')) s.background = brush;
@@ -533,7 +547,21 @@ FormDrawing.prototype.dataGrid = function dataGrid(node, a, style, cls) {
   lines(text(p, 'View.BlankRowColors')).forEach((c, i) => {
     rows.push(h('div', { k: `b${i}`, cls: 'grow blank', s: { top: px(top0 + (cells.length + i) * rh), height: px(rh), width: px(x), ...(c.startsWith('#') ? { background: c } : {}) } }));
   });
-  return h('div', { k: node.id, cls, a: { ...a, role: 'grid', tabindex: '-1', 'data-grid': 1, 'data-top-row': int(p, 'View.TopRow', 0) }, s: style }, rows);
+  // A horizontal scroll bar when the columns are wider than the grid: a
+  // click left or right of its thumb scrolls by a column.
+  const total = allWidths.reduce((sum, w) => sum + w, 0);
+  const room = int(p, 'Width') - indicator;
+  if (allWidths.length > 1 && (total > room || leftCol > 0)) {
+    const before = allWidths.slice(0, leftCol).reduce((sum, w) => sum + w, 0);
+    const share = Math.min(1, room / Math.max(1, total));
+    const at = Math.min(1 - share, before / Math.max(1, total));
+    rows.push(h('div', { k: 'hbar', cls: 'hbar', a: { 'data-hbar': node.id } }, [
+      h('div', { cls: 'thumb', s: { left: `${Math.round(at * 1000) / 10}%`, width: `${Math.round(share * 1000) / 10}%` } }),
+    ]));
+  }
+  return h('div', {
+    k: node.id, cls, a: { ...a, role: 'grid', tabindex: '-1', 'data-grid': 1, 'data-top-row': int(p, 'View.TopRow', 0), 'data-left-col': leftCol }, s: style,
+  }, rows);
 };
 
 function push(map, key, value) {

@@ -127,6 +127,8 @@ constexpr Kind kKinds[] = {
     {"page", BrowserInputKind::Page, "id"},       {"menu", BrowserInputKind::Menu, "id"},
     {"gridclick", BrowserInputKind::GridClick, "id"}, {"scroll", BrowserInputKind::Scroll, "id"},
     {"select", BrowserInputKind::Select, "id"},   {"cell", BrowserInputKind::Cell, "id"},
+    {"hscroll", BrowserInputKind::ScrollCols, "id"}, {"bounds", BrowserInputKind::Bounds, "id"},
+    {"hover", BrowserInputKind::Hover, "id"},
 };
 
 bool IntField(const json& j, const char* name, long long low, long long high, long long& out, std::string& error) {
@@ -228,6 +230,21 @@ std::optional<BrowserInput> ParseBrowserInput(std::string_view message, std::str
     case BrowserInputKind::Scroll:
       if (!IntField(j, "top", 0, 1LL << 30, n, error)) return std::nullopt;
       in.Index = static_cast<int>(n);
+      break;
+    case BrowserInputKind::ScrollCols:
+      if (!IntField(j, "left", 0, 1LL << 30, n, error)) return std::nullopt;
+      in.Index = static_cast<int>(n);
+      break;
+    case BrowserInputKind::Bounds:
+      // Whole numbers in a sane range only; the host fits them to the screen.
+      if (!IntField(j, "left", -100000, 100000, n, error)) return std::nullopt;
+      in.X = static_cast<int>(n);
+      if (!IntField(j, "top", -100000, 100000, n, error)) return std::nullopt;
+      in.Y = static_cast<int>(n);
+      if (!IntField(j, "width", 0, 100000, n, error)) return std::nullopt;
+      in.Width = static_cast<int>(n);
+      if (!IntField(j, "height", 0, 100000, n, error)) return std::nullopt;
+      in.Height = static_cast<int>(n);
       break;
     case BrowserInputKind::Cell:
       if (!IntField(j, "col", 0, 1LL << 30, n, error)) return std::nullopt;

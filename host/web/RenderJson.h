@@ -73,7 +73,10 @@ std::string ScreenMessage(std::uint64_t modalId, std::uint64_t activeId, const s
 std::string SimpleMessage(const char* type);
 std::string OpenMessage(const std::string& url, const std::string& view, const std::string& name);
 
-enum class BrowserInputKind { Hello, Key, KeyUp, Char, Click, Focus, Close, Text, Page, Menu, GridClick, Scroll, Select, Cell };
+enum class BrowserInputKind {
+  Hello, Key, KeyUp, Char, Click, Focus, Close, Text, Page, Menu, GridClick, Scroll, Select, Cell,
+  ScrollCols, Bounds, Hover
+};
 
 struct BrowserInput {
   BrowserInputKind Kind = BrowserInputKind::Click;
@@ -81,9 +84,9 @@ struct BrowserInput {
   int Key = 0;
   bool Shift = false, Ctrl = false, Alt = false;
   std::string Text;  // UTF-8
-  int Index = 0;  // page index; a grid's first row
-  int Width = 0, Height = 0;
-  int X = 0, Y = 0;  // a grid point; a string grid's column and row
+  int Index = 0;  // page index; a grid's first row or first column
+  int Width = 0, Height = 0;  // the page's size; a form's new size
+  int X = 0, Y = 0;  // a grid point; a string grid's column and row; a form's new corner
   bool Double = false;
 };
 

@@ -1,5 +1,6 @@
 #include "host/web/WebRenderer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -283,6 +284,12 @@ bool WebRenderer::Apply(const BrowserInput& in) {
       return ApplySelect(in.Target, in.Index, r.Shift);
     case BrowserInputKind::Cell:
       return ApplyCell(in.Target, in.X, in.Y, in.Double);
+    case BrowserInputKind::ScrollCols:
+      return DispatchGridScrollCols(in.Target, in.Index);
+    case BrowserInputKind::Bounds:
+      return ApplyBounds(in.Target, in.X, in.Y, in.Width, in.Height);
+    case BrowserInputKind::Hover:
+      return ApplyHover(in.Target);
   }
   return false;
 }
@@ -333,6 +340,47 @@ bool WebRenderer::ApplyCell(std::uint64_t id, int col, int row, bool doubleClick
     app.HandleException(grid.get());
     return true;
   }
+}
+
+bool WebRenderer::ApplyBounds(std::uint64_t formId, int left, int top, int width, int height) {
+  TApplication& app = Application();
+  TCustomForm* form = FormById(formId);
+  if (!form || form->Destroying() || !form->Visible() || !host_->Shows(formId) || !app.AcceptsInput(form))
+    return false;
+  // The page's numbers are fitted to the screen: the client area between
+  // a small minimum and the screen, the caption bar left where it can be
+  // reached (kReach pixels of it inside the screen).
+  constexpr int kMinWidth = 120, kMinHeight = 40, kReach = 80;
+  const TScreen& screen = Screen();
+  const int screenWidth = std::max(kMinWidth, screen.Width());
+  const int screenHeight = std::max(kMinHeight, screen.Height());
+  width = std::clamp(width, kMinWidth, screenWidth);
+  height = std::clamp(height, kMinHeight, screenHeight);
+  left = std::clamp(left, kReach - width, screenWidth - kReach);
+  top = std::clamp(top, 0, screenHeight - kMinHeight);
+  TFormBusy busy(form);
+  try {
+    // The platform lays out Align and Anchors for the new size.
+    form->SetBounds(left, top, width, height);
+  } catch (...) {
+    app.HandleException(form);
+  }
+  return true;
+}
+
+bool WebRenderer::ApplyHover(std::uint64_t id) {
+  TApplication& app = Application();
+  TControl* control = app.FindControlById(id);
+  if (!control || !app.IsLive(control)) return false;
+  TCustomForm* form = dynamic_cast<TCustomForm*>(control);
+  if (!form) form = control->ParentForm();
+  if (!form || form->Destroying() || !host_->Shows(form->InstanceId())) return false;
+  try {
+    app.HintMouseMove(control);
+  } catch (...) {
+    app.HandleException(control);
+  }
+  return true;
 }
 
 bool WebRenderer::ApplySelect(std::uint64_t id, int index, TShiftState shift) {

@@ -53,6 +53,8 @@ class WebRenderer : public platform::IRenderer {
   bool ApplyMenu(std::uint64_t id);
   bool ApplySelect(std::uint64_t id, int index, platform::TShiftState shift);
   bool ApplyCell(std::uint64_t id, int col, int row, bool doubleClick);
+  bool ApplyBounds(std::uint64_t formId, int left, int top, int width, int height);
+  bool ApplyHover(std::uint64_t id);
   bool ApplyChars(std::uint64_t formId, const std::string& utf8);
 
   PictureStore& pictures_;

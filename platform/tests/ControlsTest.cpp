@@ -207,6 +207,89 @@ TEST_F(ControlsTest, StatusPanelsAreReachedByCollectionAndTheirChangesMarkPanels
   EXPECT_EQ(other.Panels()->Items(2)->Width(), 82);
 }
 
+// --- hints ---
+
+TEST_F(ControlsTest, ShowHintFollowsTheParentWhileParentShowHintIsSet) {
+  auto* panel = new TPanel(form_.get());
+  panel->SetParent(form_.get());
+  auto* inner = new TEdit(form_.get());
+  inner->SetParent(panel);
+  auto* own = new TEdit(form_.get());
+  own->SetParent(panel);
+  own->SetShowHint(false);  // its own setting: no longer the parent's
+  EXPECT_FALSE(own->ParentShowHint());
+  form_->SetShowHint(true);
+  EXPECT_TRUE(panel->ShowHint());
+  EXPECT_TRUE(inner->ShowHint());
+  EXPECT_FALSE(own->ShowHint());
+  panel->SetShowHint(false);
+  EXPECT_FALSE(inner->ShowHint());
+  // Back to the parent's: the panel takes the form's again, and passes it on.
+  panel->SetParentShowHint(true);
+  EXPECT_TRUE(inner->ShowHint());
+  // A control placed later takes its new parent's.
+  auto* late = new TEdit(form_.get());
+  late->SetParent(panel);
+  EXPECT_TRUE(late->ShowHint());
+  ASSERT_TRUE(SetPropValue(*late, "ParentShowHint", "False"));
+  form_->SetShowHint(false);
+  EXPECT_TRUE(late->ShowHint());
+  EXPECT_FALSE(inner->ShowHint());
+}
+
+TEST_F(ControlsTest, TheHintUnderTheMouseShowsInAnAutoHintStatusBar) {
+  auto* panels = new TStatusBar(form_.get());
+  panels->SetParent(form_.get());
+  panels->Panels()->Add()->SetText("state");
+  panels->Panels()->Add()->SetText("count");
+  auto* simple = new TStatusBar(form_.get());
+  simple->SetParent(form_.get());
+  simple->SetSimplePanel(true);
+  auto* plain = new TStatusBar(form_.get());
+  plain->SetParent(form_.get());
+  plain->SetSimplePanel(true);
+  plain->SetAutoHint(false);
+  panels->SetAutoHint(true);
+  simple->SetAutoHint(true);
+  auto* box = new TPanel(form_.get());
+  box->SetParent(form_.get());
+  box->SetHint(A(u8"面板"));
+  auto* edit = new TEdit(form_.get());
+  edit->SetParent(box);
+  auto* button = new TButton(form_.get());
+  button->SetParent(form_.get());
+  button->SetHint(A(u8"保存|保存员工资料"));
+  ASSERT_EQ(Screen().ActiveForm(), form_.get());
+
+  struct Case {
+    TControl* over;
+    AnsiString shown;
+  } cases[] = {
+      {button, A(u8"保存员工资料")},  // the long part
+      {edit, A(u8"面板")},            // no hint of its own: the parent's
+      {nullptr, ""},
+  };
+  for (const Case& c : cases) {
+    Application().HintMouseMove(c.over);
+    EXPECT_EQ(Application().Hint(), c.shown);
+    EXPECT_EQ(panels->Panels()->Items(0)->Text(), c.shown);
+    EXPECT_EQ(simple->SimpleText(), c.shown);
+    EXPECT_EQ(plain->SimpleText(), "");
+    EXPECT_EQ(panels->Panels()->Items(1)->Text(), "count");
+  }
+  // An OnHint handler takes the hint instead of the status bars.
+  struct HintLog {
+    std::vector<AnsiString> seen;
+    void Hint(TObject*) { seen.push_back(Application().Hint()); }
+  } log;
+  Application().OnHint = TNotifyEvent::Bind<&HintLog::Hint>(&log);
+  Application().HintMouseMove(button);
+  Application().OnHint = TNotifyEvent();
+  EXPECT_EQ(log.seen, (std::vector<AnsiString>{A(u8"保存员工资料")}));
+  EXPECT_EQ(simple->SimpleText(), "");
+  Application().SetHint("");
+}
+
 // --- progress bars ---
 
 TEST_F(ControlsTest, ProgressBarStaysInRangeAndStartsOverPastMax) {

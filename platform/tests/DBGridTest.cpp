@@ -1,6 +1,7 @@
 // The data grid over a client data set filled from the local provider:
 // columns, the render state of the visible rows, keys, clicks, editing
 // in a cell, the selection of records and scrolling with packets.
+#include <functional>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -430,6 +431,38 @@ TEST_F(DBGrid, RendererInputReachesOnlyAGridThatTakesInput) {
   EXPECT_FALSE(DispatchGridScroll(grid->InstanceId(), 0));
   EXPECT_EQ(grid->TopRow(), 1);
   EXPECT_FALSE(DispatchGridScroll(other->InstanceId(), 0));  // not a grid
+}
+
+TEST_F(DBGrid, LeftColKeepsTheSelectedColumnInView) {
+  // Three columns of 92, 84 and 44 pixels behind the indicator in a grid
+  // with room for 109: one column and a part of the next fit.
+  grid->SetWidth(TDBGrid::IndicatorWidth + 109);
+  ASSERT_EQ(Lines(*grid->View()->ColWidths()), (std::vector<std::string>{"92", "84", "44"}));
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    int leftCol, selected;
+  } steps[] = {
+      {"Right to the second column", [&] { Key(VK_RIGHT); }, 1, 1},
+      {"Right to the last column", [&] { Key(VK_RIGHT); }, 2, 2},
+      {"a click on the first column drawn", [&] { grid->MouseDown(TDBGrid::IndicatorWidth + 2, 18 + 9); }, 2, 2},
+      {"Home", [&] { Key(VK_HOME); }, 0, 0},
+      {"a scroll past the last columns", [&] { grid->ScrollColsTo(99); }, 2, 0},
+      {"a scroll before the first", [&] { grid->ScrollColsTo(-3); }, 0, 0},
+      {"End", [&] { Key(VK_END); }, 2, 2},
+      {"a wider grid shows every column", [&] { grid->SetWidth(300); }, 0, 2},
+  };
+  for (const Step& step : steps) {
+    step.act();
+    EXPECT_EQ(grid->View()->LeftCol(), step.leftCol) << step.what;
+    EXPECT_EQ(grid->SelectedIndex(), step.selected) << step.what;
+  }
+  grid->SetWidth(TDBGrid::IndicatorWidth + 109);
+  EXPECT_TRUE(DispatchGridScrollCols(grid->InstanceId(), 1));
+  EXPECT_EQ(grid->LeftCol(), 1);
+  grid->SetEnabled(false);
+  EXPECT_FALSE(DispatchGridScrollCols(grid->InstanceId(), 0));
+  EXPECT_EQ(grid->LeftCol(), 1);
 }
 
 TEST_F(DBGrid, DetachingTheDataSourceEmptiesTheGrid) {

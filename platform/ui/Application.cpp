@@ -6,6 +6,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "platform/ui/ClassBuilder.h"
+#include "platform/ui/ComCtrls.h"
 
 namespace platform {
 
@@ -20,8 +21,35 @@ const TClassInfo& TApplication::StaticClass() {
           .Integer("HintHidePause", &TApplication::HintHidePause, &TApplication::SetHintHidePause)
           .Integer("HintShortPause", &TApplication::HintShortPause, &TApplication::SetHintShortPause)
           .Event("OnException", &TApplication::OnException)
+          .Event("OnHint", &TApplication::OnHint)
           .Build();
   return info;
+}
+
+void TApplication::SetHint(const AnsiString& v) {
+  if (!ChangeProperty(hint_, v, "Hint")) return;
+  if (OnHint) {
+    OnHint(this);
+    return;
+  }
+  TCustomForm* form = Screen().ActiveForm();
+  if (!form || form->Destroying()) return;
+  std::vector<TWinControl*> pending{form};
+  while (!pending.empty()) {
+    TWinControl* parent = pending.back();
+    pending.pop_back();
+    for (int i = 0; i < parent->ControlCount(); ++i) {
+      TControl* c = parent->Controls(i);
+      if (auto* bar = dynamic_cast<TStatusBar*>(c); bar && bar->AutoHint()) bar->ShowHintText(v);
+      if (auto* w = dynamic_cast<TWinControl*>(c)) pending.push_back(w);
+    }
+  }
+}
+
+void TApplication::HintMouseMove(TControl* control) {
+  // A control without a hint shows its parent's, as far up as one has it.
+  while (control && control->Hint().IsEmpty()) control = control->Parent();
+  SetHint(control ? GetLongHint(control->Hint()) : AnsiString());
 }
 
 TApplication::TApplication(TComponent* owner) : TComponent(owner), uiThread_(std::this_thread::get_id()) {}

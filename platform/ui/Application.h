@@ -132,6 +132,15 @@ class TApplication : public TComponent {
   void SetHintHidePause(int ms) { ChangeProperty(hintHidePause_, ms, "HintHidePause"); }
   int HintShortPause() const { return hintShortPause_; }
   void SetHintShortPause(int ms) { ChangeProperty(hintShortPause_, ms, "HintShortPause"); }
+  // The long part (GetLongHint) of the hint of the control under the mouse.
+  const AnsiString& Hint() const { return hint_; }
+  // A change runs OnHint; without a handler, the status bars of the active
+  // form with AutoHint show the hint.
+  void SetHint(const AnsiString& v);
+  // The mouse is over control (nullptr: over none): Hint becomes the long
+  // part of its hint, or of its nearest parent's that has one.
+  void HintMouseMove(TControl* control);
+  TNotifyEvent OnHint;
 
   // --- the rest of the application object ---
   const AnsiString& Title() const { return title_; }
@@ -207,6 +216,7 @@ class TApplication : public TComponent {
   int hintPause_ = 500;
   int hintHidePause_ = 2500;
   int hintShortPause_ = 50;
+  AnsiString hint_;
   AnsiString title_;
   TComponentPtr<TCustomForm> mainForm_;
   int beeps_ = 0;

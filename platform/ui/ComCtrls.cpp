@@ -199,10 +199,16 @@ const TClassInfo& TStatusBar::StaticClass() {
           .Object("Panels", &TStatusBar::Panels, &TStatusBar::SetPanels)
           .Boolean("SimplePanel", &TStatusBar::SimplePanel, &TStatusBar::SetSimplePanel).Default(false)
           .String("SimpleText", &TStatusBar::SimpleText, &TStatusBar::SetSimpleText)
+          .Boolean("AutoHint", &TStatusBar::AutoHint, &TStatusBar::SetAutoHint).Default(false)
           .Build();
   return info;
 }
 PLATFORM_REGISTER_CLASS(TStatusBar);
+
+void TStatusBar::ShowHintText(const AnsiString& hint) {
+  if (simplePanel_ || panels_->Count() == 0) SetSimpleText(hint);
+  else panels_->Items(0)->SetText(hint);
+}
 
 TStatusBar::TStatusBar(TComponent* owner) : TWinControl(owner) {
   SetBounds(0, 0, 0, 19);

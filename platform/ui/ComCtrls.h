@@ -155,10 +155,18 @@ class TStatusBar : public TWinControl {
   // Resolved by the platform's layout (Layout.h).
   TAlign Align() const { return align_; }
   void SetAlign(TAlign v) { ChangeProperty(align_, v, "Align"); }
+  // With AutoHint the bar shows the application's hint (TApplication::Hint,
+  // when no OnHint handler takes it) while its form is active.
+  bool AutoHint() const { return autoHint_; }
+  void SetAutoHint(bool v) { ChangeProperty(autoHint_, v, "AutoHint"); }
+  // The hint goes to SimpleText when the bar is a simple panel or has no
+  // panels, else to the first panel.
+  void ShowHintText(const AnsiString& hint);
 
  private:
   std::unique_ptr<TStatusPanels> panels_ = std::make_unique<TStatusPanels>();
   bool simplePanel_ = false;
+  bool autoHint_ = false;
   AnsiString simpleText_;
   TAlign align_ = alBottom;
 };

@@ -23,6 +23,16 @@ const TTypeInfo& SetTypeInfo(TAnchors) {
 
 // --- TControl ---
 
+AnsiString GetShortHint(const AnsiString& hint) {
+  const std::size_t bar = hint.Pos("|");
+  return bar ? hint.SubString(1, bar - 1) : hint;
+}
+
+AnsiString GetLongHint(const AnsiString& hint) {
+  const std::size_t bar = hint.Pos("|");
+  return bar ? hint.Mid(bar + 1) : hint;
+}
+
 const TClassInfo& TControl::StaticClass() {
   static const TClassInfo info = TClassBuilder<TControl>("TControl", TComponent::StaticClass())
                                      .Integer("Left", &TControl::Left, &TControl::SetLeft)
@@ -37,6 +47,9 @@ const TClassInfo& TControl::StaticClass() {
                                      .String("Hint", &TControl::Hint, &TControl::SetHint)
                                      .Boolean("ShowHint", &TControl::ShowHint, &TControl::SetShowHint)
                                      .Default(false)
+                                     .Boolean("ParentShowHint", &TControl::ParentShowHint,
+                                              &TControl::SetParentShowHint)
+                                     .Default(true)
                                      .Integer("Color", ColorTypeInfo(), &TControl::Color, &TControl::SetColor)
                                      .Default(clBtnFace)
                                      .Object("Font", &TControl::Font, &TControl::SetFont)
@@ -72,6 +85,27 @@ void TControl::SetParent(TWinControl* parent) {
   parent_ = nullptr;
   if (parent) parent->InsertControl(this);
   MarkChanged("Parent");
+  FollowParentShowHint();
+}
+
+void TControl::SetShowHint(bool v) {
+  ChangeProperty(parentShowHint_, false, "ParentShowHint");
+  TakeShowHint(v);
+}
+
+void TControl::SetParentShowHint(bool v) {
+  if (!ChangeProperty(parentShowHint_, v, "ParentShowHint")) return;
+  FollowParentShowHint();
+}
+
+void TControl::FollowParentShowHint() {
+  if (parentShowHint_ && parent_) TakeShowHint(parent_->ShowHint());
+}
+
+void TControl::TakeShowHint(bool v) {
+  if (!ChangeProperty(showHint_, v, "ShowHint")) return;
+  if (auto* self = dynamic_cast<TWinControl*>(this))
+    for (int i = 0; i < self->ControlCount(); ++i) self->Controls(i)->FollowParentShowHint();
 }
 
 TComponent* TControl::GetParentComponent() const { return parent_; }

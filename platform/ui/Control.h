@@ -86,6 +86,11 @@ class TWinControl;
 class TCustomForm;
 class TPopupMenu;
 
+// The parts of a hint "short|long": the short one is shown beside the
+// control, the long one in a status bar; without "|" both are the whole.
+AnsiString GetShortHint(const AnsiString& hint);
+AnsiString GetLongHint(const AnsiString& hint);
+
 class TControl : public TComponent {
   PLATFORM_CLASS(TControl)
 
@@ -132,8 +137,13 @@ class TControl : public TComponent {
   void SetText(const AnsiString& v) { SetCaption(v); }
   const AnsiString& Hint() const { return hint_; }
   void SetHint(const AnsiString& v) { ChangeProperty(hint_, v, "Hint"); }
+  // Whether the control shows its hint. Setting it clears ParentShowHint;
+  // while ParentShowHint is set (the default) ShowHint follows the
+  // parent's, also when the parent's changes later.
   bool ShowHint() const { return showHint_; }
-  void SetShowHint(bool v) { ChangeProperty(showHint_, v, "ShowHint"); }
+  void SetShowHint(bool v);
+  bool ParentShowHint() const { return parentShowHint_; }
+  void SetParentShowHint(bool v);
   TColor Color() const { return color_; }
   void SetColor(TColor v) { ChangeProperty(color_, v, "Color"); }
   TFont* Font() const { return font_.get(); }
@@ -188,6 +198,10 @@ class TControl : public TComponent {
     int parentWidth = 0, parentHeight = 0;
   };
   void UpdateAnchorBase();
+  // Takes the parent's ShowHint while ParentShowHint is set, passing it on
+  // to the children that follow this control.
+  void FollowParentShowHint();
+  void TakeShowHint(bool v);
   AnchorBase anchorBase_;
   TAnchors anchors_{akLeft, akTop};
   TComponentPtr<TPopupMenu> popupMenu_;
@@ -198,6 +212,7 @@ class TControl : public TComponent {
   AnsiString caption_;
   AnsiString hint_;
   bool showHint_ = false;
+  bool parentShowHint_ = true;
   TColor color_ = clBtnFace;
   std::unique_ptr<TFont> font_;
   int tabOrder_ = -1;

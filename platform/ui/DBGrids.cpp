@@ -316,6 +316,7 @@ bool TBookmarkList::Refresh() {
 const TClassInfo& TDBGridView::StaticClass() {
   static const TClassInfo info = TClassBuilder<TDBGridView>("TDBGridView", TPersistent::StaticClass())
                                      .Integer("TopRow", &TDBGridView::TopRow, nullptr)
+                                     .Integer("LeftCol", &TDBGridView::LeftCol, nullptr)
                                      .Integer("RowCount", &TDBGridView::RowCount, nullptr)
                                      .Integer("VisibleRows", &TDBGridView::VisibleRows, nullptr)
                                      .Integer("CurrentRow", &TDBGridView::CurrentRow, nullptr)
@@ -501,7 +502,10 @@ void TDBGrid::Loaded() {
   RebuildShown();
 }
 
-void TDBGrid::Resize() { Invalidate(); }
+void TDBGrid::Resize() {
+  ColIntoView();
+  Invalidate();
+}
 
 void TDBGrid::MarkChanged(const AnsiString& propertyName) {
   TWinControl::MarkChanged(propertyName);
@@ -545,6 +549,7 @@ void TDBGrid::RebuildShown() {
   for (int i = 0; i < source.Count(); ++i)
     if (source.Items(i)->Visible()) shown_.push_back(source.Items(i));
   if (col_ >= static_cast<int>(shown_.size())) col_ = std::max(0, static_cast<int>(shown_.size()) - 1);
+  ColIntoView();
   Invalidate();
 }
 
@@ -566,6 +571,7 @@ void TDBGrid::SetCol(int col) {
   HideEditor();
   col_ = col;
   MarkChanged("SelectedIndex");
+  ColIntoView();
   Invalidate();
   OnColEnter(this);
 }
@@ -665,6 +671,45 @@ void TDBGrid::ScrollTo(int topRow) {
   Invalidate();
 }
 
+int TDBGrid::MaxLeftCol() const {
+  // The first column of the last ones that fill the width: scrolling
+  // further would only leave blank space on the right.
+  const int room = Width() - (options_.Contains(dgIndicator) ? IndicatorWidth : 0);
+  int used = 0;
+  int first = static_cast<int>(shown_.size());
+  while (first > 0 && used + shown_[static_cast<std::size_t>(first - 1)]->Width() <= room) {
+    used += shown_[static_cast<std::size_t>(first - 1)]->Width();
+    --first;
+  }
+  return std::min(first, std::max(0, static_cast<int>(shown_.size()) - 1));
+}
+
+void TDBGrid::ColIntoView() {
+  // The selected column is drawn whole when it fits; a column wider than
+  // the grid is drawn from its left edge.
+  if (shown_.empty()) {
+    leftCol_ = 0;
+    return;
+  }
+  const int room = Width() - (options_.Contains(dgIndicator) ? IndicatorWidth : 0);
+  const int col = std::clamp(col_, 0, static_cast<int>(shown_.size()) - 1);
+  if (col < leftCol_) leftCol_ = col;
+  auto span = [&] {
+    int w = 0;
+    for (int i = leftCol_; i <= col; ++i) w += shown_[static_cast<std::size_t>(i)]->Width();
+    return w;
+  };
+  while (leftCol_ < col && span() > room) ++leftCol_;
+  leftCol_ = std::max(0, std::min(leftCol_, MaxLeftCol()));
+}
+
+void TDBGrid::ScrollColsTo(int leftCol) {
+  const int left = std::clamp(leftCol, 0, MaxLeftCol());
+  if (left == leftCol_) return;
+  leftCol_ = left;
+  Invalidate();
+}
+
 TDBGrid::GridCoord TDBGrid::MouseCoord(int x, int y) const {
   GridCoord c;
   if (x < 0 || y < 0 || x >= Width() || y >= Height()) return c;
@@ -675,7 +720,7 @@ TDBGrid::GridCoord TDBGrid::MouseCoord(int x, int y) const {
     c.Col = -1;
     return c;
   }
-  for (std::size_t i = 0; i < shown_.size(); ++i) {
+  for (std::size_t i = static_cast<std::size_t>(std::max(0, leftCol_)); i < shown_.size(); ++i) {
     const int w = shown_[i]->Width();
     if (x < left + w) {
       c.Col = static_cast<int>(i);
@@ -999,6 +1044,7 @@ void TDBGrid::Invalidate() {
   computing_ = true;
   TDBGridView::Data d;
   d.TopRow = topRow_;
+  d.LeftCol = leftCol_;
   d.Col = shown_.empty() ? -1 : col_;
   d.EditorMode = editorMode_;
   d.EditText = editText_;
@@ -1123,6 +1169,10 @@ bool DispatchGridMouseDown(std::uint64_t gridId, int x, int y, TShiftState shift
 
 bool DispatchGridScroll(std::uint64_t gridId, int topRow) {
   return RunInput(gridId, [&](TDBGrid& grid) { grid.ScrollTo(topRow); });
+}
+
+bool DispatchGridScrollCols(std::uint64_t gridId, int leftCol) {
+  return RunInput(gridId, [&](TDBGrid& grid) { grid.ScrollColsTo(leftCol); });
 }
 
 }  // namespace platform

@@ -27,7 +27,10 @@
 // the row window shown; it follows the current record when the cursor
 // leaves the visible rows, and ScrollTo moves it without moving the
 // cursor. Scrolling or paging past the rows fetched so far fetches the
-// next packets of a client data set.
+// next packets of a client data set. LeftCol is the first column drawn
+// after the indicator: it follows the selected column so that the column
+// stays in view, and ScrollColsTo moves it without selecting a column
+// (never further than the last columns filling the width).
 //
 // Input (MouseDown, CellClick, KeyDown, KeyPress): a click on a data row
 // makes its record current (posting or cancelling a pending record first,
@@ -51,8 +54,8 @@
 // A column shows check boxes when its field is boolean, or when its
 // CheckBoxValues names the checked and the unchecked text ("Y;N").
 //
-// The renderer reaches a grid's cells through DispatchGridMouseDown and
-// DispatchGridScroll, which take the same checks as the application's
+// The renderer reaches a grid's cells through DispatchGridMouseDown,
+// DispatchGridScroll and DispatchGridScrollCols, which take the same checks as the application's
 // input entry points (a grid that is gone, hidden, disabled or outside the
 // modal form gets nothing).
 #pragma once
@@ -243,6 +246,7 @@ class TDBGridView : public TPersistent {
 
   struct Data {
     int TopRow = 0;
+    int LeftCol = 0;        // first column drawn
     int RowCount = 0;       // rows of the row window
     int VisibleRows = 0;    // data rows drawn
     int CurrentRow = -1;    // visible row of the current record, -1 when not shown
@@ -260,6 +264,7 @@ class TDBGridView : public TPersistent {
   bool Take(Data data);
 
   int TopRow() const { return data_.TopRow; }
+  int LeftCol() const { return data_.LeftCol; }
   int RowCount() const { return data_.RowCount; }
   int VisibleRows() const { return data_.VisibleRows; }
   int CurrentRow() const { return data_.CurrentRow; }
@@ -332,6 +337,10 @@ class TDBGrid : public TWinControl {
   // Shows the rows from topRow (clamped), fetching packets as needed;
   // the cursor stays.
   void ScrollTo(int topRow);
+  int LeftCol() const { return leftCol_; }
+  // Draws the columns from leftCol (clamped to the columns that can come
+  // first); the selected column stays.
+  void ScrollColsTo(int leftCol);
   // The cell at a point: column index (-1 for the indicator, -2 right of
   // the columns) and visible row (-1 for the title row).
   struct GridCoord {
@@ -445,6 +454,8 @@ class TDBGrid : public TWinControl {
   void MoveRecord(int distance, TShiftState shift);
   void MoveColumn(int delta, bool wrap);
   void SetCol(int col);
+  int MaxLeftCol() const;
+  void ColIntoView();
   void ToggleCheckBox();
   bool EditCell();
   AnsiString FormatColor(TColor color) const;
@@ -463,6 +474,7 @@ class TDBGrid : public TWinControl {
   int rowHeight_ = 18;
   TColor fixedColor_ = clBtnFace;
   int topRow_ = 0;
+  int leftCol_ = 0;
   int col_ = 0;
   bool editorMode_ = false;
   AnsiString editText_;
@@ -472,9 +484,11 @@ class TDBGrid : public TWinControl {
   bool destroying_ = false;
 };
 
-// Renderer input for a grid, by instance id: a click at a point and a
-// scroll to a first row. False when the input was dropped.
+// Renderer input for a grid, by instance id: a click at a point, a
+// scroll to a first row and a sideways scroll to a first column. False
+// when the input was dropped.
 bool DispatchGridMouseDown(std::uint64_t gridId, int x, int y, TShiftState shift = {});
 bool DispatchGridScroll(std::uint64_t gridId, int topRow);
+bool DispatchGridScrollCols(std::uint64_t gridId, int leftCol);
 
 }  // namespace platform

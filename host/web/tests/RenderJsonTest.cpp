@@ -114,6 +114,15 @@ TEST(RenderJsonTest, BrowserInputAcceptedAndRefused) {
       {"character not a text", R"({"t":"char","form":5,"text":65})", false},
       {"negative page", R"({"t":"page","id":8,"index":-1})", false},
       {"invalid UTF-8", "{\"t\":\"char\",\"form\":5,\"text\":\"\xFF\"}", false},
+      {"sideways scroll", R"({"t":"hscroll","id":8,"left":3})", true},
+      {"sideways scroll before the first column", R"({"t":"hscroll","id":8,"left":-1})", false},
+      {"form bounds", R"({"t":"bounds","id":8,"left":-20,"top":10,"width":640,"height":480})", true},
+      {"form bounds as texts", R"({"t":"bounds","id":8,"left":"0","top":0,"width":640,"height":480})", false},
+      {"form bounds not whole", R"({"t":"bounds","id":8,"left":0,"top":0,"width":640.5,"height":480})", false},
+      {"form bounds huge", R"({"t":"bounds","id":8,"left":0,"top":0,"width":1e12,"height":480})", false},
+      {"form bounds negative size", R"({"t":"bounds","id":8,"left":0,"top":0,"width":-5,"height":480})", false},
+      {"form bounds without height", R"({"t":"bounds","id":8,"left":0,"top":0,"width":640})", false},
+      {"hover", R"({"t":"hover","id":8})", true},
   };
   for (const Case& c : cases) {
     std::string error;

@@ -136,7 +136,7 @@ class TWebDemoForm : public TForm {
     btnSave->SetParent(this);
     btnSave->SetBounds(408, 318, 84, 26);
     btnSave->SetCaption(A(u8"保存(&S)"));
-    btnSave->SetHint(A(u8"保存员工资料 (Ctrl+S)"));
+    btnSave->SetHint(A(u8"保存|保存员工资料 (Ctrl+S)"));
     btnSave->SetShowHint(true);
     btnSave->OnClick = TNotifyEvent::Bind<&TWebDemoForm::SaveClick>(this);
     btnClose = new TButton(this);
@@ -156,6 +156,15 @@ class TWebDemoForm : public TForm {
     TStatusPanel* p2 = status->Panels()->Add();
     p2->SetText(A(u8"F5 清除  Ctrl+S 保存"));
     p2->SetWidth(300);
+
+    // The hint of the control under the mouse (its part after "|").
+    hintBar = new TStatusBar(this);
+    hintBar->SetName("stbHint");
+    hintBar->SetParent(this);
+    hintBar->SetAlign(alNone);
+    hintBar->SetBounds(8, 322, 390, 20);
+    hintBar->SetSimplePanel(true);
+    hintBar->SetAutoHint(true);
 
     OnKeyDown = TKeyEvent::Bind<&TWebDemoForm::FormKeyDown>(this);
     OnClose = TCloseEvent::Bind<&TWebDemoForm::FormClose>(this);
@@ -218,6 +227,7 @@ class TWebDemoForm : public TForm {
   TButton* btnClose;
   TMenuItem* mnuSave;
   TStatusBar* status;
+  TStatusBar* hintBar;
 
  private:
   TTabSheet* Sheet(const char* name, const AnsiString& caption) {

@@ -20,6 +20,7 @@
 #include "host/web/WebServer.h"
 #include "platform/TestSupport.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Graphics.h"
 #include "platform/ui/Grids.h"
@@ -487,6 +488,62 @@ TEST_F(WebServerTest, AKeysCharacterStaysWithItsFormAndStringGridCellsAreChosen)
   EXPECT_EQ(below->grid->Row(), cases[3].rowAfter);
   EXPECT_EQ(below->doubleClicks, std::vector<int>{2});
   platform::Screen().SetSize(1024, 768);
+}
+
+TEST_F(WebServerTest, FormBoundsFromTheViewAreFittedToTheScreenAndLaidOut) {
+  platform::TComponent owner(nullptr);
+  auto* form = platform::CreateForm<TWebTestForm>(&owner);
+  form->SetBounds(10, 10, 300, 200);
+  auto* fill = new platform::TPanel(form);
+  fill->SetParent(form);
+  fill->SetAlign(platform::alClient);
+  form->Show();
+  platform::Screen().SetSize(1000, 700);
+  std::string head;
+  auto view = OpenSocket(Origin(), "/" + kSecret + "/ws", head);
+  ASSERT_EQ(Status(head), 101) << head;
+  NextMessage(*view, "form");
+  const std::string id = std::to_string(form->InstanceId());
+  const auto bounds = [&](const std::string& fields) {
+    view->Write(Frame(R"({"t":"hello","width":1000,"height":700})"));
+    view->Write(Frame(R"({"t":"bounds","id":)" + id + "," + fields + "}"));
+  };
+  // The loop applies what was sent (on a 1000 x 700 screen); a screen
+  // size sent last marks the end (bounded, so a server that drops
+  // messages fails the test).
+  int marker = 700;
+  auto settle = [&] {
+    const int height = ++marker;
+    view->Write(Frame(R"({"t":"hello","width":1000,"height":)" + std::to_string(height) + "}"));
+    for (int i = 0; i < 1000 && platform::Screen().Height() != height; ++i) {
+      platform::Application().ProcessMessages();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  };
+  struct Case {
+    const char* what;
+    std::string fields;
+    int left, top, width, height;
+  } cases[] = {
+      {"moved and grown", R"("left":50,"top":40,"width":500,"height":300)", 50, 40, 500, 300},
+      {"larger than the screen", R"("left":0,"top":0,"width":99999,"height":99999)", 0, 0, 1000, 700},
+      {"too small, caption out of reach", R"("left":-5000,"top":-50,"width":1,"height":0)", 80 - 120, 0, 120, 40},
+      {"not numbers: dropped", R"("left":"x","top":0,"width":400,"height":300)", 80 - 120, 0, 120, 40},
+      {"beyond the right and bottom edges", R"("left":5000,"top":5000,"width":400,"height":300)", 1000 - 80, 700 - 40,
+       400, 300},
+  };
+  for (const Case& c : cases) {
+    bounds(c.fields);
+    settle();
+    EXPECT_EQ((std::vector<int>{form->Left(), form->Top(), form->Width(), form->Height()}),
+              (std::vector<int>{c.left, c.top, c.width, c.height}))
+        << c.what;
+    // The platform laid the form out: the client-aligned panel fills it.
+    EXPECT_EQ((std::vector<int>{fill->Width(), fill->Height()}), (std::vector<int>{form->Width(), form->Height()}))
+        << c.what;
+  }
+  platform::Screen().SetSize(1024, 768);
+  form->Free();
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ test('the form is drawn with its texts, hints and the focused edit', async () =>
   assert.equal(await page.locator('[data-name="lblName"]').textContent(), '姓名:');
   assert.equal(await control('edtCode').getAttribute('title'), '输入员工编号，最多10个字符');
   assert.equal(await control('chkActive').getAttribute('aria-checked'), 'true');
-  assert.deepEqual(await page.locator('.c-status .panel').allTextContents(), ['就绪', 'F5 清除  Ctrl+S 保存']);
+  assert.deepEqual(await control('stbMain').locator('.panel').allTextContents(), ['就绪', 'F5 清除  Ctrl+S 保存']);
   assert.equal(await focusedName(), 'edtCode');
 });
 
@@ -125,6 +125,38 @@ test('the data grid follows clicks and the wheel through the form', async () => 
   assert.equal(await grid.locator('.grow.current').count(), 0, 'the current record scrolled out of view');
   await page.locator('.tab', { hasText: '基本资料' }).click();
   await control('edtName').waitFor();
+});
+
+test('the page zooms with Ctrl+Alt+= and keeps the zoom; a click still hits the row under the mouse', async () => {
+  const zoom = () => page.evaluate(() => document.getElementById('desktop').style.zoom);
+  await page.keyboard.press('Control+Alt+Equal');
+  await page.waitForFunction(() => document.getElementById('desktop').style.zoom === '1.1');
+  await page.locator('.tab', { hasText: '工作经历' }).click();
+  const grid = control('grdHistory');
+  const last = grid.locator('[role="row"][data-row]').last();
+  const text = await last.locator('[role="gridcell"]').nth(2).textContent();
+  await last.click();
+  await page.waitForFunction((t) => document.querySelector('[data-name="grdHistory"] .grow.current')?.textContent.includes(t), text);
+  await page.reload();
+  await grid.waitFor();
+  assert.equal(await zoom(), '1.1');
+  await page.keyboard.press('Control+Alt+Digit0');
+  await page.waitForFunction(() => document.getElementById('desktop').style.zoom === '');
+  await page.locator('.tab', { hasText: '基本资料' }).click();
+  await control('edtName').waitFor();
+});
+
+test('the hint of the control under the mouse shows beside it and in the status bar', async () => {
+  const hintBar = control('stbHint').locator('.panel');
+  // The short part is the element's hint, the long part the status bar's.
+  assert.equal(await control('btnSave').getAttribute('title'), '保存');
+  await control('btnSave').hover();
+  await hintBar.filter({ hasText: /^保存员工资料 \(Ctrl\+S\)$/ }).waitFor();
+  // Without "|" the whole hint shows; over a control without one, none.
+  await control('edtCode').hover();
+  await hintBar.filter({ hasText: /^输入员工编号，最多10个字符$/ }).waitFor();
+  await control('stbMain').hover();
+  await page.waitForFunction(() => document.querySelector('[data-name="stbHint"] .panel').textContent === '');
 });
 
 test('the message dialog is modal and answered with the mouse and the keyboard', async () => {

@@ -210,6 +210,107 @@ test('the browse page lists the slips after a refresh, the new ones among them',
   if (shots) await page.screenshot({ path: `${shots}/slip-browse.png` });
 });
 
+// The form's bounds as the host last sent them (the element's style).
+const bounds = () => program().evaluate((el) => ({
+  left: parseInt(el.style.left, 10), top: parseInt(el.style.top, 10),
+  width: parseInt(el.style.width, 10), height: parseInt(el.style.height, 10),
+}));
+const widthOf = (name) => control(name).evaluate((el) => parseInt(el.style.width, 10));
+
+async function drag(locator, dx, dy) {
+  const box = await locator.boundingBox();
+  const x = box.x + Math.min(box.width / 2, 40);
+  const y = box.y + box.height / 2;
+  await page.mouse.move(x, y);
+  await page.mouse.down();
+  await page.mouse.move(x + dx / 2, y + dy / 2, { steps: 3 });
+  await page.mouse.move(x + dx, y + dy, { steps: 3 });
+  await page.mouse.up();
+}
+
+test('the slip window moves by its title bar, grows by its border and fills the page on a double click', async () => {
+  const start = await bounds();
+  await drag(program().locator('.caption .title'), 60, 40);
+  await page.waitForFunction(([caption, left, top]) => {
+    const el = document.querySelector(`.form[aria-label="${caption}"]:not(.modal)`);
+    return parseInt(el.style.left, 10) === left && parseInt(el.style.top, 10) === top;
+  }, [CAPTION, start.left + 60, start.top + 40]);
+
+  // The border's corner: the page control (alClient) grows with the form.
+  const pages = await widthOf('pgHead');
+  await drag(program().locator('[data-grip="se"]'), 120, 60);
+  await page.waitForFunction(([caption, width]) => parseInt(document.querySelector(
+    `.form[aria-label="${caption}"]:not(.modal) [data-name="pgHead"]`).style.width, 10) === width, [CAPTION, pages + 120]);
+  const grown = await bounds();
+  assert.deepEqual([grown.width - start.width, grown.height - start.height], [120, 60]);
+
+  // A double click on the title fills the page; another restores the form.
+  await program().locator('.caption .title').dblclick();
+  await page.waitForFunction((caption) => {
+    const r = document.querySelector(`.form[aria-label="${caption}"]:not(.modal)`).getBoundingClientRect();
+    return r.left === 0 && r.top === 0 && r.width === window.innerWidth && r.height === window.innerHeight;
+  }, CAPTION);
+  assert.equal(await widthOf('pgHead'), pages + 120 + (1024 - grown.width));
+  await program().locator('.caption .title').dblclick();
+  await page.waitForFunction(([caption, left]) => parseInt(document.querySelector(
+    `.form[aria-label="${caption}"]:not(.modal)`).style.left, 10) === left, [CAPTION, grown.left]);
+  assert.deepEqual(await bounds(), grown);
+});
+
+test('hints show on the slip\'s edits and tool buttons', async () => {
+  await program().locator('.tab').first().click();
+  await control('edTE001').waitFor();
+  assert.equal(await control('btnQuery').getAttribute('title'), '查询');
+  assert.equal(await control('edTE001').getAttribute('title'), '[F2]员工信息查询');
+});
+
+test('the maximised slip\'s browse grid scrolls sideways to its last columns by keys and by Shift+wheel', async () => {
+  await program().locator('[data-max]').click();
+  await page.waitForFunction((caption) => document.querySelector(
+    `.form[aria-label="${caption}"]:not(.modal)`).getBoundingClientRect().width === window.innerWidth, CAPTION);
+  await program().locator('.tab', { hasText: '信息浏览' }).click();
+  const grid = control('gdHead');
+  await grid.locator('[role="row"]', { hasText: employee }).first().waitFor();
+  // Whether a column's title lies within the grid.
+  const inView = async (title) => {
+    const [g, t] = [await grid.boundingBox(), await title.boundingBox()];
+    return !!t && t.x >= g.x && t.x + t.width <= g.x + g.width + 1;
+  };
+  const lastInView = () => inView(grid.locator('.grow.title .gcell').last());
+  const approval = grid.locator('.grow.title .gcell', { hasText: /^审核码$/ });
+  const leftCol = () => grid.evaluate((el) => Number(el.dataset.leftCol));
+  assert.equal(await lastInView(), false, 'the last columns start out of view');
+  assert.equal(await inView(approval), false);
+
+  // By keys: End selects the last column, which comes into view.
+  await grid.locator('[role="row"]', { hasText: employee }).first().locator('.gcell').first().click();
+  await page.keyboard.press('End');
+  await page.waitForFunction((caption) => Number(document.querySelector(
+    `.form[aria-label="${caption}"]:not(.modal) [data-name="gdHead"]`).dataset.leftCol) > 0, CAPTION);
+  assert.equal(await lastInView(), true);
+  assert.equal(await inView(approval), true, 'the approval columns are in view');
+  assert.ok(await grid.locator('.gcell.focus').count(), 'the current cell is drawn');
+  if (shots) await page.screenshot({ path: `${shots}/slip-wide-grid.png` });
+  await page.keyboard.press('Home');
+  await page.waitForFunction((caption) => document.querySelector(
+    `.form[aria-label="${caption}"]:not(.modal) [data-name="gdHead"]`).dataset.leftCol === '0', CAPTION);
+
+  // By the wheel with Shift, a column a turn.
+  const box = await grid.boundingBox();
+  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+  await page.keyboard.down('Shift');
+  for (let turn = 0; turn < 40 && !(await lastInView()); ++turn) {
+    const before = await leftCol();
+    await page.mouse.wheel(0, 100);
+    await page.waitForFunction(([caption, was]) => Number(document.querySelector(
+      `.form[aria-label="${caption}"]:not(.modal) [data-name="gdHead"]`).dataset.leftCol) > was, [CAPTION, before]);
+  }
+  await page.keyboard.up('Shift');
+  assert.equal(await lastInView(), true);
+  // Back to the form's own size for what follows.
+  await program().locator('[data-max]').click();
+});
+
 test('a slip is changed with F7 and F12 and deleted with F8 after the question', async () => {
   // The department change, chosen on the browse page.
   const grid = control('gdHead');
