@@ -649,6 +649,15 @@ bool TfrmBase::CurrentKey(AnsiString& names, Variant& values, const AnsiString& 
   return true;
 }
 
+bool TfrmBase::LocateFetching(TClientDataSet& dataSet, const AnsiString& names, const Variant& values) {
+  // The record may lie beyond the packets fetched so far: the packets up to
+  // it are fetched, as scrolling to it would.
+  for (;;) {
+    if (dataSet.Locate(names, values)) return true;
+    if (dataSet.GetNextPacket() == 0) return false;
+  }
+}
+
 bool TfrmBase::ReopenWithCurrent(const AnsiString& where, const AnsiString& order, const AnsiString& numberField,
                                  const AnsiString& number) {
   TClientDataSet* ds = MainDataSet();
@@ -669,8 +678,12 @@ bool TfrmBase::ReopenWithCurrent(const AnsiString& where, const AnsiString& orde
   platform::TScreenCursor wait;
   const bool opened = OpenMainData(ds, condition, order);
   MainWhere = where;
-  if (opened && !names.IsEmpty()) ds->Locate(names, values);
+  if (opened && !names.IsEmpty()) LocateFetching(*ds, names, values);
   return opened;
+}
+
+void TfrmBase::KeepSavedPlace(const AnsiString& numberField, const AnsiString& number) {
+  if (ListLeft) CurrentKey(ListPlaceFields, ListPlace, numberField, number);
 }
 
 void TfrmBase::ShowListAgain(const AnsiString& numberField, const AnsiString& number) {
@@ -681,9 +694,11 @@ void TfrmBase::ShowListAgain(const AnsiString& numberField, const AnsiString& nu
   if (ds->Active() && !ds->IsEmpty()) {
     ReopenWithCurrent(ListWhere, ListOrder, numberField, number);
   } else {
-    // Nothing was saved: back to the record the user was on.
+    // Nothing was saved since: back to the record the user was on, or to
+    // the last one saved while adding on.
     platform::TScreenCursor wait;
-    if (OpenMainData(ds, ListWhere, ListOrder) && !ListPlaceFields.IsEmpty()) ds->Locate(ListPlaceFields, ListPlace);
+    if (OpenMainData(ds, ListWhere, ListOrder) && !ListPlaceFields.IsEmpty())
+      LocateFetching(*ds, ListPlaceFields, ListPlace);
   }
   RecordChanged(ds);
 }
@@ -847,6 +862,7 @@ bool TfrmBase::DoCancel(bool ask) {
   }
   // Declined: the user's changes stay, also after a failed save.
   if (!result) return false;
+  const bool adding = EditState == esInsert;
   if (ds && ds->Active()) {
     ds->Cancel();
     ds->CancelUpdates();
@@ -857,8 +873,11 @@ bool TfrmBase::DoCancel(bool ask) {
     if (ds) ds->Close();
     ListLeft = false;
   }
-  // A cancelled add leaves its empty set: the user's list comes back.
-  ShowListAgain();
+  // A cancelled add leaves its empty set: the user's list comes back. (An
+  // add that a program's own save ended without showing the list again
+  // leaves nothing to show once another change is cancelled.)
+  if (adding) ShowListAgain();
+  ListLeft = false;
   if (ds) RecordChanged(ds);
   return true;
 }

@@ -298,6 +298,10 @@ class TfrmBase : public TfrmRadical, public TDataModuleSite {
   bool CurrentKey(platform::AnsiString& names, platform::Variant& values,
                   const platform::AnsiString& numberField = platform::AnsiString(),
                   const platform::AnsiString& number = platform::AnsiString()) const;
+  // Locate on a data set that fetches its packets when told: the packets
+  // are fetched until the record is found or none is left.
+  static bool LocateFetching(platform::TClientDataSet& dataSet, const platform::AnsiString& names,
+                             const platform::Variant& values);
   // Reopens the main data set on where and order with the current main
   // record among the rows (its key condition joined with "or"; the field
   // numberField taking number when number is not empty) and makes that
@@ -306,6 +310,10 @@ class TfrmBase : public TfrmRadical, public TDataModuleSite {
   bool ReopenWithCurrent(const platform::AnsiString& where, const platform::AnsiString& order,
                          const platform::AnsiString& numberField = platform::AnsiString(),
                          const platform::AnsiString& number = platform::AnsiString());
+  // Before the next add of "keep adding": the record just saved becomes
+  // the one the list shows current when the adding ends.
+  void KeepSavedPlace(const platform::AnsiString& numberField = platform::AnsiString(),
+                      const platform::AnsiString& number = platform::AnsiString());
   // After an add has ended (saved or cancelled): the list the user had
   // before it, with the saved record among it and current. Nothing when no
   // add left the list.

@@ -703,6 +703,7 @@ bool TfrmDouble::DoSave() {
       } else if (KeepOnAdd && inserting) {
         RefreshByKey = true;
         SetEditState(esBrowse);
+        KeepSavedPlace(renumbered ? dm->AutoNumberField : AnsiString(), renumbered ? AssignedNumber : AnsiString());
         DoAdd(false);
       } else {
         // The next Refresh reads this document again before paging on

@@ -521,6 +521,7 @@ bool TfrmSingle::DoSave() {
         Close();
       } else if (KeepOnAdd && inserting) {
         SetEditState(esBrowse);
+        KeepSavedPlace(numbered ? dm->AutoNumberField : AnsiString(), numbered ? dm->AssignedNumber : AnsiString());
         DoAdd(false);
       } else {
         SetEditState(esBrowse);

@@ -6,7 +6,8 @@
 import { render } from './dom.js';
 import { keyAction } from './keys.js';
 import { Model } from './model.js';
-import { BORDER, CAPTION_HEIGHT, MENU_HEIGHT, drawDesktop, focusTarget, kindOf } from './view.js';
+import { BORDER, CAPTION_HEIGHT, MENU_HEIGHT, drawDesktop, focusTarget, kindOf, mainMenuOf, menuItemsOf } from './view.js';
+import { bool, captionParts, text } from './values.js';
 
 const TAKEN_OVER = 4000;
 const ZOOM_KEY = 'corvane.zoom';
@@ -27,7 +28,7 @@ export class Client {
     this.container = container;
     this.banner = banner;
     this.model = new Model();
-    this.viewState = { menuOpen: 0, comboOpen: 0, width: 0, height: 0, restore: {} };
+    this.viewState = { menuOpen: 0, menuHot: 0, comboOpen: 0, width: 0, height: 0, restore: {} };
     this.pageUrl = `${location.protocol}//${location.host}${location.pathname.replace(/[^/]*$/, '')}`;
     this.zoom = 1;
     this.setZoom(storedZoom());
@@ -220,8 +221,25 @@ export class Client {
 
   draw() {
     render(this.container, drawDesktop(this.model, this.viewState));
+    this.placeComboList();
     document.body.dataset.modal = String(this.model.screen.modal);
     this.syncFocus();
+  }
+
+  // An open drop-down list that would be cut by the bottom of its window
+  // opens upwards when there is more room above, and keeps its current item
+  // in view.
+  placeComboList() {
+    const list = this.viewState.comboOpen && this.container.querySelector('.combo-list');
+    if (!list) return;
+    const client = list.closest('.client');
+    const box = list.parentElement.getBoundingClientRect();
+    const room = client ? client.getBoundingClientRect() : { top: 0, bottom: window.innerHeight };
+    const below = room.bottom - box.bottom;
+    const above = box.top - room.top;
+    list.classList.toggle('up', list.offsetHeight * this.zoom > below && above > below);
+    const on = list.querySelector('.citem.on');
+    if (on) on.scrollIntoView({ block: 'nearest' });
   }
 
   // The element of the host's focused control gets the browser's focus.
@@ -441,12 +459,17 @@ export class Client {
       if ((this.viewState.menuOpen || this.viewState.comboOpen) && ev.key === 'Escape') {
         ev.preventDefault();
         this.viewState.menuOpen = 0;
+        this.viewState.menuHot = 0;
         this.viewState.comboOpen = 0;
         this.scheduleDraw();
         return;
       }
       const formId = this.model.keyForm();
       if (!formId) return;
+      if (this.menuKey(ev, formId) || this.comboKey(ev)) {
+        ev.preventDefault();
+        return;
+      }
       const k = keyAction(ev);
       if (k.prevent) ev.preventDefault();
       if (!k.vk) return;
@@ -583,6 +606,92 @@ export class Client {
     window.addEventListener('mouseup', up, true);
   }
 
+  // --- the page's own keys: menus and drop-down lists ---
+
+  // The menu bar by keyboard: Alt with an item's underlined letter, or F10,
+  // opens a menu; while one is open Up and Down move through its items,
+  // Left and Right to the neighbouring menus, Enter or an item's letter
+  // chooses. True when the key was the menu's.
+  menuKey(ev, formId) {
+    const form = this.model.forms.get(formId);
+    const menu = form && mainMenuOf(form);
+    if (!menu) return false;
+    const enabled = (n) => bool(n.props, 'Enabled', true) && text(n.props, 'Caption') !== '-';
+    const letterOf = (n) => (captionParts(text(n.props, 'Caption')).find((p) => p.accel)?.text || '').toUpperCase();
+    const tops = menuItemsOf(form, menu.id).filter(enabled);
+    const open = this.viewState.menuOpen;
+    const letter = ev.key.length === 1 ? ev.key.toUpperCase() : '';
+    if (!open) {
+      let top = null;
+      if (ev.altKey && !ev.ctrlKey && letter) top = tops.find((n) => letterOf(n) === letter);
+      else if (ev.key === 'F10' && !ev.altKey && !ev.ctrlKey && !ev.shiftKey) top = tops[0];
+      if (!top) return false;
+      this.viewState.menuHot = 0;
+      this.chooseMenu(top.id, true);
+      return true;
+    }
+    const items = menuItemsOf(form, open).filter(enabled);
+    const at = items.findIndex((n) => n.id === this.viewState.menuHot);
+    const topAt = tops.findIndex((n) => n.id === open);
+    switch (ev.key) {
+      case 'ArrowDown':
+      case 'ArrowUp': {
+        if (!items.length) return true;
+        const step = ev.key === 'ArrowDown' ? 1 : -1;
+        const next = at < 0 ? (step > 0 ? 0 : items.length - 1) : (at + step + items.length) % items.length;
+        this.viewState.menuHot = items[next].id;
+        this.scheduleDraw();
+        return true;
+      }
+      case 'ArrowLeft':
+      case 'ArrowRight': {
+        if (!tops.length) return true;
+        const next = tops[(Math.max(0, topAt) + (ev.key === 'ArrowRight' ? 1 : -1) + tops.length) % tops.length];
+        this.viewState.menuHot = 0;
+        if (next.id !== open) this.chooseMenu(next.id, true);
+        return true;
+      }
+      case 'Enter':
+        if (at >= 0) this.chooseMenu(items[at].id, false);
+        return true;
+      case 'F10':
+      case 'Alt':
+        this.viewState.menuOpen = 0;
+        this.viewState.menuHot = 0;
+        this.scheduleDraw();
+        return true;
+      default: {
+        const item = letter && items.find((n) => letterOf(n) === letter);
+        if (item) this.chooseMenu(item.id, false);
+        // Every other key stays with the open menu.
+        return true;
+      }
+    }
+  }
+
+  // A drop-down list by keyboard: Alt+Down, Alt+Up and F4 open and close
+  // the focused box's list; Enter closes it (the item shown is the
+  // choice). The keys that move through the items go to the form, which
+  // shows the item they reach. True when the key was the list's.
+  comboKey(ev) {
+    const id = focusTarget(this.model);
+    const found = id && this.model.find(id);
+    if (!found || kindOf(found.node) !== 'combo' || !bool(found.node.props, 'Enabled', true)) return false;
+    const open = this.viewState.comboOpen === id;
+    const toggles = (ev.altKey && (ev.key === 'ArrowDown' || ev.key === 'ArrowUp')) ||
+      (ev.key === 'F4' && !ev.altKey && !ev.ctrlKey && !ev.shiftKey);
+    if (toggles || (open && ev.key === 'Enter')) {
+      this.viewState.comboOpen = open || !toggles ? 0 : id;
+      this.scheduleDraw();
+      return true;
+    }
+    if (open && ev.key === 'Tab') {
+      this.viewState.comboOpen = 0;
+      this.scheduleDraw();
+    }
+    return false;
+  }
+
   chooseMenu(id, isTop) {
     const found = this.model.find(id);
     if (!found) return;
@@ -604,6 +713,7 @@ export class Client {
       return;
     }
     this.viewState.menuOpen = 0;
+    this.viewState.menuHot = 0;
     this.scheduleDraw();
     this.send({ t: 'menu', id });
   }

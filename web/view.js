@@ -31,6 +31,9 @@ const KINDS = [
 ];
 const KIND_OF = new Map(KINDS);
 
+// The height of one line of a drop-down list (app.css .citem).
+export const COMBO_ROW = 18;
+
 export function kindOf(node) {
   for (const cls of node.classes) {
     const kind = KIND_OF.get(cls);
@@ -191,7 +194,7 @@ class FormDrawing {
       const sub = this.items(item.id);
       const enabled = bool(item.props, 'Enabled', true);
       const cls = ['menu-item', enabled ? '' : 'disabled', bool(item.props, 'Checked') ? 'checked' : '',
-        sub.length ? 'has-sub' : ''].filter(Boolean).join(' ');
+        sub.length ? 'has-sub' : '', this.viewState.menuHot === item.id ? 'hot' : ''].filter(Boolean).join(' ');
       const a = { 'data-menu-id': item.id, role: 'menuitem' };
       const hint = shortHint(text(item.props, 'Hint'));
       if (hint) a.title = hint;
@@ -292,7 +295,9 @@ class FormDrawing {
         const index = int(p, 'ItemIndex', -1);
         // A mapped item is "shown text<Tab>stored value": the list shows the text.
         const shown = (item) => (bool(p, 'MapList') ? item.split('\t')[0] : item);
-        const list = open ? h('div', { cls: 'combo-list', a: { role: 'listbox' }, s: { top: px(int(p, 'Height')), width: px(int(p, 'Width')) } },
+        // DropDownCount items show at once; the list scrolls for the rest.
+        const rows = Math.max(1, int(p, 'DropDownCount', 8));
+        const list = open ? h('div', { cls: 'combo-list', a: { role: 'listbox' }, s: { top: px(int(p, 'Height')), width: px(int(p, 'Width')), 'max-height': px(rows * COMBO_ROW + 2) } },
           lines(text(p, 'Items')).map(shown).map((item, i) => h('div', {
             k: i, cls: i === index ? 'citem on' : 'citem', a: { role: 'option', 'data-select-id': node.id, 'data-index': i },
           }, [item]))) : null;
@@ -591,6 +596,25 @@ export function drawDesktop(model, viewState = {}) {
   }
   const cursor = cssCursor(model.screen.cursor);
   return h('div', { k: 'desktop', cls: cursor === 'wait' ? 'desktop busy' : 'desktop', s: cursor ? { cursor } : {} }, children);
+}
+
+// The main menu of a form, and the visible items under a menu or an item
+// in the form's order: the keyboard walks them as the menu bar draws them.
+export function mainMenuOf(form) {
+  for (const id of form.order) {
+    const n = form.nodes.get(id);
+    if (n && n.owner === form.id && kindOf(n) === 'mainmenu') return n;
+  }
+  return null;
+}
+
+export function menuItemsOf(form, parentId) {
+  const items = [];
+  for (const id of form.order) {
+    const n = form.nodes.get(id);
+    if (n && n.parent === parentId && kindOf(n) === 'menuitem' && bool(n.props, 'Visible', true)) items.push(n);
+  }
+  return items;
 }
 
 // The control whose element should have the keyboard focus: the active

@@ -379,6 +379,9 @@ TEST_F(BaseProgram, AddSaveEditCancelAndDeleteByKeysReachTheServer) {
   OpenProgram("admin");
   AddPosition("T01", u8"测试职位");
   EXPECT_EQ(Panel(0), A(u8"浏览"));
+  // The positions the user had, the new one among them and current.
+  EXPECT_EQ(Main().FieldByName("MJ001").AsString(), AnsiString("T01"));
+  EXPECT_EQ(Panel(3).Pos("/11") + 2, Panel(3).Length()) << Panel(3) << ": all eleven counted";
   EXPECT_EQ(ServerName("T01"), A(u8"测试职位"));
 
   // F7 edit, a change, Esc: C/000002; Cancel keeps the change, OK drops it.

@@ -7,12 +7,22 @@
 // --grace is how long the host waits for a browser to come back after the
 // browser view went before it cancels the dialogs and closes the programs
 // (DisconnectGuard.h); 60 seconds unless given.
+//
+// The browser's address stays the installation's: its port and secret are
+// kept in HaldenWorkCenter.ini of the client folder (readable by the
+// owner only), so that a tab open before a restart finds the login again.
+// --port chooses the port; a kept port that is taken gives way to any free
+// one.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <exception>
 #include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "host/shell/DisconnectGuard.h"
 #include "host/shell/HostSession.h"
@@ -22,6 +32,7 @@
 #include "host/shell/ServerAccountService.h"
 #include "host/shell/ShellServices.h"
 #include "host/shell/WorkCenter.h"
+#include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"
 #include "platform/data/SocketConnection.h"
@@ -34,6 +45,51 @@
 #endif
 
 namespace {
+
+#if defined(HALDEN_WITH_WEB)
+// The browser's address of this installation (see above).
+struct TWebAddress {
+  unsigned short Port = 0;
+  std::string Secret;
+};
+
+platform::AnsiString WebAddressFile() {
+  const platform::AnsiString folder = host::ClientFolder();
+  return folder.IsEmpty() ? folder : folder + "HaldenWorkCenter.ini";
+}
+
+TWebAddress ReadWebAddress() {
+  TWebAddress address;
+  const platform::AnsiString file = WebAddressFile();
+  if (file.IsEmpty() || !platform::FileExists(file)) return address;
+  platform::TIniFile ini(file);
+  const int port = ini.ReadInteger("Web", "Port", 0);
+  if (port > 0 && port <= 65535) address.Port = static_cast<unsigned short>(port);
+  // Only a secret as the web server makes them (hex digits, long enough)
+  // is taken again.
+  const std::string secret = platform::Trim(ini.ReadString("Web", "Secret", "")).Bytes();
+  const bool hex = secret.find_first_not_of("0123456789abcdef") == std::string::npos;
+  if (hex && secret.size() >= 32 && secret.size() <= 128) address.Secret = secret;
+  return address;
+}
+
+void KeepWebAddress(const TWebAddress& address) {
+  const platform::AnsiString file = WebAddressFile();
+  if (file.IsEmpty()) return;
+  try {
+    // The owner's alone before the secret is in it.
+    const std::string path = platform::OsPath(file);
+    if (const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT, 0600); fd >= 0) ::close(fd);
+    ::chmod(path.c_str(), 0600);
+    platform::TIniFile ini(file);
+    ini.WriteInteger("Web", "Port", address.Port);
+    ini.WriteString("Web", "Secret", platform::AnsiString(address.Secret.c_str()));
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "HaldenWorkCenter: the browser's address could not be kept (%s); a restart gives a new one.\n",
+                 e.what());
+  }
+}
+#endif
 
 struct Options {
   unsigned short Port = 0;
@@ -164,16 +220,26 @@ int main(int argc, char** argv) {
 
 #if defined(HALDEN_WITH_WEB)
   hostweb::WebServer web;
+  const TWebAddress kept = ReadWebAddress();
   try {
     hostweb::WebServerOptions webOptions;
-    webOptions.Port = options.Port;
+    webOptions.Port = options.Port ? options.Port : kept.Port;
+    webOptions.Secret = kept.Secret;
     webOptions.StaticRoot = options.WebRoot;
     webOptions.OnConnection = [&guard](bool connected) { guard.ConnectionChanged(connected); };
-    web.Start(webOptions);
+    try {
+      web.Start(webOptions);
+    } catch (const std::exception&) {
+      // The kept port is someone else's now: any free one.
+      if (options.Port || !kept.Port) throw;
+      webOptions.Port = 0;
+      web.Start(webOptions);
+    }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "HaldenWorkCenter: the web server could not start: %s\n", e.what());
     return 1;
   }
+  KeepWebAddress({web.Port(), web.Secret()});
   // The programs' documents and addresses open in the browser (until the
   // web server goes).
   struct ShellReset {

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
+#include "host/shell/ProgramModule.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
-#include "platform/Registry.h"
 #include "platform/UserTexts.h"
 #include "platform/ui/ComponentPtr.h"
 #include "platform/ui/StdCtrls.h"
@@ -115,11 +115,9 @@ void SetHostLanguage(THostLanguage language) {
 }
 
 THostLanguage ConfiguredHostLanguage() {
-  platform::TRegistry registry;
-  if (!registry.OpenKeyReadOnly("Software\\KVT\\Corvane")) return THostLanguage::ChineseSimplified;
-  AnsiString base = platform::Trim(registry.ReadString("ClientPath"));
+  const AnsiString base = ClientFolder();
   if (base.IsEmpty()) return THostLanguage::ChineseSimplified;
-  platform::TIniFile ini(platform::IncludeTrailingPathDelimiter(base) + "CorvaneC.ini");
+  platform::TIniFile ini(base + "CorvaneC.ini");
   return platform::Trim(ini.ReadString("CodePage", "UICodePage", "")) == "437" ? THostLanguage::English
                                                                                : THostLanguage::ChineseSimplified;
 }

@@ -9,6 +9,7 @@
 #include "host/shell/WorkCenter.h"
 #include "platform/FloatFormat.h"
 #include "platform/ProgramController.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/ClassBuilder.h"
 #include "platform/ui/Dialogs.h"
 
@@ -96,13 +97,39 @@ int TProgramMenuForm::OpenProgram(const AnsiString& code, int action) {
   AnsiString message;
   platform::Variant unused;
   lblStatus->SetCaption(HostText("Opening %s ...", {code}));
+  const std::vector<platform::TCustomForm*> shownBefore = ShownForms();
   int result = center_->RunProgram(request, message, unused);
+  if (result == kRunOk) KeepInSight(shownBefore);
   if (result != kRunOk) {
     lblStatus->SetCaption(message);
     HostMessageDlg(message, platform::mtError, {platform::mbOK});
   }
   ShowOpenPrograms();
   return result;
+}
+
+std::vector<platform::TCustomForm*> TProgramMenuForm::ShownForms() {
+  std::vector<platform::TCustomForm*> shown;
+  platform::TScreen& screen = platform::Screen();
+  for (int i = 0; i < screen.FormCount(); ++i)
+    if (screen.Forms(i)->Visible()) shown.push_back(screen.Forms(i));
+  return shown;
+}
+
+void TProgramMenuForm::KeepInSight(const std::vector<platform::TCustomForm*>& shownBefore) {
+  if (!Visible()) return;
+  // A window drawn on screen is its client area with the caption, the
+  // menu bar and the border around it, and a margin below.
+  constexpr int kFrame = 56;
+  const int below = Top() + Height() + kFrame;
+  for (platform::TCustomForm* form : ShownForms()) {
+    if (form == this || std::find(shownBefore.begin(), shownBefore.end(), form) != shownBefore.end()) continue;
+    const bool overlaps = form->Left() < Left() + Width() && Left() < form->Left() + form->Width() &&
+                          form->Top() < Top() + Height() + kFrame && Top() < form->Top() + form->Height() + kFrame;
+    // A program's window that would hide the menu opens below it when it
+    // fits on the screen there; otherwise it stays where it was designed.
+    if (overlaps && below + form->Height() + kFrame <= platform::Screen().Height()) form->SetTop(below);
+  }
 }
 
 void TProgramMenuForm::ProgramNotified(const AnsiString& code, int notification) {

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <map>
+#include <vector>
 #include <string>
 
 #include "host/shell/AccountService.h"
@@ -45,6 +46,10 @@ class TProgramMenuForm : public platform::TForm {
   void btnLogOutClick(platform::TObject* sender);
   void ProgramNotified(const platform::AnsiString& code, int notification);
   void ShowOpenPrograms();
+  // The forms shown now; a program's window shown since then that lies on
+  // the menu is moved below it (when it fits on the screen there).
+  static std::vector<platform::TCustomForm*> ShownForms();
+  void KeepInSight(const std::vector<platform::TCustomForm*>& shownBefore);
 
   struct Entry {
     platform::AnsiString Code;

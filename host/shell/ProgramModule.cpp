@@ -24,13 +24,17 @@ AnsiString AgainstBase(const AnsiString& folder, const AnsiString& base) {
 
 }  // namespace
 
+AnsiString ClientFolder() {
+  platform::TRegistry registry;
+  if (!registry.OpenKeyReadOnly("Software\\KVT\\Corvane")) return AnsiString();
+  const AnsiString base = platform::Trim(registry.ReadString("ClientPath"));
+  return base.IsEmpty() ? base : platform::IncludeTrailingPathDelimiter(base);
+}
+
 std::vector<AnsiString> ClientModuleFolders() {
   std::vector<AnsiString> folders;
-  platform::TRegistry registry;
-  if (!registry.OpenKeyReadOnly("Software\\KVT\\Corvane")) return folders;
-  AnsiString base = platform::Trim(registry.ReadString("ClientPath"));
+  const AnsiString base = ClientFolder();
   if (base.IsEmpty()) return folders;
-  base = platform::IncludeTrailingPathDelimiter(base);
 
   platform::TIniFile ini(base + "CorvaneC.ini");
   platform::TStringList lines;

@@ -19,6 +19,10 @@
 
 namespace host {
 
+// The client installation's folder (the registry value ClientPath) with a
+// trailing delimiter; empty when there is none.
+platform::AnsiString ClientFolder();
+
 // The configured module folders, each with a trailing delimiter; empty
 // when the installation has no ClientPath.
 std::vector<platform::AnsiString> ClientModuleFolders();

@@ -504,4 +504,28 @@ TEST_F(CallingSequenceTest, AFormThatRaisesWhileShownIsReportedFromTheMenuWhichS
   menu->Free();
 }
 
+TEST_F(HostSessionTest, AProgramThatWouldHideTheMenuOpensBelowItWhenItFits) {
+  const struct {
+    const char* name;
+    int screenHeight;
+    bool moved;
+  } cases[] = {{"room below the menu", 900, true}, {"no room below: as designed", 500, false}};
+  host::THostSession session(center);
+  session.Start();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::Screen().SetSize(1280, c.screenHeight);
+    ASSERT_NO_FATAL_FAILURE(LogIn(session));
+    host::TProgramMenuForm* menu = session.Menu();
+    ASSERT_EQ(menu->OpenProgram("TESTPRG", 0), host::kRunOk);
+    platform::TCustomForm* program = HostFixture_VisibleForm("TestProgramForm");
+    ASSERT_NE(program, nullptr);
+    EXPECT_EQ(program->Top() > menu->Top() + menu->Height(), c.moved) << program->Top();
+    ASSERT_TRUE(platform::Application().DispatchClick(menu->btnLogOut));
+    platform::Application().ProcessMessages();
+    ASSERT_EQ(HostFixture_VisibleForm("TestProgramForm"), nullptr);
+  }
+  platform::Screen().SetSize(1024, 768);
+}
+
 }  // namespace hosttest

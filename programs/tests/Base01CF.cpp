@@ -58,6 +58,7 @@ bool TfrmBase01::DoSave() {
   kv::TdmBase* dm = BaseModule();
   platform::TClientDataSet* ds = MainDataSet();
   if (!dm || !ds || !ds->Active() || EditState == kv::esBrowse) return false;
+  const bool inserting = EditState == kv::esInsert;
   bool saved = false;
   try {
     if (ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert) ds->Post();
@@ -76,6 +77,8 @@ bool TfrmBase01::DoSave() {
     return false;
   }
   SetEditState(kv::esBrowse);
+  // The positions the user had, the new one among them and current.
+  if (inserting && !OneShot) ShowListAgain();
   RecordChanged(ds);
   if (OneShot) Close();
   return true;

@@ -152,6 +152,8 @@ test('F5 adds a position, typed and saved with F12', async () => {
   await page.keyboard.press('F12');
   await statusIs(0, '浏览');
   await program().locator('[data-name="gdMain"]', { hasText: '网页职位' }).waitFor();
+  // The positions the user had are listed again, the new one among them.
+  await panel(3).filter({ hasText: /^\d+\/11$/ }).waitFor();
   assert.equal(await disabled('btnEdit'), false);
 });
 
@@ -170,10 +172,10 @@ test('F8 deletes it after the delete question', async () => {
   await page.keyboard.press('F8');
   await answer(/确定删除此笔资料吗/, 'OK');
   await statusIs(0, '浏览');
-  await statusIs(3, '0');
+  // One fewer; the others stay listed.
+  await panel(3).filter({ hasText: /^\d+\/10$/ }).waitFor();
   assert.equal(await program().locator('[data-name="gdMain"]', { hasText: '网页职位' }).count(), 0);
-  assert.equal(await disabled('btnEdit'), true);
-  assert.equal(await disabled('btnDelete'), true);
+  assert.equal(await disabled('btnEdit'), false);
 });
 
 test('the tool bar adds and cancels as the keys do', async () => {
@@ -183,7 +185,9 @@ test('the tool bar adds and cancels as the keys do', async () => {
   await program().locator('[data-name="btnCancel"]').click();
   await answer(/新增资料尚未保存，确定放弃吗/, 'OK');
   await statusIs(0, '浏览');
-  await page.waitForFunction(() => document.querySelector('[data-name="edCode"]')?.value === '');
+  // Back on the position the user was on, among the others.
+  await page.waitForFunction(() => /^J\d+$/.test(document.querySelector('[data-name="edCode"]')?.value ?? ''));
+  await panel(3).filter({ hasText: /^\d+\/10$/ }).waitFor();
   // Esc while browsing closes the program.
   await page.keyboard.press('Escape');
   await program().waitFor({ state: 'detached' });

@@ -331,13 +331,26 @@ test('log out asks the open program, then the login comes back and the host runs
   await control('btnOpenTestPrg').waitFor();
 });
 
-test('a tab whose host was started afresh stops reconnecting and drops the old forms', async () => {
+test('a tab whose host restarted returns to the login page; one whose address is gone says so', async () => {
   await control('btnOpenTestPrg').waitFor();
-  const port = new URL(host.url).port;
   const oldUrl = host.url;
   await stopHost(host);
   await page.locator('#banner', { hasText: '正在重新连接' }).waitFor();
-  // The same port, a new start: the page's address is not known to it.
+  // The installation keeps its address: the tab finds the new start's
+  // login by itself, the earlier start's forms gone.
+  host = await startHost(process.env.CORVANE_BIN, join(folder, 'registry.ini'), output, ['--grace', '1']);
+  assert.equal(host.url, oldUrl);
+  await control('edUser').waitFor({ timeout: 20000 });
+  await page.locator('#banner').waitFor({ state: 'hidden' });
+  assert.equal(await control('btnOpenTestPrg').count(), 0);
+  assert.match(readFileSync(join(folder, 'client', 'HaldenWorkCenter.ini'), 'latin1'), /Secret=[0-9a-f]{32}/);
+
+  // The kept address removed: the same port, a new secret; the page's
+  // address is not known to it.
+  const port = new URL(host.url).port;
+  await stopHost(host);
+  await page.locator('#banner', { hasText: '正在重新连接' }).waitFor();
+  rmSync(join(folder, 'client', 'HaldenWorkCenter.ini'));
   host = await startHost(process.env.CORVANE_BIN, join(folder, 'registry.ini'), output, ['--grace', '1', '--port', port]);
   assert.notEqual(host.url, oldUrl);
   await page.locator('#banner', { hasText: '主机已重新启动' }).waitFor({ timeout: 20000 });

@@ -197,10 +197,10 @@ test('F5 and Enter enter a slip for each group of change items, each saved to th
   await statusIs(0, '浏览');
 });
 
-test('the browse page lists the slips after a refresh, the new ones among them', async () => {
-  // The page shows what the last opening found; the refresh button reads
-  // the slips again.
-  await control('btnReFresh').click();
+test('the browse page lists the slips, the new ones among them', async () => {
+  // Leaving the adding shows the list the clerk had, the last slip saved
+  // current.
+  await panel(3).filter({ hasText: /^\d+\/\d+$/ }).waitFor();
   await program().locator('.tab', { hasText: '信息浏览' }).click();
   const grid = control('gdHead');
   await grid.waitFor();
@@ -341,4 +341,57 @@ test('a second slip for the same employee, date and item is refused', async () =
   await answer(/放弃/, 'OK');
   await statusIs(0, '浏览');
   assert.equal(slip(employee, '20260201', '0006').length, 1);
+});
+
+test('the change item is chosen by keyboard past an item already entered, and the menus open by keyboard', async () => {
+  const combo = control('cboTE003');
+  await page.keyboard.press('F5');
+  await statusIs(0, '新增');
+  await enter('edTE001', employee);
+  await enter('edTE002', '20260201');
+  // The list opens and closes with F4 and Alt+Down; Escape closes it too.
+  await combo.click();
+  assert.equal(await combo.getAttribute('aria-expanded'), 'true');
+  await page.keyboard.press('Escape');
+  assert.equal(await combo.getAttribute('aria-expanded'), 'false');
+  await page.keyboard.press('F4');
+  assert.equal(await combo.getAttribute('aria-expanded'), 'true');
+  const texts = await combo.locator('.combo-list .citem').allTextContents();
+  assert.ok(texts.length > 8, `every item is in the list: ${texts}`);
+  const taken = texts.indexOf('薪资异动');  // entered for this employee and date before
+  assert.ok(taken >= 0);
+  // Down steps over the item already entered without a word; the item the
+  // user stops on is the choice.
+  for (let i = 0; i <= taken + 1; ++i) await page.keyboard.press('ArrowDown');
+  await combo.locator('.combo-list .citem.on', { hasText: texts[taken + 1] }).waitFor();
+  await page.keyboard.press('Enter');
+  assert.equal(await combo.getAttribute('aria-expanded'), 'false');
+  await page.keyboard.press('Alt+ArrowDown');
+  assert.equal(await combo.getAttribute('aria-expanded'), 'true');
+  await page.keyboard.press('Alt+ArrowUp');
+  await page.keyboard.press('Tab');
+  await combo.locator('.value', { hasText: texts[taken + 1] }).waitFor();
+  assert.equal(await dialog().count(), 0, 'no message on the way');
+  await page.keyboard.press('Escape');
+  await answer(/放弃/, 'OK');
+  await statusIs(0, '浏览');
+
+  // Alt with the underlined letter opens a menu, a letter chooses in it;
+  // F10 opens the first menu, the arrows walk the menus.
+  await page.keyboard.press('Alt+d');
+  await program().locator('.menu-top.open', { hasText: '资料' }).waitFor();
+  await page.keyboard.press('a');
+  await statusIs(0, '新增');
+  await page.keyboard.press('Escape');
+  await statusIs(0, '浏览');
+  await page.keyboard.press('F10');
+  const first = program().locator('.menu-top.open');
+  await first.waitFor();
+  const firstText = await first.textContent();
+  await page.keyboard.press('ArrowRight');
+  await page.waitForFunction((t) => document.querySelector('.menu-top.open') && !document.querySelector('.menu-top.open').textContent.startsWith(t.slice(0, 2)), firstText);
+  await page.keyboard.press('ArrowDown');
+  await program().locator('.menu-item.hot').first().waitFor();
+  await page.keyboard.press('Escape');
+  assert.equal(await program().locator('.menu-top.open').count(), 0);
 });
