@@ -20,6 +20,7 @@
 #include "forms/OptionsDialog.h"
 #include "kernel/DLLMTCtrller.h"
 #include "platform/Automation.h"
+#include "platform/DateTime.h"
 #include "platform/DispatchTable.h"
 #include "platform/IniFile.h"
 #include "platform/TestSupport.h"
@@ -40,6 +41,7 @@
 #include "platform/ui/Render.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/ToolBar.h"
+#include "util/LibStrs.h"
 
 namespace kv::doctest {
 
@@ -82,6 +84,24 @@ class TLookupService : public platform::Dispatchable<TLookupService> {
 };
 
 using TServerManager = kv::testing::TServerManager<TLookupService>;
+
+// The host's manager as far as printing goes: records the work handed to
+// ExecWork and answers a code.
+class TPrintManager : public platform::Dispatchable<TPrintManager> {
+ public:
+  static const platform::DispatchTable<TPrintManager>& AutomationMembers() {
+    static const auto table =
+        platform::DispatchTable<TPrintManager>("HaldenWorkCenter.Manager").Method("ExecWork", &TPrintManager::ExecWork);
+    return table;
+  }
+  Variant ExecWork(Variant& caller, const Variant&, Variant& work, const Variant&, Variant&) {
+    Callers.push_back(caller);
+    Works.push_back(work);
+    return Variant(Answer);
+  }
+  int Answer = 0;
+  std::vector<Variant> Callers, Works;
+};
 
 // The options dialog as a program module installs it, answering by script.
 struct TOptionsScript {
@@ -812,6 +832,99 @@ TEST_P(DocumentForm, ASaveThatRaisesSaysOnceThatTheSaveFailedAndKeepsTheRecord) 
   EXPECT_EQ(form->EditState, esInsert);
   EXPECT_EQ(Text("TH001"), AnsiString("R1")) << "the typed record is kept";
   EXPECT_EQ(Rows("DOCTH WHERE TH001 = 'R1'"), 0);
+}
+
+TEST_P(DocumentForm, TheClosingDateRefusesChangingOrDeletingAnOlderDocument) {
+  TfrmDoc01* form = OpenDocuments();
+  ASSERT_NE(form, nullptr);
+  form->SingleModule()->DocumentDateField = "TH002";
+  const AnsiString date = Text("TH002");
+  ASSERT_EQ(date.Length(), 8u);
+  form->ClosingDateCheck = true;
+  const struct {
+    const char* name;
+    AnsiString closing;
+    bool refused;
+  } cases[] = {
+      {"closed on the document's date", date, true},
+      {"closed the day before", platform::FormatDateTime("yyyymmdd", kv::YmdToDate(date) - 1), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    form->ClosingDate = c.closing;
+    for (Word key : {VK_F7, VK_F8}) {
+      auto script = Script();
+      if (c.refused || key == VK_F8) script.Answer(key == VK_F8 && !c.refused ? "Cancel" : "OK");
+      ASSERT_TRUE(Key(key));
+      if (c.refused) {
+        ASSERT_EQ(script.Shown().size(), 1u) << key;
+        EXPECT_TRUE(Shows(script.Shown()[0], reinterpret_cast<const char8_t*>(TDemoServer::MessageText("E/000009").c_str())) ||
+                    script.Shown()[0].Text.Pos("E/000009") != 0)
+            << script.Shown()[0].Text;
+        EXPECT_EQ(form->EditState, esBrowse);
+      } else if (key == VK_F7) {
+        EXPECT_EQ(form->EditState, esEdit);
+        ASSERT_TRUE(form->DoCancel(false));
+      }
+      EXPECT_EQ(Rows("DOCTH WHERE TH001 = '" + std::string(Text("TH001").c_str()) + "'"), 1) << key;
+    }
+  }
+}
+
+TEST_P(DocumentForm, PrintingHandsTheDocumentsKeyToTheHost) {
+  TfrmDoc01* form = OpenDocuments();
+  ASSERT_NE(form, nullptr);
+  auto printer = std::make_shared<TPrintManager>();
+  const Variant manager = form->Brokers->Manager;
+  form->Brokers->Manager = Variant(std::static_pointer_cast<platform::AutoObject>(printer));
+  for (bool preview : {false, true}) {
+    SCOPED_TRACE(preview);
+    form->PreviewPrint = preview;
+    EXPECT_TRUE(form->DoPrint());
+    const Variant& caller = printer->Callers.back();
+    EXPECT_EQ(platform::VarToStr(caller[0]), AnsiString("admin"));
+    EXPECT_EQ(platform::VarToStr(caller[1]), AnsiString("DEMO"));
+    EXPECT_EQ(platform::VarToStr(caller[2]), form->Brokers->ProgramCode);
+    EXPECT_EQ(caller[3].AsInteger(), static_cast<int>(form->Handle()));
+    const Variant& work = printer->Works.back();
+    EXPECT_EQ(work[0].AsInteger(), 6) << "the host's print work";
+    const Variant parameter = work[2];
+    EXPECT_EQ(parameter[0].AsBool(), preview);
+    EXPECT_EQ(platform::VarToStr(parameter[1][0]), Text("TH001"));
+  }
+  printer->Answer = -1;
+  EXPECT_FALSE(form->DoPrint()) << "the host refused";
+  form->Brokers->Manager = manager;
+}
+
+TEST_P(DocumentForm, TheMessageCentreGetsALinkToTheDocument) {
+  TfrmDoc01* form = OpenDocuments();
+  ASSERT_NE(form, nullptr);
+  AnsiString text;
+  ASSERT_TRUE(form->BuildMessageCentreText(text));
+  const AnsiString number = Text("TH001");
+  const AnsiString label = Main().FieldByName("TH001").DisplayLabel();
+  const AnsiString expected = "VLNK:" + form->Brokers->GetProgramName() + "$$" +
+                              "<font size=\"2\"><p>&nbsp</p> <A href=\"vlnk://Orvane/DEMO/" + form->Brokers->ProgramCode +
+                              "/query/" + number + "\"><p>" + label + " : " + number + "</p></font></A>";
+  EXPECT_EQ(text, expected);
+
+  // The host's main window takes it; without one the user is told.
+  AnsiString received;
+  platform::Application().RegisterWindowClass("KVT_Corvane_MainMenu", [&](std::uintptr_t kind, const AnsiString& t) {
+    received = t;
+    return kind == 0;
+  });
+  form->KVPagerClick(nullptr);
+  EXPECT_EQ(received, expected);
+  EXPECT_EQ(form->WindowState(), platform::wsMinimized);
+  platform::Application().RegisterWindowClass("KVT_Corvane_MainMenu", nullptr);
+  form->SetWindowState(platform::wsNormal);
+  auto script = Script();
+  script.Answer("OK");
+  form->KVPagerClick(nullptr);
+  ASSERT_EQ(script.Shown().size(), 1u);
+  EXPECT_TRUE(Shows(script.Shown()[0], u8"目标窗口没找到！")) << script.Shown()[0].Text;
 }
 
 TEST_P(DocumentForm, EnterInsideARadioGroupFollowsTheGroupsPlaceOnThePage) {
