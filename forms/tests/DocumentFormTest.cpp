@@ -927,6 +927,51 @@ TEST_P(DocumentForm, TheMessageCentreGetsALinkToTheDocument) {
   EXPECT_TRUE(Shows(script.Shown()[0], u8"目标窗口没找到！")) << script.Shown()[0].Text;
 }
 
+TEST_P(DocumentForm, HeaderValuesGoDownToTheRowsAndANewRowTakesTheCarriedFields) {
+  TfrmDoc01* form = OpenDocuments();
+  ASSERT_NE(form, nullptr);
+  ASSERT_EQ(Body().RecordCount(), 2);
+  // The header's note goes into every row's item when the header is posted.
+  form->DoubleModule()->HeaderToDetailMap = "TH003->TD003";
+  ASSERT_TRUE(Key(VK_F7));
+  ASSERT_TRUE(form->pgHead->UserSelectPage(1));
+  ASSERT_TRUE(Type("edTH003", u8"lot7"));
+  Main().Post();
+  EXPECT_EQ(Main().State(), TDataSetState::dsBrowse) << "the rows written did not reopen the header";
+  std::vector<std::string> items;
+  for (Body().First(); !Body().Eof(); Body().Next()) items.push_back(Body().FieldByName("TD003").AsString().c_str());
+  EXPECT_EQ(items, (std::vector<std::string>{"lot7", "lot7"}));
+  ASSERT_TRUE(form->DoCancel(false));
+  form->DoubleModule()->HeaderToDetailMap = "";
+
+  // A new row takes the carried fields of the row above it.
+  form->CarriedDetailFields = "TD003,TD004";
+  ASSERT_TRUE(Key(VK_F7));
+  Body().Last();
+  const AnsiString item = Body().FieldByName("TD003").AsString();
+  const AnsiString quantity = Body().FieldByName("TD004").AsString();
+  ASSERT_FALSE(item.IsEmpty());
+  Body().Append();
+  EXPECT_EQ(Body().FieldByName("TD003").AsString(), item);
+  EXPECT_EQ(Body().FieldByName("TD004").AsString(), quantity);
+  Body().Cancel();
+  ASSERT_TRUE(form->DoCancel(false));
+}
+
+TEST_P(DocumentForm, ARefreshedBodyDisplayShowsItsCounterAndStatusFields) {
+  TfrmDoc01* form = OpenDocuments();
+  ASSERT_NE(form, nullptr);
+  form->StatusPanelFields = "TD003,TD004";
+  ASSERT_EQ(form->pgHead->ActivePageIndex(), 0);
+  Body().Last();
+  form->StatusBar1->Panels()->Items(1)->SetText("stale");
+  form->StatusBar1->Panels()->Items(3)->SetText("stale");
+  form->SiteRefreshDetailDisplay();
+  EXPECT_EQ(Panel(3), AnsiString("2/2"));
+  EXPECT_EQ(Panel(1), platform::Trim(Body().FieldByName("TD003").DisplayText()) + " " +
+                          platform::Trim(Body().FieldByName("TD004").DisplayText()));
+}
+
 TEST_P(DocumentForm, EnterInsideARadioGroupFollowsTheGroupsPlaceOnThePage) {
   const struct {
     const char* name;
