@@ -427,9 +427,13 @@ void TdmRadical::LabelSystemColumns(TDataSet* dataSet) {
   for (const auto& entry : kSystemColumnLabels) {
     TField* field = dataSet->FindField(entry.column);
     if (!field) continue;
-    // The language file's label, else the program's own text (which
-    // InstallConversionHooks converts for display).
-    field->SetDisplayLabel(LangResourceString(dtClient, "TdmRadical", entry.key, entry.label));
+    // The program's own text, which InstallConversionHooks converts for
+    // display; a label of the language file is display text already, so it
+    // is stored as the program text it stands for.
+    const AnsiString fromFile = LangResourceString(dtClient, "TdmRadical", entry.key, AnsiString());
+    TCodeConverter* converter = Site() ? Site()->SiteConverter() : nullptr;
+    field->SetDisplayLabel(fromFile.IsEmpty() ? AnsiString(entry.label)
+                                              : converter ? converter->FromUI(fromFile) : fromFile);
     if (platform::SameText(entry.column, "CREATE_DATE") || platform::SameText(entry.column, "MODI_DATE"))
       field->OnGetText = platform::TFieldGetTextEvent::Bind<&TdmRadical::DateTimeFieldGetText>(this);
   }
