@@ -118,6 +118,7 @@ TCurrencyStyle::TCurrencyStyle()
 void TCurrencyStyle::MarkChanged(const AnsiString& propertyName) {
   TPersistent::MarkChanged(propertyName);
   OnChange(this);
+  if (grid_) grid_->Invalidate();
 }
 
 // --- TFDBGrid ---
@@ -140,6 +141,7 @@ TFDBGrid::TFDBGrid(TComponent* owner)
       currency_(std::make_unique<TCurrencyStyle>()),
       lastRowColor_(colors_->EvenRecColor()) {
   currency_->SetOwnerProperty(this, "CHNCurrencyFields");
+  currency_->grid_ = this;
   // The check pictures exist before the first drawing.
   CheckedPicture();
   UncheckedPicture();

@@ -24,8 +24,8 @@
 //   selected. OnBlankAreaClick runs after that.
 //
 // CHNCurrencyFields holds the settings of a money-column style that no
-// grid of the system switches on; the grid keeps them and draws nothing
-// of its own for them. Selected lists the selected records (their
+// grid of the system switches on; the grid keeps them, draws nothing of
+// its own for them and repaints when one of them changes. Selected lists the selected records (their
 // bookmark numbers, in selection order).
 #pragma once
 
@@ -95,8 +95,10 @@ class TCurrencyStyle : public platform::TPersistent {
   void MarkChanged(const platform::AnsiString& propertyName) override;
 
  private:
+  friend class TFDBGrid;
   std::unique_ptr<platform::TFont> currencyFont_;
   std::unique_ptr<platform::TFont> negativeFont_;
+  TFDBGrid* grid_ = nullptr;  // repainted on every change
 };
 
 class TFDBGrid : public platform::TDBGrid {

@@ -6,6 +6,7 @@
 #include "kernel/CorvaneINI.h"
 #include "kernel/KnlRadical.h"
 #include "lang/CodeConverter.h"
+#include "lang/LanguageController.h"
 #include "platform/Automation.h"
 #include "platform/DateTime.h"
 #include "platform/Exceptions.h"
@@ -62,6 +63,20 @@ const platform::TClassInfo& TdmRadical::StaticClass() {
           .PUBLISHED_HANDLER(TdmRadical, DateTimeFieldGetText)
           .PUBLISHED_HANDLER(TdmRadical, DOGetText)
           .PUBLISHED_HANDLER(TdmRadical, DOSetText)
+          .PUBLISHED_HANDLER(TdmRadical, TimeFieldEditMask)
+          .PUBLISHED_HANDLER(TdmRadical, DayFieldEditMask)
+          .PUBLISHED_HANDLER(TdmRadical, MonthFieldEditMask)
+          .PUBLISHED_HANDLER(TdmRadical, DateFieldEditMask)
+          .PUBLISHED_HANDLER(TdmRadical, MDFieldEditMask)
+          .PUBLISHED_HANDLER(TdmRadical, YMFieldEditMask)
+          .PUBLISHED_HANDLER(TdmRadical, YearFieldEditMask)
+          .PUBLISHED_HANDLER(TdmRadical, PercentFieldEditMask)
+          .PUBLISHED_HANDLER(TdmRadical, SecondFieldEditMask)
+          .Handler<&TdmRadical::NumberFieldDisplayFormatHandler>("NumberFieldDisplayFormat")
+          .Handler<&TdmRadical::NumberFieldEditFormatHandler>("NumberFieldEditFormat")
+          .Handler<&TdmRadical::BarCodeFieldSetTextHandler>("BarCodeFieldSetText")
+          .Handler<&TdmRadical::CostFieldSetTextHandler>("CostFieldSetText")
+          .Handler<&TdmRadical::CustomerFieldSetTextHandler>("CustomerFieldSetText")
           .Build();
   return info;
 }
@@ -412,8 +427,13 @@ void TdmRadical::LabelSystemColumns(TDataSet* dataSet) {
   for (const auto& entry : kSystemColumnLabels) {
     TField* field = dataSet->FindField(entry.column);
     if (!field) continue;
-    // Program texts: InstallConversionHooks converts the labels for display.
-    field->SetDisplayLabel(entry.label);
+    // The program's own text, which InstallConversionHooks converts for
+    // display; a label of the language file is display text already, so it
+    // is stored as the program text it stands for.
+    const AnsiString fromFile = LangResourceString(dtClient, "TdmRadical", entry.key, AnsiString());
+    TCodeConverter* converter = Site() ? Site()->SiteConverter() : nullptr;
+    field->SetDisplayLabel(fromFile.IsEmpty() ? AnsiString(entry.label)
+                                              : converter ? converter->FromUI(fromFile) : fromFile);
     if (platform::SameText(entry.column, "CREATE_DATE") || platform::SameText(entry.column, "MODI_DATE"))
       field->OnGetText = platform::TFieldGetTextEvent::Bind<&TdmRadical::DateTimeFieldGetText>(this);
   }
@@ -875,6 +895,10 @@ void TdmRadical::DOGetText(TField* sender, AnsiString& text, bool) { text = Text
 
 void TdmRadical::DOSetText(TField* sender, const AnsiString& text) {
   ForceFieldText(sender, TextToDB(text), false);
+}
+
+void TdmRadical::NumberFieldDisplayFormatHandler(int decimals, AnsiString& format) {
+  format = NumberFieldDisplayFormat(decimals, format);
 }
 
 // --- code entry ---

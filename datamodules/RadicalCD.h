@@ -140,8 +140,9 @@ class TdmRadical : public platform::TDataModule {
   static bool IsSystemColumn(const platform::AnsiString& fieldName);
   // Every system-column field: Visible and ReadOnly := show.
   void ShowSystemColumns(platform::TDataSet* dataSet, bool show);
-  // Display labels of the system columns (the built-in program texts,
-  // which InstallConversionHooks converts for display); CREATE_DATE and
+  // Display labels of the system columns: the keys sCompany ... sFlag of
+  // the language file TdmRadical.Lng, else the built-in program texts
+  // (which InstallConversionHooks converts for display); CREATE_DATE and
   // MODI_DATE get DateTimeFieldGetText.
   void LabelSystemColumns(platform::TDataSet* dataSet);
   // Labels converted for display; text fields without display or entry
@@ -235,6 +236,24 @@ class TdmRadical : public platform::TDataModule {
   void ProviderFieldSetText(platform::TField* field, const platform::AnsiString& text,
                             const platform::Variant& keyValues, const platform::AnsiString& code,
                             const platform::AnsiString& table = "PURMA");
+
+  // The number formats and the code entry with its defaults in the form of
+  // handlers, published under the names above so that a resource wires
+  // them like the others: the display format for decimals (format kept
+  // for a negative count), the edit format, and OnSetText handlers for bar
+  // code, cost and customer entry. (Supplier entry needs its look-up code
+  // from the program.)
+  void NumberFieldDisplayFormatHandler(int decimals, platform::AnsiString& format);
+  void NumberFieldEditFormatHandler(platform::AnsiString& format) { format = NumberFieldEditFormat(); }
+  void BarCodeFieldSetTextHandler(platform::TField* sender, const platform::AnsiString& text) {
+    BarCodeFieldSetText(sender, text);
+  }
+  void CostFieldSetTextHandler(platform::TField* sender, const platform::AnsiString& text) {
+    CostFieldSetText(sender, text);
+  }
+  void CustomerFieldSetTextHandler(platform::TField* sender, const platform::AnsiString& text) {
+    CustomerFieldSetText(sender, text);
+  }
 
   // --- published lifecycle handlers (wired in the resource) ---
   virtual void DataModuleCreate(platform::TObject* sender);

@@ -390,6 +390,31 @@ void TfrmDouble::SiteDetailRowAdded() {
 
 void TfrmDouble::SiteDetailDataChanged() { ShowStatusPanelFields(); }
 
+void TfrmDouble::SiteHeaderPosted() {
+  TdmDouble* dm = DoubleModule();
+  TClientDataSet* body = BodyDataSet();
+  if (!dm || platform::Trim(dm->HeaderToDetailMap).IsEmpty() || !body || !body->Active() || body->IsEmpty()) return;
+  // The header was just posted: writing the rows must not put it back
+  // into edit.
+  struct KeepHeader {
+    TdmDouble& dm;
+    bool follows;
+    explicit KeepHeader(TdmDouble& d) : dm(d), follows(d.DetailFollowsHeader) { dm.DetailFollowsHeader = false; }
+    ~KeepHeader() { dm.DetailFollowsHeader = follows; }
+  } keep(*dm);
+  const int current = body->RecNo();
+  for (body->First(); !body->Eof(); body->Next()) {
+    dm->ApplyHeaderToDetailMap();
+    if (body->State() == TDataSetState::dsEdit || body->State() == TDataSetState::dsInsert) body->Post();
+  }
+  if (current > 0) body->SetRecNo(current);
+}
+
+void TfrmDouble::SiteRefreshDetailDisplay() {
+  if (TdmDouble* dm = DoubleModule()) dm->ShowRecordCounters(true);
+  ShowStatusPanelFields();
+}
+
 bool TfrmDouble::ClosingDateRefuses() {
   if (!ClosingDateCheck || ClosingDate.IsEmpty()) return false;
   TdmSingle* dm = SingleModule();

@@ -64,6 +64,9 @@ class TfrmDouble : public TfrmSingle, public TDoubleModuleSite {
   platform::AnsiString StatusMirrorField;
   // Up to five body field names (comma-separated) shown in status panel 1.
   platform::AnsiString StatusPanelFields;
+  // Body field names (comma-separated) that a new body row takes from the
+  // row above it when they are still empty (set by the program).
+  platform::AnsiString CarriedDetailFields;
   int ConfirmAfterSave = 2;  // 1: confirm a new document after its first save
   int PrintAfterSave = 2;    // 1: print a new document after its first save
   // The closing-date check: when on, a document whose date field is not
@@ -180,6 +183,13 @@ class TfrmDouble : public TfrmSingle, public TDoubleModuleSite {
   bool SiteBrowsePageShown() const override;
   bool SiteDetailPagesVisible() const override;
   void SiteStatusText(int panel, const platform::AnsiString& text) override { SetStatusText(panel, text); }
+  platform::AnsiString SiteCarriedDetailFields() const override { return CarriedDetailFields; }
+  // After the header was posted: the header values named by the data
+  // module's HeaderToDetailMap go into every body row.
+  void SiteHeaderPosted() override;
+  // After a body sort changed the rows shown: the body counter and status
+  // panel 1 again.
+  void SiteRefreshDetailDisplay() override;
 
   // The stamp pictures, by name ("CONFIRM", "INVALID", "NOGOOD").
   static platform::TBitmap StampPicture(const platform::AnsiString& name);

@@ -618,6 +618,9 @@ void TfrmRadical::LookupAndFill(TField* field, const AnsiString& targetFields, b
     } catch (const platform::Exception& e) {
       WriteAlert("Class RadicalCF-461", e.Message(), "D");
       throw;
+    } catch (const std::exception& e) {
+      WriteAlert("Class RadicalCF-461", AnsiString(e.what()), "D");
+      throw;
     }
   }
 }

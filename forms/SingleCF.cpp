@@ -13,6 +13,7 @@
 #include "platform/data/DataSource.h"
 #include "platform/data/Field.h"
 #include "platform/ui/ClassBuilder.h"
+#include "platform/ui/Buttons.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/DBGrids.h"
@@ -204,9 +205,35 @@ void TfrmSingle::AfterStart() {
     btnCalc->SetImageIndex(imgBase->Add(CalculatorPicture()));
     calculatorPictureAdded_ = true;
   }
+  AddRequiredCombos();
   if (tbsUDF) tbsUDF->SetTabVisible(false);
   if (TdmSingle* dm = SingleModule()) dm->ApplySystemCurrencyFormats();
   FastInput = ReadUserFlag("InputSettings004", "FastInputEnabled", true);
+}
+
+void TfrmSingle::AddRequiredCombos() {
+  TClientDataSet* main = MainDataSet();
+  if (!main || UICodePage() == "936") return;
+  const std::vector<AnsiString> required = FieldsOfSpec(RequiredFields, main->Name());
+  AnsiString fields;
+  for (int i = 0; i < ComponentCount(); ++i) {
+    auto* combo = dynamic_cast<platform::TDBComboBox*>(Components(i));
+    if (!combo || !combo->Visible() || combo->ReadOnly() || combo->DataField().IsEmpty()) continue;
+    if (platform::UpperCase(combo->Name()).Pos("CBOUDF") == 1) continue;
+    if (!combo->DataSource() || combo->DataSource()->DataSet() != main) continue;
+    TField* field = main->FindField(combo->DataField());
+    if (!field || field->ReadOnly()) continue;
+    const bool listed = std::any_of(required.begin(), required.end(),
+                                    [&](const AnsiString& name) { return platform::SameText(name, field->FieldName()); });
+    if (listed) continue;
+    fields += (fields.IsEmpty() ? "" : ",") + field->FieldName();
+  }
+  if (!fields.IsEmpty()) AddRequiredFields(main->Name() + ":" + fields);
+}
+
+void TfrmSingle::FormResize(TObject* sender) {
+  TfrmBase::FormResize(sender);
+  if (StatusBar1 && StatusBar1->Panels()->Count() > 1) StatusBar1->Panels()->Items(1)->SetWidth(Width() - 290);
 }
 
 void TfrmSingle::AfterShow() {
@@ -351,13 +378,24 @@ void TfrmSingle::ShowEditState(int kind) {
         if (platform::SameText(key, field)) c->SetEnabled(kind != 2);
     }
   }
-  if (pgHead) {
-    const int count = pgHead->PageCount();
-    for (int i = 0; i < count; ++i) {
-      TTabSheet* page = pgHead->Pages(i);
-      if (i == count - 1) page->SetEnabled(!editing);
-      else page->SetEnabled(i > 14 || (editing && HasFunctionRight(i)) || !editing);
-    }
+  // The buttons beside the record's fields (look-ups, pickers) act on the
+  // record being entered only.
+  const int count = pgHead ? pgHead->PageCount() : 0;
+  for (int i = 0; i < ComponentCount(); ++i) {
+    auto* button = dynamic_cast<platform::TControl*>(Components(i));
+    if (!button || (!dynamic_cast<platform::TBitBtn*>(button) && !dynamic_cast<platform::TSpeedButton*>(button)))
+      continue;
+    bool onEditPage = pnlHead && pnlHead->ContainsControl(button);
+    for (int p = 0; p < count - 1 && !onEditPage; ++p) onEditPage = pgHead->Pages(p)->ContainsControl(button);
+    if (onEditPage) button->SetEnabled(editing);
+  }
+  // Page rights: the edit pages take input only while entering and with
+  // their right (bit i for page i); the browse page only while browsing.
+  // A disabled page can still be looked at, its fields cannot be changed.
+  for (int i = 0; i < count; ++i) {
+    TTabSheet* page = pgHead->Pages(i);
+    if (i == count - 1) page->SetEnabled(!editing);
+    else if (i <= 14) page->SetEnabled(editing && HasFunctionRight(i));
   }
   if (pnlHead) pnlHead->SetEnabled(editing && HasFunctionRight(0));
   TfrmBase::ShowEditState(kind);
@@ -510,8 +548,9 @@ bool TfrmSingle::DoSave() {
       // the focus.
       result = false;
     } catch (const std::exception& e) {
+      // The user learns that the save failed (E/000008 below); the reason
+      // goes to the log.
       WriteAlert("SingleCF-DoSave", AnsiString(e.what()), "D");
-      if (Brokers) Brokers->ShowMessageCode("E", "000032", {AnsiString(e.what())});
       result = false;
     }
     if (result) {
@@ -675,6 +714,15 @@ void TfrmSingle::FormKeyPress(TObject* sender, char& key) {
     if (PageLastControls.IndexOf(control->Name()) >= 0 && pgHead) {
       key = 0;
       pgHead->SelectNextPage(true);
+      return;
+    }
+    // A control inside a radio group: the group stands for it.
+    for (platform::TWinControl* c = control->Parent(); c && c != this; c = c->Parent()) {
+      auto* group = dynamic_cast<platform::TRadioGroup*>(c);
+      if (!group) continue;
+      key = 0;
+      if (PageLastControls.IndexOf(group->Name()) >= 0 && pgHead) pgHead->SelectNextPage(true);
+      else SelectNext(control, true, true);
       return;
     }
   }

@@ -23,6 +23,15 @@
 //   document that cannot be read (E/000032 with the reason); ImportFailures
 //   counts them and ResultCode is 0 when any failed.
 //
+// Edit state: while browsing the edit pages, pnlHead and the bit-map and
+// speed buttons on them take no input (the pages can still be chosen and
+// looked at); while entering, page i (up to page 14) takes input when bit
+// i of FunctionRights is set, and the browse page none. Pages beyond the
+// fourteenth are left as the program set them. Enter on a control inside a
+// radio group goes by the group: the next page when the group ends its
+// page, else the next control. A save that raises says E/000008 like any
+// failed save; the reason goes to the alert log.
+//
 // The options dialog (miOptions) is the one the program module installs
 // (forms/OptionsDialog.h); without one the item stays disabled. After OK
 // the form takes KeepOnAdd and FocusPageOne, the data module the four
@@ -106,6 +115,10 @@ class TfrmSingle : public TfrmBase, public TSingleModuleSite {
   // The main data set's field when table is the master table; else null.
   virtual platform::TField* FindMasterField(const platform::AnsiString& table, const platform::AnsiString& field);
   virtual void UpdateBatchCommands();
+  // Outside a simplified Chinese display every data-aware combo box on a
+  // writable field of the main data set (visible, not read-only, not a
+  // user-defined field's) becomes a required field.
+  virtual void AddRequiredCombos();
   virtual void AfterOpenHook() {}
   // Open modes 7 and 8: one record with the host's values, then close.
   virtual bool AddWithValues(const platform::Variant& values);
@@ -152,6 +165,8 @@ class TfrmSingle : public TfrmBase, public TSingleModuleSite {
   void FormClose(platform::TObject* sender, platform::TCloseAction& action) override;
   void FormKeyDown(platform::TObject* sender, platform::Word& key, platform::TShiftState shift) override;
   void FormKeyPress(platform::TObject* sender, char& key) override;
+  // Status panel 1 takes the width the form has beyond 290 pixels.
+  void FormResize(platform::TObject* sender) override;
   void pgHeadChanging(platform::TObject* sender, bool& allowChange);
   void gdHeadDblClick(platform::TObject* sender);
   void gdHeadKeyDown(platform::TObject* sender, platform::Word& key, platform::TShiftState shift);

@@ -215,7 +215,10 @@ void FillNullDefaults(TDataSet* dataSet) {
       case ftWideString: neutral = ""; break;
       case ftSmallint:
       case ftInteger:
-      case ftFloat: neutral = "0"; break;
+      case ftLargeint:
+      case ftFloat:
+      case ftCurrency:
+      case ftBCD: neutral = "0"; break;
       default: break;
     }
     if (!neutral) continue;

@@ -102,8 +102,8 @@ bool ApplyDataSet(TBrokers* brokers, platform::TClientDataSet* dataSet);
 
 // Gives every null data field of the record being edited its neutral
 // value, without running its validate and change handlers: a text field
-// the empty text, a small-integer, integer or floating-point field 0;
-// other types stay null. Nothing for a null data set or one that is not
+// the empty text, a small-integer, integer, 64-bit integer, floating-point,
+// currency or BCD field 0; other types (dates among them) stay null. Nothing for a null data set or one that is not
 // in edit or insert state.
 void FillNullDefaults(platform::TDataSet* dataSet);
 

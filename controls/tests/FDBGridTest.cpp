@@ -136,6 +136,27 @@ TEST_F(FDBGrid, TheCellColourEventRunsLast) {
   EXPECT_EQ(Lines(*grid->View()->CellColors())[1].substr(8, 7), Hex(clWhite));
 }
 
+TEST_F(FDBGrid, ChangingTheMoneyColumnStyleRepaintsTheGrid) {
+  Action<TCalcCellColorsEvent, TObject*, TField*, TGridDrawState, bool, TFont*, TColor&> paint{
+      [this](TObject*, TField*, TGridDrawState, bool, TFont*, TColor& brush) {
+        if (cds.FieldByName("ID").AsInteger() == 2) brush = clRed;
+      }};
+  grid->OnCalcCellColors = paint.Bind();
+  ASSERT_EQ(RowBrushes(), (std::vector<std::string>{Hex(Focus()), Hex(Even()), Hex(Odd())})) << "not drawn yet";
+  const struct {
+    const char* path;
+    const char* value;
+  } changes[] = {{"CHNCurrencyFields.DecimalNumber", "3"}, {"CHNCurrencyFields.CurrencyFont.Size", "12"}};
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.path);
+    grid->OnCalcCellColors = TCalcCellColorsEvent();
+    grid->Invalidate();
+    grid->OnCalcCellColors = paint.Bind();
+    ASSERT_TRUE(SetPropValueByPath(*grid, c.path, c.value));
+    EXPECT_EQ(RowBrushes(), (std::vector<std::string>{Hex(Focus()), Hex(clRed), Hex(Odd())}));
+  }
+}
+
 TEST_F(FDBGrid, EmptyRowsBelowTheLastRecordContinueTheAlternation) {
   struct Case {
     const char* name;

@@ -164,6 +164,23 @@ TEST_F(BaseModuleTest, SystemColumnsAreLabelledAndShownOrHiddenTogether) {
   dm_->DateFormatType = 3;
   EXPECT_EQ(stamp_->FieldByName("CREATE_DATE").DisplayText(), AnsiString("05/01/2024"));
 
+  // The language file's labels win over the built-in ones, key by key.
+  platform::testing::TempFolder folder;
+  folder.WriteRegistry("[Software\\KVT\\Corvane]\nClientPath=" + folder.Path() + "/client/\n");
+  folder.Write("client/CorvaneC.ini", "[CodePage]\nUICodePage=437\n");
+  folder.Write("client/MultiLanguage/ENG/TdmRadical.Lng",
+               "<?xml version=\"1.0\"?>\n<TdmRadical><sCompany Msg=\"Company\"/><sCreator Msg=\"Creator\"/>"
+               "<sGroup Msg=\"Group\"/><sCreateDate Msg=\"Created\"/><sModifier Msg=\"Modifier\"/>"
+               "<sModiDate Msg=\"Modified\"/></TdmRadical>\n");
+  dm_->LabelSystemColumns(stamp_);
+  const struct {
+    const char* field;
+    const char8_t* label;
+  } translated[] = {{"COMPANY", u8"Company"},     {"CREATOR", u8"Creator"},   {"USR_GROUP", u8"Group"},
+                    {"CREATE_DATE", u8"Created"}, {"MODIFIER", u8"Modifier"}, {"MODI_DATE", u8"Modified"},
+                    {"FLAG", u8"标识"}};
+  for (const auto& c : translated) EXPECT_EQ(stamp_->FieldByName(c.field).DisplayLabel(), A(c.label)) << c.field;
+
   dm_->ShowSystemColumns(stamp_, false);
   for (TField* field : stamp_->FieldList()) {
     const bool system = TdmRadical::IsSystemColumn(field->FieldName());

@@ -14,7 +14,9 @@
 #include "platform/Exceptions.h"
 #include "platform/TestSupport.h"
 #include "platform/data/Field.h"
+#include "platform/ui/ClassInfo.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Event.h"
 
 namespace kv {
 namespace {
@@ -386,6 +388,86 @@ TEST_F(FieldFormatsTest, CodeEntryStoresTheTypedTextOrTheLookupChoice) {
   dm_->BarCodeFieldSetText(&F("NAME"), "4711");
   EXPECT_EQ(F("NAME").AsString(), AnsiString("4711"));
   EXPECT_TRUE(probe->calls.empty());
+}
+
+// A published handler of the data module found by name and bound to it,
+// as a resource binds it; an unassigned event when there is none or its
+// parameters differ.
+template <typename Event>
+Event PublishedHandler(TdmRadical& dm, const char* name) {
+  const THandlerInfo* handler = TdmRadical::StaticClass().FindHandler(name);
+  if (!handler) return Event();
+  const TMethod method = handler->Bind(dm);
+  if (!method.Fits(typeid(typename Event::Signature))) return Event();
+  return Event::FromMethod(method);
+}
+
+TEST_F(FieldFormatsTest, MasksNumberFormatsAndCodeEntryAreWiredByName) {
+  using TMaskEvent = TEvent<"TMaskEvent", AnsiString&>;
+  Use(2, "-");
+  const struct {
+    const char* name;
+    void (*direct)(TdmRadical&, AnsiString&);
+  } masks[] = {
+      {"TimeFieldEditMask", [](TdmRadical& d, AnsiString& m) { d.TimeFieldEditMask(m); }},
+      {"DayFieldEditMask", [](TdmRadical& d, AnsiString& m) { d.DayFieldEditMask(m); }},
+      {"MonthFieldEditMask", [](TdmRadical& d, AnsiString& m) { d.MonthFieldEditMask(m); }},
+      {"DateFieldEditMask", [](TdmRadical& d, AnsiString& m) { d.DateFieldEditMask(m); }},
+      {"MDFieldEditMask", [](TdmRadical& d, AnsiString& m) { d.MDFieldEditMask(m); }},
+      {"YMFieldEditMask", [](TdmRadical& d, AnsiString& m) { d.YMFieldEditMask(m); }},
+      {"YearFieldEditMask", [](TdmRadical& d, AnsiString& m) { d.YearFieldEditMask(m); }},
+      {"PercentFieldEditMask", [](TdmRadical& d, AnsiString& m) { d.PercentFieldEditMask(m); }},
+      {"SecondFieldEditMask", [](TdmRadical& d, AnsiString& m) { d.SecondFieldEditMask(m); }},
+  };
+  for (const auto& m : masks) {
+    const TMaskEvent event = PublishedHandler<TMaskEvent>(*dm_, m.name);
+    ASSERT_TRUE(event.Assigned()) << m.name;
+    AnsiString byName, direct;
+    event(byName);
+    m.direct(*dm_, direct);
+    EXPECT_EQ(byName, direct) << m.name;
+    EXPECT_FALSE(byName.IsEmpty()) << m.name;
+  }
+
+  using TFormatEvent = TEvent<"TFormatEvent", int, AnsiString&>;
+  const TFormatEvent display = PublishedHandler<TFormatEvent>(*dm_, "NumberFieldDisplayFormat");
+  ASSERT_TRUE(display.Assigned());
+  AnsiString format = "0.0";
+  display(2, format);
+  EXPECT_EQ(format, dm_->NumberFieldDisplayFormat(2));
+  display(-1, format);
+  EXPECT_EQ(format, dm_->NumberFieldDisplayFormat(2)) << "a negative count keeps the format";
+  const TMaskEvent edit = PublishedHandler<TMaskEvent>(*dm_, "NumberFieldEditFormat");
+  ASSERT_TRUE(edit.Assigned());
+  edit(format);
+  EXPECT_EQ(format, dm_->NumberFieldEditFormat());
+
+  // The code entries as a field's OnSetText, with their default tables.
+  auto probe = std::make_shared<LookupProbe>();
+  probe->rows = VarArrayOf({VarArrayOf({"C0001", "Acme"})});
+  brokers_->F2Window = Variant(AutoObjectPtr(probe));
+  const struct {
+    const char* name;
+    const char* param;
+    const char* table;  // nullptr: stored as typed
+    const char* stored;
+  } entries[] = {{"BarCodeFieldSetText", "SYS053", nullptr, "c00"},
+                 {"CostFieldSetText", "SYS056", "ACTMA", "C0001"},
+                 {"CustomerFieldSetText", "SYS054", "COPMA", "C0001"}};
+  for (const auto& e : entries) {
+    SCOPED_TRACE(e.name);
+    brokers_->SetSysParam("SYS053", "1");
+    brokers_->SetSysParam(e.param, e.table ? "0" : "1");
+    probe->calls.clear();
+    TField& field = F("NAME");
+    field.OnSetText = PublishedHandler<TFieldSetTextEvent>(*dm_, e.name);
+    ASSERT_TRUE(field.OnSetText.Assigned());
+    field.SetText("c00");
+    field.OnSetText = TFieldSetTextEvent();
+    EXPECT_EQ(field.AsString(), AnsiString(e.stored));
+    ASSERT_EQ(probe->calls.size(), e.table ? 1u : 0u);
+    if (e.table) EXPECT_EQ(probe->calls[0].GetElement({0}).AsString(), AnsiString(e.table));
+  }
 }
 
 // The validator service: knows the codes it was given and answers each

@@ -20,7 +20,9 @@
 #include "forms/OptionsDialog.h"
 #include "kernel/DLLMTCtrller.h"
 #include "platform/Automation.h"
+#include "platform/DateTime.h"
 #include "platform/DispatchTable.h"
+#include "platform/IniFile.h"
 #include "platform/TestSupport.h"
 #include "platform/VarArray.h"
 #include "platform/data/ClientDataSet.h"
@@ -28,15 +30,18 @@
 #include "platform/data/Field.h"
 #include "platform/data/SocketConnection.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Buttons.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/DBGrids.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Layout.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/Render.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/ToolBar.h"
+#include "util/LibStrs.h"
 
 namespace kv::doctest {
 
@@ -79,6 +84,24 @@ class TLookupService : public platform::Dispatchable<TLookupService> {
 };
 
 using TServerManager = kv::testing::TServerManager<TLookupService>;
+
+// The host's manager as far as printing goes: records the work handed to
+// ExecWork and answers a code.
+class TPrintManager : public platform::Dispatchable<TPrintManager> {
+ public:
+  static const platform::DispatchTable<TPrintManager>& AutomationMembers() {
+    static const auto table =
+        platform::DispatchTable<TPrintManager>("HaldenWorkCenter.Manager").Method("ExecWork", &TPrintManager::ExecWork);
+    return table;
+  }
+  Variant ExecWork(Variant& caller, const Variant&, Variant& work, const Variant&, Variant&) {
+    Callers.push_back(caller);
+    Works.push_back(work);
+    return Variant(Answer);
+  }
+  int Answer = 0;
+  std::vector<Variant> Callers, Works;
+};
 
 // The options dialog as a program module installs it, answering by script.
 struct TOptionsScript {
@@ -291,6 +314,80 @@ TEST_P(DocumentForm, OpensWithHeaderPagesBodyAndACleanLayout) {
   ASSERT_NE(single, nullptr);
   EXPECT_EQ(single->pgHead->Align(), platform::alClient);
   for (const platform::TLayoutProblem& problem : platform::CheckLayout(*single)) ADD_FAILURE() << problem;
+}
+
+TEST_P(DocumentForm, EditPagesTakeInputOnlyWhileEnteringAndWithTheirRight) {
+  TfrmDoc01* form = OpenDocuments();
+  ASSERT_NE(form, nullptr);
+  auto* tbsHead2 = dynamic_cast<platform::TTabSheet*>(Find("tbsHead2"));
+  ASSERT_NE(tbsHead2, nullptr);
+  // Pages up to index 16 (beyond the fourteenth edit page), before the
+  // browse page, and buttons on an edit page, on pnlHead and on the
+  // browse page.
+  for (int i = form->pgHead->PageCount() - 1; i < 17; ++i) {
+    auto* page = new platform::TTabSheet(form);
+    page->SetName(AnsiString(("tbsExtra" + std::to_string(i)).c_str()));
+    page->SetPageControl(form->pgHead);
+    page->SetPageIndex(form->pgHead->PageCount() - 2);
+  }
+  const int last = form->pgHead->PageCount() - 1;
+  ASSERT_EQ(form->pgHead->Pages(last), form->tbsBrowse);
+  auto* pick = new platform::TBitBtn(form);
+  pick->SetParent(tbsHead2);
+  auto* headButton = new platform::TSpeedButton(form);
+  headButton->SetParent(form->pnlHead);
+  auto* browseButton = new platform::TSpeedButton(form);
+  browseButton->SetParent(form->tbsBrowse);
+  platform::TTabSheet* page15 = form->pgHead->Pages(15);
+
+  // Browsing: the record is shown on its page but no field takes input.
+  form->SetEditState(esBrowse);
+  for (int i = 0; i < last && i <= 14; ++i) EXPECT_FALSE(form->pgHead->Pages(i)->Enabled()) << i;
+  EXPECT_TRUE(form->tbsBrowse->Enabled());
+  EXPECT_FALSE(pick->Enabled());
+  EXPECT_FALSE(headButton->Enabled());
+  ASSERT_TRUE(form->pgHead->UserSelectPage(1));
+  const AnsiString note = Text("TH003");
+  Type("edTH003", u8"typed while browsing");
+  EXPECT_EQ(Text("TH003"), note);
+  EXPECT_EQ(Main().State(), TDataSetState::dsBrowse);
+  ASSERT_TRUE(form->pgHead->UserSelectPage(0));
+
+  const struct {
+    const char* name;
+    std::vector<int> barred;  // bits of FunctionRights cleared
+    bool head1, head2, head;
+  } cases[] = {
+      {"all pages granted", {}, true, true, true},
+      {"second page barred", {1}, true, false, true},
+      {"first page and pnlHead barred", {0}, false, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TFunctionRights kept = form->FunctionRights;
+    for (int bit : c.barred) form->FunctionRights.reset(bit);
+    browseButton->SetEnabled(false);
+    page15->SetEnabled(false);
+    ASSERT_TRUE(Key(VK_F5));
+    ASSERT_EQ(form->EditState, esInsert);
+    EXPECT_EQ(form->tbsHead1->Enabled(), c.head1);
+    EXPECT_EQ(tbsHead2->Enabled(), c.head2);
+    EXPECT_EQ(form->pnlHead->Enabled(), c.head);
+    EXPECT_FALSE(form->tbsBrowse->Enabled());
+    EXPECT_TRUE(pick->Enabled());
+    EXPECT_TRUE(headButton->Enabled());
+    EXPECT_FALSE(browseButton->Enabled()) << "a button on the browse page is left as it is";
+    EXPECT_FALSE(page15->Enabled()) << "a page beyond the fourteenth is left as it is";
+    browseButton->SetEnabled(true);
+    page15->SetEnabled(true);
+    ASSERT_TRUE(form->DoCancel(false));
+    EXPECT_FALSE(form->tbsHead1->Enabled());
+    EXPECT_FALSE(pick->Enabled());
+    EXPECT_FALSE(headButton->Enabled());
+    EXPECT_TRUE(browseButton->Enabled());
+    EXPECT_TRUE(page15->Enabled());
+    form->FunctionRights = kept;
+  }
 }
 
 TEST_P(DocumentForm, TheBodyFollowsThePageWhicheverCommandChangesIt) {
@@ -709,6 +806,265 @@ TEST_P(DocumentForm, EnterOnThePagesLastControlsMovesOnAndFinallySavesOrEntersTh
   EXPECT_EQ(Row("SELECT TD002, TD003 FROM DOCTD WHERE TH001 = 'N2'"), "0001|cam");
 }
 
+TEST_P(DocumentForm, ASaveThatRaisesSaysOnceThatTheSaveFailedAndKeepsTheRecord) {
+  TfrmDoc01Single* form = Open<TfrmDoc01Single>();
+  ASSERT_NE(form, nullptr);
+  form->KeepOnAdd = false;
+  ASSERT_TRUE(Key(VK_F5));
+  ASSERT_TRUE(Type("edTH001", u8"R1"));
+  ASSERT_TRUE(Type("edTH002", u8"20251212"));
+  // The server goes away before the save reaches it.
+  server_->Install(false);
+  ASSERT_NE(form->DataModule, nullptr);
+  form->DataModule->MIDAS->Close();
+  {
+    auto script = Script();
+    script.Answer("OK");
+    ASSERT_TRUE(Key(VK_F12));
+    ASSERT_EQ(script.Shown().size(), 1u);
+    const std::string failed = TDemoServer::MessageText("E/000008");
+    EXPECT_TRUE(script.Shown()[0].Text.Pos("E/000008") != 0 ||
+                (!failed.empty() && Shows(script.Shown()[0], reinterpret_cast<const char8_t*>(failed.c_str()))))
+        << script.Shown()[0].Text;
+  }
+  server_->Install(true);
+  EXPECT_TRUE(form->SaveFailed);
+  EXPECT_EQ(form->EditState, esInsert);
+  EXPECT_EQ(Text("TH001"), AnsiString("R1")) << "the typed record is kept";
+  EXPECT_EQ(Rows("DOCTH WHERE TH001 = 'R1'"), 0);
+}
+
+TEST_P(DocumentForm, TheClosingDateRefusesChangingOrDeletingAnOlderDocument) {
+  TfrmDoc01* form = OpenDocuments();
+  ASSERT_NE(form, nullptr);
+  form->SingleModule()->DocumentDateField = "TH002";
+  const AnsiString date = Text("TH002");
+  ASSERT_EQ(date.Length(), 8u);
+  form->ClosingDateCheck = true;
+  const struct {
+    const char* name;
+    AnsiString closing;
+    bool refused;
+  } cases[] = {
+      {"closed on the document's date", date, true},
+      {"closed the day before", platform::FormatDateTime("yyyymmdd", kv::YmdToDate(date) - 1), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    form->ClosingDate = c.closing;
+    for (Word key : {VK_F7, VK_F8}) {
+      auto script = Script();
+      if (c.refused || key == VK_F8) script.Answer(key == VK_F8 && !c.refused ? "Cancel" : "OK");
+      ASSERT_TRUE(Key(key));
+      if (c.refused) {
+        ASSERT_EQ(script.Shown().size(), 1u) << key;
+        EXPECT_TRUE(Shows(script.Shown()[0], reinterpret_cast<const char8_t*>(TDemoServer::MessageText("E/000009").c_str())) ||
+                    script.Shown()[0].Text.Pos("E/000009") != 0)
+            << script.Shown()[0].Text;
+        EXPECT_EQ(form->EditState, esBrowse);
+      } else if (key == VK_F7) {
+        EXPECT_EQ(form->EditState, esEdit);
+        ASSERT_TRUE(form->DoCancel(false));
+      }
+      EXPECT_EQ(Rows("DOCTH WHERE TH001 = '" + std::string(Text("TH001").c_str()) + "'"), 1) << key;
+    }
+  }
+}
+
+TEST_P(DocumentForm, PrintingHandsTheDocumentsKeyToTheHost) {
+  TfrmDoc01* form = OpenDocuments();
+  ASSERT_NE(form, nullptr);
+  auto printer = std::make_shared<TPrintManager>();
+  const Variant manager = form->Brokers->Manager;
+  form->Brokers->Manager = Variant(std::static_pointer_cast<platform::AutoObject>(printer));
+  for (bool preview : {false, true}) {
+    SCOPED_TRACE(preview);
+    form->PreviewPrint = preview;
+    EXPECT_TRUE(form->DoPrint());
+    const Variant& caller = printer->Callers.back();
+    EXPECT_EQ(platform::VarToStr(caller[0]), AnsiString("admin"));
+    EXPECT_EQ(platform::VarToStr(caller[1]), AnsiString("DEMO"));
+    EXPECT_EQ(platform::VarToStr(caller[2]), form->Brokers->ProgramCode);
+    EXPECT_EQ(caller[3].AsInteger(), static_cast<int>(form->Handle()));
+    const Variant& work = printer->Works.back();
+    EXPECT_EQ(work[0].AsInteger(), 6) << "the host's print work";
+    const Variant parameter = work[2];
+    EXPECT_EQ(parameter[0].AsBool(), preview);
+    EXPECT_EQ(platform::VarToStr(parameter[1][0]), Text("TH001"));
+  }
+  printer->Answer = -1;
+  EXPECT_FALSE(form->DoPrint()) << "the host refused";
+  form->Brokers->Manager = manager;
+}
+
+TEST_P(DocumentForm, TheMessageCentreGetsALinkToTheDocument) {
+  TfrmDoc01* form = OpenDocuments();
+  ASSERT_NE(form, nullptr);
+  AnsiString text;
+  ASSERT_TRUE(form->BuildMessageCentreText(text));
+  const AnsiString number = Text("TH001");
+  const AnsiString label = Main().FieldByName("TH001").DisplayLabel();
+  const AnsiString expected = "VLNK:" + form->Brokers->GetProgramName() + "$$" +
+                              "<font size=\"2\"><p>&nbsp</p> <A href=\"vlnk://Orvane/DEMO/" + form->Brokers->ProgramCode +
+                              "/query/" + number + "\"><p>" + label + " : " + number + "</p></font></A>";
+  EXPECT_EQ(text, expected);
+
+  // The host's main window takes it; without one the user is told.
+  AnsiString received;
+  platform::Application().RegisterWindowClass("KVT_Corvane_MainMenu", [&](std::uintptr_t kind, const AnsiString& t) {
+    received = t;
+    return kind == 0;
+  });
+  form->KVPagerClick(nullptr);
+  EXPECT_EQ(received, expected);
+  EXPECT_EQ(form->WindowState(), platform::wsMinimized);
+  platform::Application().RegisterWindowClass("KVT_Corvane_MainMenu", nullptr);
+  form->SetWindowState(platform::wsNormal);
+  auto script = Script();
+  script.Answer("OK");
+  form->KVPagerClick(nullptr);
+  ASSERT_EQ(script.Shown().size(), 1u);
+  EXPECT_TRUE(Shows(script.Shown()[0], u8"目标窗口没找到！")) << script.Shown()[0].Text;
+}
+
+TEST_P(DocumentForm, HeaderValuesGoDownToTheRowsAndANewRowTakesTheCarriedFields) {
+  TfrmDoc01* form = OpenDocuments();
+  ASSERT_NE(form, nullptr);
+  ASSERT_EQ(Body().RecordCount(), 2);
+  // The header's note goes into every row's item when the header is posted.
+  form->DoubleModule()->HeaderToDetailMap = "TH003->TD003";
+  ASSERT_TRUE(Key(VK_F7));
+  ASSERT_TRUE(form->pgHead->UserSelectPage(1));
+  ASSERT_TRUE(Type("edTH003", u8"lot7"));
+  Main().Post();
+  EXPECT_EQ(Main().State(), TDataSetState::dsBrowse) << "the rows written did not reopen the header";
+  std::vector<std::string> items;
+  for (Body().First(); !Body().Eof(); Body().Next()) items.push_back(Body().FieldByName("TD003").AsString().c_str());
+  EXPECT_EQ(items, (std::vector<std::string>{"lot7", "lot7"}));
+  ASSERT_TRUE(form->DoCancel(false));
+  form->DoubleModule()->HeaderToDetailMap = "";
+
+  // A new row takes the carried fields of the row above it.
+  form->CarriedDetailFields = "TD003,TD004";
+  ASSERT_TRUE(Key(VK_F7));
+  Body().Last();
+  const AnsiString item = Body().FieldByName("TD003").AsString();
+  const AnsiString quantity = Body().FieldByName("TD004").AsString();
+  ASSERT_FALSE(item.IsEmpty());
+  Body().Append();
+  EXPECT_EQ(Body().FieldByName("TD003").AsString(), item);
+  EXPECT_EQ(Body().FieldByName("TD004").AsString(), quantity);
+  Body().Cancel();
+  ASSERT_TRUE(form->DoCancel(false));
+}
+
+TEST_P(DocumentForm, ARefreshedBodyDisplayShowsItsCounterAndStatusFields) {
+  TfrmDoc01* form = OpenDocuments();
+  ASSERT_NE(form, nullptr);
+  form->StatusPanelFields = "TD003,TD004";
+  ASSERT_EQ(form->pgHead->ActivePageIndex(), 0);
+  Body().Last();
+  form->StatusBar1->Panels()->Items(1)->SetText("stale");
+  form->StatusBar1->Panels()->Items(3)->SetText("stale");
+  form->SiteRefreshDetailDisplay();
+  EXPECT_EQ(Panel(3), AnsiString("2/2"));
+  EXPECT_EQ(Panel(1), platform::Trim(Body().FieldByName("TD003").DisplayText()) + " " +
+                          platform::Trim(Body().FieldByName("TD004").DisplayText()));
+}
+
+TEST_P(DocumentForm, EnterInsideARadioGroupFollowsTheGroupsPlaceOnThePage) {
+  const struct {
+    const char* name;
+    bool groupLast;  // the group is the last control of page 0
+    int page;        // the active page afterwards
+  } cases[] = {
+      {"the group ends the page", true, 1},
+      {"the group is not the page's last control", false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TfrmDoc01* form = OpenDocuments();
+    auto* group = new platform::TRadioGroup(form);
+    group->SetName("rgKind");
+    group->SetBounds(240, 10, 120, 80);
+    group->SetParent(form->tbsHead1);
+    auto* inner = new platform::TEdit(form);
+    inner->SetName("edKindNote");
+    inner->SetBounds(8, 20, 100, 21);
+    inner->SetParent(group);
+    if (!c.groupLast) group->SetTabOrder(0);
+    form->FindLastControls();
+    ASSERT_EQ(form->PageLastControls.IndexOf("rgKind") >= 0, c.groupLast);
+    ASSERT_TRUE(Key(VK_F5));
+    ASSERT_TRUE(Focus("edKindNote"));
+    ASSERT_TRUE(Chars("\r"));
+    EXPECT_EQ(form->pgHead->ActivePageIndex(), c.page);
+    EXPECT_FALSE(Focused("edKindNote")) << "Enter moved on";
+    EXPECT_EQ(form->EditState, esInsert);
+    ASSERT_TRUE(form->DoCancel(false));
+  }
+}
+
+TEST_P(DocumentForm, StatusPanelOneFollowsTheFormsWidth) {
+  TfrmDoc01* form = OpenDocuments();
+  ASSERT_NE(form, nullptr);
+  for (int width : {900, 700, 1200}) {
+    form->SetWidth(width);
+    TTestRenderer::Round();
+    EXPECT_EQ(form->StatusBar1->Panels()->Items(1)->Width(), width - 290) << width;
+  }
+}
+
+TEST_P(DocumentForm, DataAwareComboBoxesBecomeRequiredOutsideASimplifiedChineseDisplay) {
+  const AnsiString ini = AnsiString::FromUtf8(folder_->Path() + "/client/CorvaneC.ini");
+  const struct {
+    const char* name;
+    const char* codePage;
+    const char* required;  // the main data set's required fields afterwards
+  } cases[] = {
+      {"English", "437", "TH003,TH002"},
+      {"traditional Chinese", "950", "TH003,TH002"},
+      {"simplified Chinese", "936", "TH003"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::TIniFile(ini).WriteString("CodePage", "UICodePage", c.codePage);
+    TfrmDoc01* form = OpenDocuments();
+    ASSERT_NE(form, nullptr);
+    form->SetRequiredFields("cdsMain:TH003");
+    platform::TDataSource* source = form->DataModule ? dynamic_cast<platform::TDataSource*>(
+                                                           form->DataModule->FindComponent("dsMain"))
+                                                     : nullptr;
+    ASSERT_NE(source, nullptr);
+    // Only the combo on TH002 qualifies: the others are a user-defined
+    // field's, read-only, hidden, on a field already required, or on a
+    // read-only field.
+    struct Combo {
+      const char* name;
+      const char* field;
+      bool readOnly, visible;
+    };
+    Main().FieldByName("TH005").SetReadOnly(true);
+    for (const Combo& k : {Combo{"cboDate", "TH002", false, true}, Combo{"cboUDF01", "TH004", false, true},
+                           Combo{"cboAmount", "TH004", true, true}, Combo{"cboHidden", "TH004", false, false},
+                           Combo{"cboNote", "TH003", false, true}, Combo{"cboStatus", "TH005", false, true}}) {
+      auto* combo = new platform::TDBComboBox(form);
+      combo->SetName(k.name);
+      combo->SetParent(form->tbsHead1);
+      combo->SetDataSource(source);
+      combo->SetDataField(k.field);
+      combo->SetReadOnly(k.readOnly);
+      combo->SetVisible(k.visible);
+    }
+    form->AddRequiredCombos();
+    std::string fields;
+    for (const AnsiString& f : FieldsOfSpec(form->RequiredFields, "cdsMain"))
+      fields += (fields.empty() ? "" : ",") + std::string(f.c_str());
+    EXPECT_EQ(fields, c.required);
+    Main().FieldByName("TH005").SetReadOnly(false);
+  }
+}
+
 TEST_P(DocumentForm, PlusInANumericFieldRunsTheCalculatorAndIsTypedInAText) {
   const struct {
     const char* name;
@@ -722,7 +1078,9 @@ TEST_P(DocumentForm, PlusInANumericFieldRunsTheCalculatorAndIsTypedInAText) {
       {"plus in the amount", "edTH004", true, '+', 1, "42", "first"},
       {"times in the amount", "edTH004", true, '*', 1, "42", "first"},
       {"plus in the note", "edTH003", true, '+', 0, nullptr, "first+"},
-      {"plus in the amount while browsing", "edTH004", false, '+', 1, nullptr, "first"},
+      // While browsing the fields take no input; the browse grid's amount
+      // is computed, nothing is written.
+      {"plus in the browse grid's amount", "gdHead", false, '+', 1, nullptr, "first"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -732,6 +1090,10 @@ TEST_P(DocumentForm, PlusInANumericFieldRunsTheCalculatorAndIsTypedInAText) {
       ASSERT_TRUE(Key(VK_F7));
     }
     if (std::string(c.control) == "edTH003") form->pgHead->SetActivePageIndex(1);
+    if (std::string(c.control) == "gdHead") {
+      form->pgHead->SetActivePage(form->tbsBrowse);
+      form->gdHead->SetSelectedField(Main().FindField("TH004"));
+    }
     ASSERT_TRUE(Focus(c.control));
     const AnsiString before = Text("TH004");
     const char typed[] = {c.key, 0};

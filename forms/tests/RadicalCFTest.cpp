@@ -706,6 +706,21 @@ TEST_F(RadicalKeys, AFailedFillIsLoggedAndRaised) {
   const std::string log =
       folder.Read("client/Log/Alert_Class RadicalCF-461_" + std::string(FormatDateTime("yyyymmdd", Date()).c_str()) + ".log");
   EXPECT_NE(log.find(error), std::string::npos) << log;
+
+  // Any failure, not only the platform's own: a change handler that
+  // raises a standard exception.
+  struct Refuser {
+    void Change(TField*) { throw std::runtime_error("refused by the change handler"); }
+  } refuser;
+  TField* code = form->cdsMain->FindField("TE001");
+  code->OnChange = TFieldNotifyEvent::Bind<&Refuser::Change>(&refuser);
+  form->cdsMain->Edit();
+  EXPECT_THROW(form->LookupField(code, Variant("INVMB"), Variant(), Variant(1)), std::runtime_error);
+  code->OnChange = TFieldNotifyEvent();
+  form->cdsMain->Cancel();
+  const std::string after =
+      folder.Read("client/Log/Alert_Class RadicalCF-461_" + std::string(FormatDateTime("yyyymmdd", Date()).c_str()) + ".log");
+  EXPECT_NE(after.find("refused by the change handler"), std::string::npos) << after;
 }
 
 // --- the stand-alone start behind its switch ---

@@ -368,8 +368,9 @@ TEST(FillNullDefaults, NullFieldsGetNeutralValuesWithoutTheirHandlers) {
   TLocalProvider provider;
   provider.AddProvider("pvd",
                        {Meta("S", ftString, 10), Meta("I", ftInteger), Meta("SI", ftSmallint), Meta("F", ftFloat),
-                        Meta("C", ftCurrency), Meta("D", ftDate), Meta("N", ftInteger), Meta("T", ftString, 10)},
-                       {Row({Null(), Null(), Null(), Null(), Null(), Null(), 5, "kept"})});
+                        Meta("C", ftCurrency), Meta("D", ftDate), Meta("N", ftInteger), Meta("T", ftString, 10),
+                        Meta("L", ftLargeint), Meta("B", ftBCD)},
+                       {Row({Null(), Null(), Null(), Null(), Null(), Null(), 5, "kept", Null(), Null()})});
   TClientDataSet cds(nullptr);
   cds.SetName("cds");
   cds.SetRemoteServer(&provider);
@@ -390,8 +391,9 @@ TEST(FillNullDefaults, NullFieldsGetNeutralValuesWithoutTheirHandlers) {
     const char* field;
     bool null;
     const char* text;
-  } cases[] = {{"S", false, ""},  {"I", false, "0"}, {"SI", false, "0"}, {"F", false, "0"},
-               {"C", true, ""},   {"D", true, ""},   {"N", false, "5"},  {"T", false, "kept"}};
+  } cases[] = {{"S", false, ""}, {"I", false, "0"},    {"SI", false, "0"}, {"F", false, "0"},
+               {"C", false, "0"}, {"D", true, ""},     {"N", false, "5"},  {"T", false, "kept"},
+               {"L", false, "0"}, {"B", false, "0"}};
   for (const auto& c : cases) {
     EXPECT_EQ(cds.FieldByName(c.field).IsNull(), c.null) << c.field;
     EXPECT_EQ(cds.FieldByName(c.field).AsString(), AnsiString(c.text)) << c.field;

@@ -12,6 +12,7 @@
 #include "platform/ui/ComponentPtr.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/PropertyAccess.h"
+#include "platform/ui/StdCtrls.h"
 
 namespace platform::controlstest {
 
@@ -131,7 +132,6 @@ TEST_F(ControlsTest, UserCannotChooseHiddenTabsOrPagesOfAHiddenOrDisabledControl
   };
   const Case cases[] = {
       {"tab hidden", [](TPageControl& p) { p.Pages(1)->SetTabVisible(false); }},
-      {"page disabled", [](TPageControl& p) { p.Pages(1)->SetEnabled(false); }},
       {"control disabled", [](TPageControl& p) { p.SetEnabled(false); }},
       {"control hidden", [](TPageControl& p) { p.SetVisible(false); }},
       {"form disabled", [](TPageControl& p) { p.ParentForm()->SetEnabled(false); }},
@@ -161,6 +161,33 @@ TEST_F(ControlsTest, UserCannotChooseHiddenTabsOrPagesOfAHiddenOrDisabledControl
   pages->Pages(2)->SetTabVisible(false);
   pages->SetActivePageIndex(2);
   EXPECT_EQ(pages->ActivePageIndex(), 2);
+}
+
+TEST_F(ControlsTest, ADisabledPageIsChosenByItsTabButItsControlsTakeNoInput) {
+  TPageControl* pages = MakePages();
+  auto* onHead = new TEdit(form_.get());
+  onHead->SetParent(pages->Pages(0));
+  auto* onLines = new TEdit(form_.get());
+  onLines->SetParent(pages->Pages(1));
+  pages->SetActivePageIndex(0);
+  form_->SetActiveControl(onHead);
+  pages->Pages(1)->SetEnabled(false);
+  log_.entries.clear();
+
+  EXPECT_TRUE(pages->UserSelectPage(1));
+  EXPECT_EQ(pages->ActivePageIndex(), 1);
+  EXPECT_EQ(log_.entries, (std::vector<std::string>{"changing from 0", "change"}));
+  EXPECT_TRUE(pages->Pages(1)->Visible());
+  EXPECT_FALSE(onLines->CanFocus());
+  EXPECT_NE(form_->ActiveControl(), onLines) << "the focus does not enter the disabled page";
+  EXPECT_NE(form_->ActiveControl(), onHead) << "the focus left the hidden page";
+
+  // Stepping through the pages passes a disabled page like any other.
+  pages->SetActivePageIndex(0);
+  EXPECT_TRUE(pages->SelectNextPage(true));
+  EXPECT_EQ(pages->ActivePageIndex(), 1);
+  EXPECT_TRUE(pages->SelectNextPage(false));
+  EXPECT_EQ(pages->ActivePageIndex(), 0);
 }
 
 TEST_F(ControlsTest, PageControlAndPagesPublishTheirProperties) {

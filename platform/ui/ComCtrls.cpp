@@ -87,7 +87,7 @@ void TPageControl::SetActivePage(TTabSheet* page) {
 bool TPageControl::UserSelectPage(int index) {
   if (!Showing() || !EnabledChain()) return false;
   TTabSheet* page = Pages(index);
-  if (!page || !page->TabVisible() || !page->Enabled() || page == activePage_) return false;
+  if (!page || !page->TabVisible() || page == activePage_) return false;
   bool allowChange = true;
   OnChanging(this, allowChange);
   // The handler may have changed the pages itself; the choice stands only
@@ -116,7 +116,7 @@ bool TPageControl::SelectNextPage(bool goForward) {
   for (int step = 1; step < n + (activePage_ ? 0 : 1); ++step) {
     const int i = goForward ? (start + step) % n : (start - step + n) % n;
     TTabSheet* page = Pages(i);
-    if (page->TabVisible() && page->Enabled()) return UserSelectPage(i);
+    if (page->TabVisible()) return UserSelectPage(i);
   }
   return false;
 }

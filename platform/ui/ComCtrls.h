@@ -84,8 +84,9 @@ class TPageControl : public TWinControl {
 
   // The user chooses page index (a click on its tab). False when the
   // choice is dropped (the control hidden or disabled, the index out of
-  // range, the page's tab hidden, the page disabled or already active) or
-  // refused by OnChanging.
+  // range, the page's tab hidden or the page already active) or refused by
+  // OnChanging. A disabled page can still be chosen: it is shown, but its
+  // controls take no input.
   bool UserSelectPage(int index);
   // The user steps to the next (previous) page the user can choose,
   // wrapping around, through UserSelectPage; false when there is none or
