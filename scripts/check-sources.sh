@@ -2,7 +2,8 @@
 # Source checks that the compiler cannot make:
 # - platform, server and host sources hold no non-ASCII narrow literal (the
 #   module's literals are code-page-936 bytes; elsewhere text comes from
-#   the module, the server's tables or the language files).
+#   the module, the server's tables or the language files);
+# - every header of a source folder is named in the folder's README (below).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,4 +20,16 @@ for dir in platform server host; do
     status=1
   fi
 done
+# - every header of a source folder is named (as `Name.h`) in that folder's
+#   README.md, so that the README's table says what the folder holds.
+while IFS= read -r dir; do
+  for header in "$dir"/*.h; do
+    name=$(basename "$header")
+    if [ ! -f "$dir/README.md" ] || ! grep -qF "\`$name\`" "$dir/README.md"; then
+      echo "$dir/README.md does not name $name"
+      status=1
+    fi
+  done
+done < <(find . -name '*.h' -not -path './build*' -not -path '*/tests/*' -not -path './web/*' \
+           -not -path './fuzz/*' -not -path '*/node_modules/*' -not -path './.git/*' -printf '%h\n' | sort -u)
 exit $status
