@@ -11,8 +11,8 @@
 // The browser's address stays the installation's: its port and secret are
 // kept in HaldenWorkCenter.ini of the client folder (readable by the
 // owner only), so that a tab open before a restart finds the login again.
-// --port chooses the port; a kept port that is taken gives way to any free
-// one.
+// --port chooses the port (0 as none); a kept port that is taken gives way
+// to any free one.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -179,7 +179,8 @@ void HostLog(const platform::AnsiString& line) {
 
 constexpr const char* kUsage =
     "usage: HaldenWorkCenter [--port N] [--web FOLDER] [--grace SECONDS]\n"
-    "  --port N           the port of the browser's address (0 or none: any free port)\n"
+    "  --port N           the port of the browser's address (0 or none: the one this\n"
+    "                     installation had, else any free port)\n"
     "  --web FOLDER       the folder of the browser client's files\n"
     "  --grace SECONDS    how long to wait for a browser that went away (default 60)\n";
 
