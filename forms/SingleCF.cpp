@@ -7,13 +7,15 @@
 #include "kernel/KentraGeneratorU.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
+#include "platform/TextSplit.h"
 #include "platform/VarArray.h"
 #include "platform/XmlDocument.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/Field.h"
-#include "platform/ui/ClassBuilder.h"
+#include "platform/data/FieldTypes.h"
 #include "platform/ui/Buttons.h"
+#include "platform/ui/ClassBuilder.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/DBGrids.h"
@@ -45,21 +47,6 @@ constexpr Word kVkPrior = 33;
 constexpr Word kVkNext = 34;
 constexpr platform::TColor kKeyTitleColor = 0x00C8C800;  // red 0, green 200, blue 200
 
-bool NumericField(const TField* f) {
-  if (!f) return false;
-  switch (f->DataType()) {
-    case platform::ftSmallint:
-    case platform::ftInteger:
-    case platform::ftWord:
-    case platform::ftFloat:
-    case platform::ftCurrency:
-    case platform::ftLargeint:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // The field a data-aware control shows; null for other controls.
 TField* FieldOf(TWinControl* control) {
   if (auto* e = dynamic_cast<platform::TDBEdit*>(control)) return e->Field();
@@ -69,11 +56,7 @@ TField* FieldOf(TWinControl* control) {
 // The field names of an import document's list ("F1|F2"), trimmed, empty
 // ones left out.
 std::vector<AnsiString> SplitBars(const AnsiString& text) {
-  std::vector<AnsiString> parts;
-  const int n = PieceCount(text, "|");
-  for (int i = 1; i <= n; ++i)
-    if (AnsiString part = platform::Trim(GetToken(text, "|", i)); !part.IsEmpty()) parts.push_back(part);
-  return parts;
+  return platform::SplitDelimited(text, "|", platform::TEmptyItems::Drop, platform::TItemTrim::Blanks);
 }
 
 }  // namespace
@@ -697,7 +680,7 @@ void TfrmSingle::FormKeyPress(TObject* sender, char& key) {
   TWinControl* control = ActiveControl();
   if ((key == '+' || key == '*' || key == '/') && control) {
     TField* field = control == gdHead ? gdHead->SelectedField() : FieldOf(control);
-    if (NumericField(field)) {
+    if (field && platform::kNumericTypesButAutoIncBCD.Contains(field->DataType())) {
       key = 0;
       RunCalculator(control);
       return;
