@@ -71,18 +71,20 @@ std::string Parse(const std::string& text, storage::Connection& db, const storag
   std::vector<Token> t;
   if (!Tokenize(text, t)) return refused;
   if (!t.empty() && t.back().kind == Token::Symbol && t.back().text == ";") t.pop_back();
-  if (t.size() < 7 || platform::UpperAscii(t[0].text) != "DELETE" || platform::UpperAscii(t[1].text) != "FROM" || t[2].kind != Token::Word ||
-      platform::UpperAscii(t[3].text) != "WHERE")
+  if (t.size() < 7 || platform::UpperAscii(t[0].text) != "DELETE" || platform::UpperAscii(t[1].text) != "FROM" ||
+      t[2].kind != Token::Word || platform::UpperAscii(t[3].text) != "WHERE")
     return refused;
   std::string name = t[2].text;
   if (name.rfind("$$", 0) == 0) {
     name = name.substr(2);
   } else if (std::size_t dots = name.find(".."); dots != std::string::npos) {
-    if (platform::UpperAscii(name.substr(0, dots)) != platform::UpperAscii(db.Company())) return "Another company's database cannot be changed.";
+    if (platform::UpperAscii(name.substr(0, dots)) != platform::UpperAscii(db.Company()))
+      return "Another company's database cannot be changed.";
     name = name.substr(dots + 2);
   }
   bool allowed = false;
-  for (const std::string& table : TransactionSqlTables()) allowed = allowed || platform::UpperAscii(table) == platform::UpperAscii(name);
+  for (const std::string& table : TransactionSqlTables())
+    allowed = allowed || platform::UpperAscii(table) == platform::UpperAscii(name);
   const storage::TableDef* table = catalogue.FindTable(name);
   if (!allowed || !table) return refused;
   std::string where;
