@@ -42,9 +42,6 @@ using platform::Word;
 
 namespace {
 
-constexpr Word kVkTab = 9;
-constexpr Word kVkPrior = 33;
-constexpr Word kVkNext = 34;
 constexpr platform::TColor kKeyTitleColor = 0x00C8C800;  // red 0, green 200, blue 200
 
 // The field a data-aware control shows; null for other controls.
@@ -645,8 +642,8 @@ bool TfrmSingle::ImportDocument(const AnsiString& text) {
 void TfrmSingle::FormKeyDown(TObject* sender, Word& key, platform::TShiftState shift) {
   const bool ctrl = shift.Contains(platform::ssCtrl);
   const bool editing = EditState != esBrowse;
-  if (pgHead && ctrl && (key == kVkTab || key == kVkPrior || key == kVkNext)) {
-    const bool back = (key == kVkTab && shift.Contains(platform::ssShift)) || key == kVkPrior;
+  if (pgHead && ctrl && (key == platform::VK_TAB || key == platform::VK_PRIOR || key == platform::VK_NEXT)) {
+    const bool back = (key == platform::VK_TAB && shift.Contains(platform::ssShift)) || key == platform::VK_PRIOR;
     const int active = pgHead->ActivePageIndex();
     const int browse = tbsBrowse ? tbsBrowse->PageIndex() : pgHead->PageCount();
     if (back) {
