@@ -87,8 +87,8 @@ constexpr int kEmployees = 300;  // the demo's default
 constexpr const char* kUser = "admin";
 constexpr const char* kProgram = "VORN21";
 constexpr const char* kTcpAddress = "127.0.0.2";
-constexpr Word VK_F5 = platform::VK_F1 + 4;
-constexpr Word VK_F12 = platform::VK_F1 + 11;
+using platform::VK_F5;
+using platform::VK_F12;
 // The saved slips are dated from here on, one day each; the demo's are
 // all earlier.
 constexpr const char* kFirstBenchDate = "20300101";

@@ -6,15 +6,15 @@
 #include "platform/Automation.h"
 #include "platform/Exceptions.h"
 #include "platform/FloatFormat.h"
+#include "platform/XmlDocument.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/Field.h"
+#include "platform/data/FieldTypes.h"
 #include "platform/data/NumericField.h"
 #include "platform/data/SocketConnection.h"
 #include "platform/ui/ClassBuilder.h"
 #include "platform/ui/FormResource.h"
-#include "kernel/KnlRadical.h"
-#include "platform/XmlDocument.h"
 #include "util/LibStrs.h"
 #include "util/LibXml.h"
 
@@ -341,21 +341,6 @@ std::vector<std::pair<TDataSet*, AnsiString>> FieldListEntries(const platform::T
   return entries;
 }
 
-bool IsNumericField(const TField* field) {
-  switch (field->DataType()) {
-    case platform::ftSmallint:
-    case platform::ftInteger:
-    case platform::ftWord:
-    case platform::ftFloat:
-    case platform::ftCurrency:
-    case platform::ftBCD:
-    case platform::ftLargeint:
-      return true;
-    default:
-      return false;
-  }
-}
-
 AnsiString Repeat(char c, int n) {
   return AnsiString::FromBytes(std::string(static_cast<std::size_t>(std::max(n, 0)), c));
 }
@@ -531,7 +516,7 @@ void TdmBase::ApplyFormats(const AnsiString& fieldList, int decimals, bool money
     for (int i = 1; i <= n; ++i) {
       auto* field =
           dynamic_cast<platform::TNumericField*>(dataSet->FindField(platform::Trim(GetToken(fields, ",", i))));
-      if (!field || !IsNumericField(field)) continue;
+      if (!field || !platform::kNumericTypesButAutoInc.Contains(field->DataType())) continue;
       if (!field->OnGetText)
         field->OnGetText = money ? platform::TFieldGetTextEvent::Bind<&TdmBase::MoneyDisplayText>(this)
                                  : platform::TFieldGetTextEvent::Bind<&TdmBase::QuantityDisplayText>(this);
@@ -574,7 +559,7 @@ void TdmBase::CurrencyFieldChange(TField* sender) {
 }
 
 void TdmBase::MoneyDisplayText(TField* sender, AnsiString& text, bool) {
-  if (sender->IsNull() || !IsNumericField(sender)) {
+  if (sender->IsNull() || !platform::kNumericTypesButAutoInc.Contains(sender->DataType())) {
     text = sender->AsString();
     return;
   }
@@ -587,7 +572,7 @@ void TdmBase::MoneyDisplayText(TField* sender, AnsiString& text, bool) {
 }
 
 void TdmBase::QuantityDisplayText(TField* sender, AnsiString& text, bool) {
-  if (sender->IsNull() || !IsNumericField(sender)) {
+  if (sender->IsNull() || !platform::kNumericTypesButAutoInc.Contains(sender->DataType())) {
     text = sender->AsString();
     return;
   }

@@ -12,9 +12,11 @@
 #include "platform/Exceptions.h"
 #include "platform/FloatFormat.h"
 #include "platform/Format.h"
+#include "platform/TextSplit.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSetField.h"
 #include "platform/data/Field.h"
+#include "platform/data/FieldTypes.h"
 #include "platform/data/SocketConnection.h"
 #include "platform/ui/ClassBuilder.h"
 #include "platform/ui/Dialogs.h"
@@ -82,18 +84,6 @@ const platform::TClassInfo& TdmRadical::StaticClass() {
 }
 
 namespace {
-
-bool IsTextField(const TField* field) {
-  switch (field->DataType()) {
-    case platform::ftString:
-    case platform::ftFixedChar:
-    case platform::ftWideString:
-    case platform::ftMemo:
-      return true;
-    default:
-      return false;
-  }
-}
 
 bool IsDateField(const TField* field) {
   const auto type = field->DataType();
@@ -163,11 +153,11 @@ Variant FirstCell(const Variant& rows) {
   return row.GetElement({platform::VarArrayLowBound(row, 1)});
 }
 
+// The names of a comma list, trimmed, empty ones kept in their places; an
+// empty list has none.
 std::vector<AnsiString> SplitList(const AnsiString& list) {
-  std::vector<AnsiString> out;
-  const int n = PieceCount(list, ",");
-  for (int i = 1; i <= n; ++i) out.push_back(platform::Trim(GetToken(list, ",", i)));
-  return out;
+  if (list.IsEmpty()) return {};
+  return platform::SplitDelimited(list, ",", platform::TEmptyItems::Keep, platform::TItemTrim::Blanks);
 }
 
 // Disables the data set's controls for the scope.
@@ -214,12 +204,12 @@ void ForceFieldText(TField* field, const AnsiString& text, bool asEditText) {
     }
   } restore{field, readOnly};
   const auto type = field->DataType();
-  if (asEditText && (type == platform::ftSmallint || type == platform::ftInteger || type == platform::ftFloat)) {
+  if (asEditText && platform::kEditTextNumberTypes.Contains(type)) {
     field->SetText(text);
     return;
   }
   AnsiString value = text;
-  if (type != platform::ftMemo && IsTextField(field) && field->Size() > 0 &&
+  if (type != platform::ftMemo && platform::kTextTypes.Contains(field->DataType()) && field->Size() > 0 &&
       value.Length() > static_cast<std::size_t>(field->Size()))
     value = value.Truncated(static_cast<std::size_t>(field->Size()));
   field->SetAsString(value);
@@ -447,7 +437,7 @@ void TdmRadical::InstallConversionHooks() {
       const AnsiString label = field->DisplayLabel();
       const AnsiString shown = TextToUI(label);
       if (shown != label) field->SetDisplayLabel(shown);
-      if (!IsTextField(field)) continue;
+      if (!platform::kTextTypes.Contains(field->DataType())) continue;
       if (!field->OnGetText) field->OnGetText = platform::TFieldGetTextEvent::Bind<&TdmRadical::DOGetText>(this);
       if (!field->OnSetText) field->OnSetText = platform::TFieldSetTextEvent::Bind<&TdmRadical::DOSetText>(this);
     }
@@ -558,25 +548,9 @@ void TdmRadical::BuildKeyCondition(TDataSet* dataSet, const AnsiString& fieldLis
     if (!field) continue;
     AnsiString column = i < columnNames.size() && !columnNames[i].IsEmpty() ? columnNames[i] : field->FieldName();
     if (column.Pos(".") == 0 && !alias.IsEmpty()) column = alias + "." + column;
-    AnsiString value;
-    switch (field->DataType()) {
-      case platform::ftSmallint:
-      case platform::ftInteger:
-      case platform::ftWord:
-      case platform::ftFloat:
-      case platform::ftCurrency:
-      case platform::ftBCD:
-      case platform::ftAutoInc:
-      case platform::ftLargeint:
-      case platform::ftDate:
-      case platform::ftTime:
-      case platform::ftDateTime:
-        value = field->AsString();
-        break;
-      default:
-        value = "'" + platform::StringReplaceAll(field->AsString(), "'", "''") + "'";
-        break;
-    }
+    const bool bare = (platform::kNumericTypes + platform::kDateTimeTypes).Contains(field->DataType());
+    const AnsiString value =
+        bare ? field->AsString() : "'" + platform::StringReplaceAll(field->AsString(), "'", "''") + "'";
     condition = condition + (condition.IsEmpty() ? "" : " and ") + column + "=" + value;
   }
 }

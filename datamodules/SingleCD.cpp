@@ -6,6 +6,7 @@
 #include "platform/Automation.h"
 #include "platform/FloatFormat.h"
 #include "platform/Format.h"
+#include "platform/TextSplit.h"
 #include "platform/data/BooleanField.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSource.h"
@@ -36,13 +37,7 @@ constexpr const char* kMultiSelected = "MultiSelected";
 
 // The comma-separated names of a list, trimmed, empty ones dropped.
 std::vector<AnsiString> Names(const AnsiString& list) {
-  std::vector<AnsiString> names;
-  const int n = PieceCount(list, ",");
-  for (int i = 1; i <= n; ++i) {
-    const AnsiString name = platform::Trim(GetToken(list, ",", i));
-    if (!name.IsEmpty()) names.push_back(name);
-  }
-  return names;
+  return platform::SplitDelimited(list, ",", platform::TEmptyItems::Drop, platform::TItemTrim::Blanks);
 }
 
 bool Browsing(const TDataSet* dataSet) { return dataSet && dataSet->State() == TDataSetState::dsBrowse; }

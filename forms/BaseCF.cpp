@@ -11,11 +11,13 @@
 #include "platform/Exceptions.h"
 #include "platform/FloatFormat.h"
 #include "platform/StringList.h"
+#include "platform/TextSplit.h"
 #include "platform/VarArray.h"
 #include "platform/XmlDocument.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/Field.h"
+#include "platform/data/FieldTypes.h"
 #include "platform/data/SocketConnection.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ClassBuilder.h"
@@ -48,21 +50,6 @@ using platform::Word;
 // --- field specifications ---
 
 namespace {
-
-std::vector<AnsiString> Split(const AnsiString& text, char separator) {
-  std::vector<AnsiString> parts;
-  AnsiString rest = text;
-  const AnsiString sep(1, separator);
-  for (;;) {
-    std::size_t at = rest.Pos(sep);
-    if (at == 0) {
-      parts.push_back(rest);
-      return parts;
-    }
-    parts.push_back(rest.SubString(1, at - 1));
-    rest = rest.Mid(at + 1);
-  }
-}
 
 AnsiString Join(const std::vector<AnsiString>& parts, const char* separator) {
   AnsiString text;
@@ -149,15 +136,14 @@ platform::TBitmap Drawn(int kind) {
 
 std::vector<TFieldSpecEntry> ParseFieldSpec(const AnsiString& spec) {
   std::vector<TFieldSpecEntry> entries;
-  for (const AnsiString& part : Split(spec, ';')) {
+  for (const AnsiString& part :
+       platform::SplitDelimited(spec, ";", platform::TEmptyItems::Keep, platform::TItemTrim::None)) {
     std::size_t colon = part.Pos(":");
     if (colon == 0) continue;
     TFieldSpecEntry e;
     e.DataSetName = platform::Trim(part.SubString(1, colon - 1));
-    for (const AnsiString& f : Split(part.Mid(colon + 1), ',')) {
-      AnsiString name = platform::Trim(f);
-      if (!name.IsEmpty()) e.Fields.push_back(name);
-    }
+    e.Fields =
+        platform::SplitDelimited(part.Mid(colon + 1), ",", platform::TEmptyItems::Drop, platform::TItemTrim::Blanks);
     if (e.DataSetName.IsEmpty() || e.Fields.empty()) continue;
     entries.push_back(std::move(e));
   }
@@ -454,7 +440,8 @@ void TfrmBase::ApplyRights() {
 }
 
 void TfrmBase::ApplyExtraPowers() {
-  for (const AnsiString& entry : Split(ExtraPowers, ';')) {
+  for (const AnsiString& entry :
+       platform::SplitDelimited(ExtraPowers, ";", platform::TEmptyItems::Keep, platform::TItemTrim::None)) {
     std::size_t eq = entry.Pos("=");
     if (eq == 0) continue;
     AnsiString name = platform::Trim(entry.SubString(1, eq - 1));
@@ -586,18 +573,7 @@ bool TfrmBase::OpenColourData(const AnsiString& where, const AnsiString& order) 
   }
 }
 
-bool TfrmBase::IsNumericKey(const TField* field) {
-  switch (field->DataType()) {
-    case platform::ftSmallint:
-    case platform::ftInteger:
-    case platform::ftWord:
-    case platform::ftFloat:
-    case platform::ftBytes:
-      return true;
-    default:
-      return false;
-  }
-}
+bool TfrmBase::IsNumericKey(const TField* field) { return platform::kUnquotedKeyTypes.Contains(field->DataType()); }
 
 TDataSource* TfrmBase::BoundSource(const TComponent& component, AnsiString& field) {
   TDataSource* source = DataSourceOf(component);

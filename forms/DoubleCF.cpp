@@ -35,13 +35,6 @@ using platform::TObject;
 using platform::Variant;
 using platform::Word;
 
-namespace {
-
-constexpr Word kVkDown = 40;
-constexpr Word kVkDelete = 46;
-
-}  // namespace
-
 const platform::TClassInfo& TfrmDouble::StaticClass() {
   static const platform::TClassInfo info = platform::TClassBuilder<TfrmDouble>("TfrmDouble", TfrmSingle::StaticClass())
                                                .PUBLISHED_HANDLER(TfrmDouble, gdBody1Enter)
@@ -798,7 +791,8 @@ void TfrmDouble::FormKeyDown(TObject* sender, Word& key, platform::TShiftState s
     key = 0;
     return;
   }
-  if (key == kVkDown && shift == platform::TShiftState{platform::ssCtrl} && pgBody && pgBody->Visible() && gdBody1) {
+  if (key == platform::VK_DOWN && shift == platform::TShiftState{platform::ssCtrl} && pgBody && pgBody->Visible() &&
+      gdBody1) {
     if (pgHead && pgHead->ActivePage() == tbsBrowse) pgHead->SetActivePageIndex(0);
     pgHeadChange(pgHead);
     if (gdBody1->CanFocus()) SetActiveControl(gdBody1);
@@ -830,7 +824,7 @@ void TfrmDouble::FormKeyPress(TObject* sender, char& key) {
 }
 
 void TfrmDouble::gdBody1KeyDown(TObject*, Word& key, platform::TShiftState shift) {
-  if (key != kVkDelete || shift != platform::TShiftState{platform::ssCtrl}) return;
+  if (key != platform::VK_DELETE || shift != platform::TShiftState{platform::ssCtrl}) return;
   key = 0;
   TClientDataSet* body = BodyDataSet();
   if (EditState == esBrowse || !gdBody1 || gdBody1->ReadOnly() || !body || !body->Active() || body->IsEmpty()) return;

@@ -15,10 +15,12 @@
 #include "platform/FloatFormat.h"
 #include "platform/Format.h"
 #include "platform/Paths.h"
+#include "platform/TextSplit.h"
 #include "platform/VarArray.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/Field.h"
+#include "platform/data/FieldTypes.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ClassBuilder.h"
 #include "platform/ui/DBGrids.h"
@@ -73,23 +75,13 @@ bool CharIs(const std::vector<AnsiString>& fields, std::size_t field, int n, cha
   return n >= 1 && static_cast<std::size_t>(n) <= f.Length() && f[n] == c;
 }
 
-std::vector<AnsiString> SplitFields(const AnsiString& text) {
-  std::vector<AnsiString> fields;
-  std::size_t start = 1;
-  for (std::size_t pos = text.Pos(","); pos > 0; pos = text.Pos(",", start)) {
-    fields.push_back(platform::Trim(text.SubString(start, pos - start)));
-    start = pos + 1;
-  }
-  fields.push_back(platform::Trim(text.Mid(start)));
-  return fields;
-}
-
 }  // namespace
 
 TFunctionRights DecodePowerData(const AnsiString& powerData) {
   TFunctionRights bits;
   for (int i = 0; i <= 14; ++i) bits.set(i);
-  const std::vector<AnsiString> f = SplitFields(powerData);
+  const std::vector<AnsiString> f =
+      platform::SplitDelimited(powerData, ",", platform::TEmptyItems::Keep, platform::TItemTrim::Blanks);
   const bool recordLevel = f.size() > 2 && platform::SameText(f[2], "Y");
   if (recordLevel) bits.set(frRecordLevel);
   if (CharIs(f, 3, 7, 'Y')) bits.set(frFieldGroup1);
@@ -542,31 +534,6 @@ void TfrmRadical::SetReturn(platform::TObject* sender, const Variant& result) {
 
 namespace {
 
-bool IsNumberField(const TField* field) {
-  switch (field->DataType()) {
-    case platform::ftSmallint:
-    case platform::ftInteger:
-    case platform::ftWord:
-    case platform::ftFloat:
-    case platform::ftCurrency:
-    case platform::ftBCD:
-      return true;
-    default:
-      return false;
-  }
-}
-
-std::vector<AnsiString> SplitNames(const AnsiString& list) {
-  std::vector<AnsiString> names;
-  std::size_t start = 1;
-  for (std::size_t pos = list.Pos(","); pos > 0; pos = list.Pos(",", start)) {
-    names.push_back(platform::Trim(list.SubString(start, pos - start)));
-    start = pos + 1;
-  }
-  names.push_back(platform::Trim(list.Mid(start)));
-  return names;
-}
-
 }  // namespace
 
 void TfrmRadical::LookupAndFill(TField* field, const AnsiString& targetFields, bool f1, bool f2,
@@ -574,14 +541,14 @@ void TfrmRadical::LookupAndFill(TField* field, const AnsiString& targetFields, b
                                 bool withStart) {
   if (!field || !field->DataSet()) return;
   platform::TDataSet* dataSet = field->DataSet();
-  const std::vector<AnsiString> targets = SplitNames(targetFields.IsEmpty() ? field->FieldName() : targetFields);
+  const std::vector<AnsiString> targets =
+      platform::SplitDelimited(targetFields.IsEmpty() ? field->FieldName() : targetFields, ",",
+                               platform::TEmptyItems::Keep, platform::TItemTrim::Blanks);
   platform::TComponentPtr<platform::TEdit> edit(Active() ? dynamic_cast<platform::TEdit*>(ActiveControl()) : nullptr);
   AnsiString start;
   if (edit) {
     start = edit->Text();
-    if (field->DataType() == platform::ftFloat || field->DataType() == platform::ftCurrency ||
-        field->DataType() == platform::ftBCD)
-      start = platform::StringReplaceAll(start, ",", "");
+    if (platform::kFloatTypes.Contains(field->DataType())) start = platform::StringReplaceAll(start, ",", "");
   } else {
     start = field->AsString();
   }
@@ -609,7 +576,7 @@ void TfrmRadical::LookupAndFill(TField* field, const AnsiString& targetFields, b
           edit->SetText(text);
           edit = nullptr;
         }
-        ForceFieldText(target, text, IsNumberField(target));
+        ForceFieldText(target, text, platform::kNumericTypesButAutoIncLargeint.Contains(target->DataType()));
       }
       if (several) {
         dataSet->Post();

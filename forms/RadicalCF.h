@@ -105,10 +105,11 @@ inline constexpr unsigned WM_KVF3KEY = platform::WM_USER + 0x0B;
 inline constexpr unsigned WM_KVF4KEY = platform::WM_USER + 0x0C;
 inline constexpr unsigned WM_KVF11KEY = platform::WM_USER + 0x0D;
 
-inline constexpr platform::Word VK_F2 = platform::VK_F1 + 1;
-inline constexpr platform::Word VK_F3 = platform::VK_F1 + 2;
-inline constexpr platform::Word VK_F4 = platform::VK_F1 + 3;
-inline constexpr platform::Word VK_F11 = platform::VK_F1 + 10;
+// The F-keys the form answers, by their platform names.
+using platform::VK_F11;
+using platform::VK_F2;
+using platform::VK_F3;
+using platform::VK_F4;
 
 // The environment switch of the stand-alone start.
 inline constexpr const char* kStandaloneStartSwitch = "CORVANE_STANDALONE_START";

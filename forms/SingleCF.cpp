@@ -7,13 +7,15 @@
 #include "kernel/KentraGeneratorU.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
+#include "platform/TextSplit.h"
 #include "platform/VarArray.h"
 #include "platform/XmlDocument.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/Field.h"
-#include "platform/ui/ClassBuilder.h"
+#include "platform/data/FieldTypes.h"
 #include "platform/ui/Buttons.h"
+#include "platform/ui/ClassBuilder.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/DBGrids.h"
@@ -40,25 +42,7 @@ using platform::Word;
 
 namespace {
 
-constexpr Word kVkTab = 9;
-constexpr Word kVkPrior = 33;
-constexpr Word kVkNext = 34;
 constexpr platform::TColor kKeyTitleColor = 0x00C8C800;  // red 0, green 200, blue 200
-
-bool NumericField(const TField* f) {
-  if (!f) return false;
-  switch (f->DataType()) {
-    case platform::ftSmallint:
-    case platform::ftInteger:
-    case platform::ftWord:
-    case platform::ftFloat:
-    case platform::ftCurrency:
-    case platform::ftLargeint:
-      return true;
-    default:
-      return false;
-  }
-}
 
 // The field a data-aware control shows; null for other controls.
 TField* FieldOf(TWinControl* control) {
@@ -69,11 +53,7 @@ TField* FieldOf(TWinControl* control) {
 // The field names of an import document's list ("F1|F2"), trimmed, empty
 // ones left out.
 std::vector<AnsiString> SplitBars(const AnsiString& text) {
-  std::vector<AnsiString> parts;
-  const int n = PieceCount(text, "|");
-  for (int i = 1; i <= n; ++i)
-    if (AnsiString part = platform::Trim(GetToken(text, "|", i)); !part.IsEmpty()) parts.push_back(part);
-  return parts;
+  return platform::SplitDelimited(text, "|", platform::TEmptyItems::Drop, platform::TItemTrim::Blanks);
 }
 
 }  // namespace
@@ -662,8 +642,8 @@ bool TfrmSingle::ImportDocument(const AnsiString& text) {
 void TfrmSingle::FormKeyDown(TObject* sender, Word& key, platform::TShiftState shift) {
   const bool ctrl = shift.Contains(platform::ssCtrl);
   const bool editing = EditState != esBrowse;
-  if (pgHead && ctrl && (key == kVkTab || key == kVkPrior || key == kVkNext)) {
-    const bool back = (key == kVkTab && shift.Contains(platform::ssShift)) || key == kVkPrior;
+  if (pgHead && ctrl && (key == platform::VK_TAB || key == platform::VK_PRIOR || key == platform::VK_NEXT)) {
+    const bool back = (key == platform::VK_TAB && shift.Contains(platform::ssShift)) || key == platform::VK_PRIOR;
     const int active = pgHead->ActivePageIndex();
     const int browse = tbsBrowse ? tbsBrowse->PageIndex() : pgHead->PageCount();
     if (back) {
@@ -697,7 +677,7 @@ void TfrmSingle::FormKeyPress(TObject* sender, char& key) {
   TWinControl* control = ActiveControl();
   if ((key == '+' || key == '*' || key == '/') && control) {
     TField* field = control == gdHead ? gdHead->SelectedField() : FieldOf(control);
-    if (NumericField(field)) {
+    if (field && platform::kNumericTypesButAutoIncBCD.Contains(field->DataType())) {
       key = 0;
       RunCalculator(control);
       return;

@@ -8,6 +8,7 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSetField.h"
 #include "platform/data/DataSource.h"
+#include "platform/data/FieldTypes.h"
 #include "platform/ui/PropertyAccess.h"
 
 namespace kv {
@@ -209,18 +210,8 @@ void FillNullDefaults(TDataSet* dataSet) {
   for (TField* field : dataSet->FieldList()) {
     if (field->FieldKind() != TFieldKind::fkData || !field->IsNull()) continue;
     const char* neutral = nullptr;
-    switch (field->DataType()) {
-      case ftString:
-      case ftFixedChar:
-      case ftWideString: neutral = ""; break;
-      case ftSmallint:
-      case ftInteger:
-      case ftLargeint:
-      case ftFloat:
-      case ftCurrency:
-      case ftBCD: neutral = "0"; break;
-      default: break;
-    }
+    if (platform::kTextTypesButMemo.Contains(field->DataType())) neutral = "";
+    if (platform::kNumericTypesButAutoIncWord.Contains(field->DataType())) neutral = "0";
     if (!neutral) continue;
     struct Handlers {
       TField& field;

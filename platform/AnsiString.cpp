@@ -3,6 +3,8 @@
 #include <cassert>
 #include <ostream>
 
+#include "platform/AsciiCase.h"
+
 namespace platform {
 
 namespace {
@@ -89,6 +91,12 @@ AnsiString AnsiString::Truncated(std::size_t n) const {
 
 std::ostream& operator<<(std::ostream& os, const AnsiString& s) {
   return os << '"' << s.ToUtf8() << "\" (cp" << ProcessCodePage() << ')';
+}
+
+std::string UpperAscii(std::string_view bytes) {
+  std::string out(bytes);
+  for (char& c : out) c = AsciiUpper(c);
+  return out;
 }
 
 AnsiString UpperCase(const AnsiString& s) {

@@ -44,10 +44,10 @@ using platform::Word;
 using platform::testing::A;
 using platform::rendertest::TTestRenderer;
 
-constexpr Word VK_F5 = platform::VK_F1 + 4;
-constexpr Word VK_F7 = platform::VK_F1 + 6;
-constexpr Word VK_F8 = platform::VK_F1 + 7;
-constexpr Word VK_F12 = platform::VK_F1 + 11;
+using platform::VK_F5;
+using platform::VK_F7;
+using platform::VK_F8;
+using platform::VK_F12;
 
 // The look-up service's character picker: answers one character.
 class TCharacterPicker : public platform::Dispatchable<TCharacterPicker> {

@@ -58,10 +58,10 @@ using platform::rendertest::TTestRenderer;
 using kv::testing::TDemoEngine;
 using kv::testing::TDemoServer;
 
-constexpr Word VK_F5 = platform::VK_F1 + 4;
-constexpr Word VK_F7 = platform::VK_F1 + 6;
-constexpr Word VK_F8 = platform::VK_F1 + 7;
-constexpr Word VK_F12 = platform::VK_F1 + 11;
+using platform::VK_F5;
+using platform::VK_F7;
+using platform::VK_F8;
+using platform::VK_F12;
 constexpr platform::TShiftState kCtrl{platform::ssCtrl};
 
 // The host's look-up service as far as the forms use it here: the

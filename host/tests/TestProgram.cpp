@@ -39,8 +39,6 @@ namespace testprogram {
 using platform::AnsiString;
 using platform::Variant;
 
-constexpr platform::Word kKeyF2 = platform::VK_F1 + 1;
-
 // Set by "Fail next show"; the next form shown raises and clears it.
 bool failNextShow = false;
 
@@ -149,7 +147,7 @@ class TTestProgramForm : public platform::TForm {
     platform::Application().ShellExecute(platform::TApplication::TShellVerb::Open, edDocument->Text());
   }
   void LookupKeyDown(platform::TObject* sender, platform::Word& key, platform::TShiftState shift) {
-    if (key != kKeyF2 || !shift.Empty()) return;
+    if (key != platform::VK_F2 || !shift.Empty()) return;
     key = 0;
     const bool several = sender == edDepts;
     auto* edit = several ? edDepts : edDept;

@@ -3,9 +3,11 @@
 #include <algorithm>
 
 #include "platform/FloatFormat.h"
+#include "platform/TextSplit.h"
 #include "platform/UserTexts.h"
 #include "platform/data/DataLink.h"
 #include "platform/data/DataSetField.h"
+#include "platform/data/FieldTypes.h"
 #include "platform/data/FilterExpression.h"
 #include "platform/data/RecordStore.h"
 #include "platform/ui/ClassBuilder.h"
@@ -23,16 +25,7 @@ const Variant& NullValue() {
 }
 
 std::vector<AnsiString> SplitNames(const AnsiString& names) {
-  std::vector<AnsiString> out;
-  std::size_t start = 1;
-  for (std::size_t i = 1; i <= names.Length() + 1; ++i) {
-    if (i > names.Length() || names[i] == ';') {
-      AnsiString name = Trim(names.SubString(start, i - start));
-      if (!name.IsEmpty()) out.push_back(name);
-      start = i + 1;
-    }
-  }
-  return out;
+  return SplitDelimited(names, ";", TEmptyItems::Drop, TItemTrim::Blanks);
 }
 
 bool Contains(const std::vector<AnsiString>& names, const AnsiString& name) {
@@ -40,8 +33,6 @@ bool Contains(const std::vector<AnsiString>& names, const AnsiString& name) {
     if (SameText(n, name)) return true;
   return false;
 }
-
-bool IsTextType(TFieldType t) { return t == ftString || t == ftFixedChar || t == ftMemo || t == ftWideString; }
 
 bool CompatibleTypes(TFieldType field, TFieldType column) {
   if (field == column) return true;
@@ -607,7 +598,7 @@ std::vector<TDataSet::IndexKey> TDataSet::ResolveIndex() const {
     bool d = allDesc || (index_.options.Contains(ixDescending) && Contains(desc, name)) ||
              (!index_.options.Contains(ixDescending) && Contains(desc, name));
     bool ci = allCaseIns || Contains(caseIns, name);
-    keys.push_back({f.slot_, d, ci, IsTextType(f.DataType())});
+    keys.push_back({f.slot_, d, ci, kTextTypes.Contains(f.DataType())});
   }
   return keys;
 }
@@ -1049,7 +1040,7 @@ int TDataSet::FindMatch(const std::vector<TField*>& fields, const std::vector<Va
   std::vector<bool> asText(values.size());
   for (std::size_t i = 0; i < values.size(); ++i) {
     const Variant& v = values[i].Deref();
-    asText[i] = IsTextType(fields[i]->DataType());
+    asText[i] = kTextTypes.Contains(fields[i]->DataType());
     if (VarIsEmptyOrNull(v)) {
       wanted[i] = Null();
     } else if (asText[i]) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/AsciiCase.h"
 #include "platform/Exceptions.h"
 #include "platform/StringList.h"
 #include "platform/TestSupport.h"
@@ -23,6 +24,21 @@ TEST(AnsiString, SearchesStepOverDoubleByteCharacters) {
   EXPECT_EQ(path.Pos("\\"), 4u);
   EXPECT_EQ(AnsiString("abc").Pos(""), 0u) << "an empty needle is never found";
   EXPECT_EQ(AnsiString("abcabc").Pos("c", 4), 6u);
+}
+
+TEST(AsciiCase, UpperAsciiChangesEveryByteAToZOnly) {
+  // Bytes of UTF-8 text: 0xE5 0x90 0x8D is one character, and the "a"
+  // after it is upper-cased even where a code page would take 0x8D for a
+  // lead byte.
+  const struct {
+    std::string text, upper;
+  } cases[] = {
+      {"", ""},
+      {"select a_1 from T where b='x'", "SELECT A_1 FROM T WHERE B='X'"},
+      {"az AZ @[`{09", "AZ AZ @[`{09"},
+      {"\xE5\x90\x8D" "abc", "\xE5\x90\x8D" "ABC"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(UpperAscii(c.text), c.upper) << c.text;
 }
 
 TEST(AnsiString, CaseFoldingTouchesAsciiLettersOnly) {

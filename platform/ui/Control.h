@@ -61,6 +61,16 @@ constexpr Word VK_DOWN = 40;
 constexpr Word VK_INSERT = 45;
 constexpr Word VK_DELETE = 46;
 constexpr Word VK_F1 = 112;
+constexpr Word VK_F2 = 113;
+constexpr Word VK_F3 = 114;
+constexpr Word VK_F4 = 115;
+constexpr Word VK_F5 = 116;
+constexpr Word VK_F6 = 117;
+constexpr Word VK_F7 = 118;
+constexpr Word VK_F8 = 119;
+constexpr Word VK_F9 = 120;
+constexpr Word VK_F10 = 121;
+constexpr Word VK_F11 = 122;
 constexpr Word VK_F12 = 123;
 
 // A window message: the window it is for, its number and two parameters.

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/AnsiString.h"
+#include "platform/AsciiCase.h"
 #include "platform/Variant.h"
 #include "server/storage/Result.h"
 
@@ -35,6 +36,7 @@ platform::Variant RowToVariant(const storage::Row& row);
 
 // ASCII case-insensitive comparison of names.
 bool SameText(std::string_view a, std::string_view b);
-std::string UpperAscii(std::string_view text);
+// Byte text upper-cased, ASCII letters only (platform/AsciiCase.h).
+using platform::UpperAscii;
 
 }  // namespace company

@@ -1,17 +1,12 @@
 #include "server/core/TransactionSql.h"
 
+#include "platform/AsciiCase.h"
 #include "server/storage/EStorageError.h"
 #include "server/storage/Transaction.h"
 
 namespace server {
 
 namespace {
-
-std::string Upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return s;
-}
 
 struct Token {
   enum Kind { Word, String, Symbol } kind;
@@ -76,18 +71,20 @@ std::string Parse(const std::string& text, storage::Connection& db, const storag
   std::vector<Token> t;
   if (!Tokenize(text, t)) return refused;
   if (!t.empty() && t.back().kind == Token::Symbol && t.back().text == ";") t.pop_back();
-  if (t.size() < 7 || Upper(t[0].text) != "DELETE" || Upper(t[1].text) != "FROM" || t[2].kind != Token::Word ||
-      Upper(t[3].text) != "WHERE")
+  if (t.size() < 7 || platform::UpperAscii(t[0].text) != "DELETE" || platform::UpperAscii(t[1].text) != "FROM" ||
+      t[2].kind != Token::Word || platform::UpperAscii(t[3].text) != "WHERE")
     return refused;
   std::string name = t[2].text;
   if (name.rfind("$$", 0) == 0) {
     name = name.substr(2);
   } else if (std::size_t dots = name.find(".."); dots != std::string::npos) {
-    if (Upper(name.substr(0, dots)) != Upper(db.Company())) return "Another company's database cannot be changed.";
+    if (platform::UpperAscii(name.substr(0, dots)) != platform::UpperAscii(db.Company()))
+      return "Another company's database cannot be changed.";
     name = name.substr(dots + 2);
   }
   bool allowed = false;
-  for (const std::string& table : TransactionSqlTables()) allowed = allowed || Upper(table) == Upper(name);
+  for (const std::string& table : TransactionSqlTables())
+    allowed = allowed || platform::UpperAscii(table) == platform::UpperAscii(name);
   const storage::TableDef* table = catalogue.FindTable(name);
   if (!allowed || !table) return refused;
   std::string where;
@@ -103,7 +100,7 @@ std::string Parse(const std::string& text, storage::Connection& db, const storag
     out.params.push_back(storage::Value(t[i + 2].text));
     i += 3;
     if (i == t.size()) break;
-    if (Upper(t[i].text) != "AND" || t[i].kind != Token::Word) return refused;
+    if (platform::UpperAscii(t[i].text) != "AND" || t[i].kind != Token::Word) return refused;
     ++i;
   }
   out.sql = "DELETE FROM " + table->name + " WHERE " + where;

@@ -2,6 +2,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/Variant.h"
+#include "server/company/CompanyText.h"
 #include "server/core/DbText.h"
 #include "server/core/TransactionSql.h"
 #include "server/storage/DialectRewriter.h"
@@ -24,12 +25,6 @@ std::vector<Variant> Elements(const Variant& v) {
 std::string Text(const Variant& v) {
   if (v.Type() == platform::varEmpty || v.Type() == platform::varNull) return {};
   return ToDb(v.AsString());
-}
-
-std::string Upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return s;
 }
 
 std::vector<Variant> Require(const Variant& args, std::size_t count, const char* call) {
@@ -120,7 +115,7 @@ AnsiString MarnoSrv::SvrData() {
   line("BaseLimited", r.baseLimited);
   line("MAX_RECORD", std::to_string(session_.Definition().MaxRecord()));
   for (const std::string& l : session_.Definition().Lines()) {
-    std::string name = Upper(l.substr(0, l.find('=')));
+    std::string name = company::UpperAscii(l.substr(0, l.find('=')));
     name.erase(name.find_last_not_of(" \t") + 1);
     if (name == "MAX_RECORD") continue;  // sent once, within its bounds
     text += l + "\r\n";
@@ -129,7 +124,7 @@ AnsiString MarnoSrv::SvrData() {
 }
 
 Variant MarnoSrv::WhatIs(const AnsiString& item) {
-  std::string what = Upper(ToDb(item));
+  std::string what = company::UpperAscii(ToDb(item));
   if (what == "TODAY") return Variant(AnsiString(Today().c_str()));
   // The module's statements are accepted in both of its variants; with 1
   // it writes "||" and RPAD, which both engines understand as written.
@@ -292,7 +287,7 @@ int MarnoSrv::TransactionSQL(std::span<Variant> args) {
 Variant MarnoSrv::CreateService(const AnsiString& name) {
   session_.RequireConnected();
   for (const CompanyServiceClass& service : session_.Context().Settings().companyServices) {
-    if (Upper(service.name) != Upper(ToDb(name))) continue;
+    if (company::UpperAscii(service.name) != company::UpperAscii(ToDb(name))) continue;
     auto company = std::make_shared<company::CompanySession>();
     company->db = &session_.Db();
     auto self = std::static_pointer_cast<MarnoSrv>(shared_from_this());

@@ -5,12 +5,15 @@
 #include <optional>
 
 #include "platform/CodePage.h"
+#include "platform/TextSplit.h"
 #include "platform/Variant.h"
 #include "platform/XmlDocument.h"
 #include "platform/data/DatabaseError.h"
 #include "platform/data/Delta.h"
+#include "platform/data/FieldTypes.h"
 #include "platform/data/ReconcileAnswer.h"
 #include "server/company/CompanyCatalogue.h"
+#include "server/company/CompanyText.h"
 #include "server/core/DbText.h"
 #include "server/storage/DialectRewriter.h"
 #include "server/storage/EStorageError.h"
@@ -26,26 +29,12 @@ using platform::Variant;
 
 namespace {
 
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return out;
-}
-
 std::vector<std::string> SplitList(const std::string& text) {
   std::vector<std::string> out;
-  std::string item;
-  auto flush = [&] {
-    std::size_t b = item.find_first_not_of(" \t");
-    if (b != std::string::npos) out.push_back(item.substr(b, item.find_last_not_of(" \t") - b + 1));
-    item.clear();
-  };
-  for (char c : text) {
-    if (c == ',') flush();
-    else item += c;
-  }
-  flush();
+  for (const platform::AnsiString& item :
+       platform::SplitDelimited(platform::AnsiString::FromBytes(text), ",", platform::TEmptyItems::Drop,
+                                platform::TItemTrim::SpaceTab, platform::TDelimiterSearch::Bytes))
+    out.push_back(item.Bytes());
   return out;
 }
 
@@ -83,7 +72,7 @@ std::vector<std::string> Tokens(std::string_view sql) {
 bool IsKeyword(const std::string& t) {
   static const char* words[] = {"ON", "LEFT", "RIGHT", "INNER", "OUTER", "JOIN", "CROSS", "FULL", "WHERE",
                                 "GROUP", "ORDER", "HAVING", "UNION", "WITH", "AS", "LIMIT"};
-  std::string u = Upper(t);
+  std::string u = company::UpperAscii(t);
   return std::any_of(std::begin(words), std::end(words), [&](const char* w) { return u == w; });
 }
 
@@ -106,16 +95,16 @@ SelectParts ParseSelect(const std::string& sql) {
   SelectParts parts;
   std::vector<std::string> tokens = Tokens(sql);
   std::size_t i = 0;
-  while (i < tokens.size() && Upper(tokens[i]) != "SELECT") ++i;
+  while (i < tokens.size() && company::UpperAscii(tokens[i]) != "SELECT") ++i;
   ++i;
-  if (i < tokens.size() && Upper(tokens[i]) == "DISTINCT") ++i;
+  if (i < tokens.size() && company::UpperAscii(tokens[i]) == "DISTINCT") ++i;
   int depth = 0;
   std::vector<std::string> item;
   for (; i < tokens.size(); ++i) {
     const std::string& t = tokens[i];
     if (t == "(") ++depth;
     if (t == ")") --depth;
-    if (depth == 0 && Upper(t) == "FROM") break;
+    if (depth == 0 && company::UpperAscii(t) == "FROM") break;
     if (depth == 0 && t == ",") {
       parts.items.push_back(item);
       item.clear();
@@ -128,7 +117,7 @@ SelectParts ParseSelect(const std::string& sql) {
   std::string lastTable;
   for (++i; i < tokens.size(); ++i) {
     const std::string& t = tokens[i];
-    std::string u = Upper(t);
+    std::string u = company::UpperAscii(t);
     if (t == "(") ++depth;
     if (t == ")") --depth;
     if (depth != 0) continue;
@@ -144,7 +133,7 @@ SelectParts ParseSelect(const std::string& sql) {
     if (expectTable) {
       lastTable = TableName(t);
       parts.tables.push_back(lastTable);
-      parts.aliases[Upper(lastTable)] = lastTable;
+      parts.aliases[company::UpperAscii(lastTable)] = lastTable;
       expectTable = false;
       continue;
     }
@@ -226,7 +215,7 @@ std::string FillText(std::string text, const std::string& argument) {
 // The row version travels in packets hidden from the user and read-only,
 // so that it comes back in a delta's original values (see Locate).
 std::uint32_t RowVersionFlags(const std::string& column) {
-  return Upper(column) == company::kRowVersionColumn ? platform::mfHidden | platform::mfReadOnly : 0;
+  return company::UpperAscii(column) == company::kRowVersionColumn ? platform::mfHidden | platform::mfReadOnly : 0;
 }
 
 // A refused row of an apply, with its path in the delta.
@@ -253,8 +242,8 @@ std::size_t TopLevelFrom(const std::string& sql) {
       unsigned char b = sql[at];
       return !((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '_' || b >= 0x80);
     };
-    if (depth == 0 && i + 4 <= sql.size() && Upper(sql.substr(i, 4)) == "FROM" && (i == 0 || boundary(i - 1)) &&
-        boundary(i + 4))
+    if (depth == 0 && i + 4 <= sql.size() && company::UpperAscii(sql.substr(i, 4)) == "FROM" &&
+        (i == 0 || boundary(i - 1)) && boundary(i + 4))
       return i;
   }
   return std::string::npos;
@@ -339,12 +328,12 @@ ProgramProvider::Shape ProgramProvider::BuildShape() {
   if (select.empty()) select = "SELECT " + shape.master->name + ".* FROM " + shape.master->name;
   SelectParts parts = ParseSelect(select);
   auto tableOf = [&](const std::string& alias) -> const storage::TableDef* {
-    auto it = parts.aliases.find(Upper(alias));
+    auto it = parts.aliases.find(company::UpperAscii(alias));
     return it == parts.aliases.end() ? nullptr : catalogue.FindTable(it->second);
   };
   std::vector<std::string> seen;
   auto add = [&](std::string name, const storage::ColumnDef* c, bool stored) {
-    std::string u = Upper(name);
+    std::string u = company::UpperAscii(name);
     if (std::find(seen.begin(), seen.end(), u) != seen.end()) return;  // the first of a name wins, as in a row
     seen.push_back(u);
     shape.columns.push_back(Column{std::move(name), c, stored});
@@ -366,7 +355,7 @@ ProgramProvider::Shape ProgramProvider::BuildShape() {
     }
     std::string alias;
     std::vector<std::string> expr = item;
-    if (expr.size() >= 3 && Upper(expr[expr.size() - 2]) == "AS") {
+    if (expr.size() >= 3 && company::UpperAscii(expr[expr.size() - 2]) == "AS") {
       alias = expr.back();
       expr.resize(expr.size() - 2);
     } else if (expr.size() == 2) {
@@ -392,18 +381,19 @@ ProgramProvider::Shape ProgramProvider::BuildShape() {
       if (alias.empty()) alias = column;
     }
     if (alias.empty()) continue;  // an unnamed expression cannot be bound to a field
-    add(alias, c, from == shape.master && c && Upper(c->name) == Upper(alias));
+    add(alias, c, from == shape.master && c && company::UpperAscii(c->name) == company::UpperAscii(alias));
   }
   for (const std::string& k : shape.masterKey)
-    if (std::none_of(shape.columns.begin(), shape.columns.end(),
-                     [&](const Column& c) { return c.stored && Upper(c.name) == Upper(k); }))
+    if (std::none_of(shape.columns.begin(), shape.columns.end(), [&](const Column& c) {
+          return c.stored && company::UpperAscii(c.name) == company::UpperAscii(k);
+        }))
       throw EServerRefusal("The select text of program " + def.Code() + " does not show the key field " + k + ".");
 
   for (const Column& c : shape.columns) {
     std::uint32_t flags = RowVersionFlags(c.name);
     if (!c.stored) flags |= platform::mfReadOnly;
     for (const std::string& k : shape.masterKey)
-      if (c.stored && Upper(k) == Upper(c.name)) flags |= platform::mfKey;
+      if (c.stored && company::UpperAscii(k) == company::UpperAscii(c.name)) flags |= platform::mfKey;
     shape.fields.push_back(MetaOf(c.name, c.def, flags));
   }
 
@@ -424,7 +414,7 @@ ProgramProvider::Shape ProgramProvider::BuildShape() {
     for (const auto& c : shape.detail->columns) {
       std::uint32_t flags = RowVersionFlags(c.name);
       for (const std::string& k : shape.detailKey)
-        if (Upper(k) == Upper(c.name)) flags |= platform::mfKey;
+        if (company::UpperAscii(k) == company::UpperAscii(c.name)) flags |= platform::mfKey;
       nested.nested.push_back(MetaOf(c.name, &c, flags));
     }
     shape.fields.push_back(nested);
@@ -491,16 +481,16 @@ std::string ProgramProvider::QueryText(const Shape& shape, const Variant& params
   };
   where = trim(where);
   order = trim(order);
-  if (Upper(where) == "ALL") where.clear();
+  if (company::UpperAscii(where) == "ALL") where.clear();
   const std::string& select = shape.select;
   std::string sql = select;
   if (!where.empty()) sql += (ParseSelect(select).hasWhere ? " AND (" : " WHERE (") + where + ")";
   if (forCount) return "SELECT COUNT(*) AS REC_COUNT FROM (" + sql + ") COUNTED";
   // The order is completed with the key, so that packets follow one another.
   std::vector<std::string> orderTokens;
-  for (const std::string& t : Tokens(order)) orderTokens.push_back(Upper(TableName(t)));
+  for (const std::string& t : Tokens(order)) orderTokens.push_back(company::UpperAscii(TableName(t)));
   for (const std::string& k : shape.masterKey)
-    if (std::find(orderTokens.begin(), orderTokens.end(), Upper(k)) == orderTokens.end())
+    if (std::find(orderTokens.begin(), orderTokens.end(), company::UpperAscii(k)) == orderTokens.end())
       order += (order.empty() ? "" : ", ") + shape.master->name + "." + k;
   return sql + " ORDER BY " + order;
 }
@@ -635,14 +625,11 @@ constexpr long long kFlagModulus = 1000;
 enum class FieldKind { Text, Number, Boolean, Date, Binary, DataSet, Unknown };
 
 FieldKind KindOf(platform::TFieldType type) {
+  if (platform::kTextTypes.Contains(type)) return FieldKind::Text;
+  if (platform::kNumericTypes.Contains(type)) return FieldKind::Number;
+  if (platform::kDateTimeTypes.Contains(type)) return FieldKind::Date;
   switch (type) {
-    case platform::ftString: case platform::ftFixedChar: case platform::ftWideString: case platform::ftMemo:
-      return FieldKind::Text;
-    case platform::ftSmallint: case platform::ftInteger: case platform::ftWord: case platform::ftFloat:
-    case platform::ftCurrency: case platform::ftBCD: case platform::ftAutoInc: case platform::ftLargeint:
-      return FieldKind::Number;
     case platform::ftBoolean: return FieldKind::Boolean;
-    case platform::ftDate: case platform::ftTime: case platform::ftDateTime: return FieldKind::Date;
     case platform::ftBytes: case platform::ftVarBytes: case platform::ftBlob: return FieldKind::Binary;
     case platform::ftDataSet: return FieldKind::DataSet;
     default: return FieldKind::Unknown;
@@ -654,7 +641,7 @@ FieldKind KindOf(platform::TFieldType type) {
 bool IsServerStamped(const std::string& column) {
   static const char* const kColumns[] = {"FLAG",     "COMPANY",  "CREATOR",   "USR_GROUP",
                                          "CREATE_DATE", "MODIFIER", "MODI_DATE", company::kRowVersionColumn};
-  std::string u = Upper(column);
+  std::string u = company::UpperAscii(column);
   return std::any_of(std::begin(kColumns), std::end(kColumns), [&](const char* c) { return u == c; });
 }
 
@@ -676,7 +663,7 @@ struct TableWriter {
 
   int FieldIndex(const std::string& name) const {
     for (std::size_t i = 0; i < fields.size(); ++i)
-      if (Upper(ToDb(fields[i].name)) == Upper(name)) return static_cast<int>(i);
+      if (company::UpperAscii(ToDb(fields[i].name)) == company::UpperAscii(name)) return static_cast<int>(i);
     return -1;
   }
 
@@ -798,7 +785,8 @@ struct TableWriter {
     for (std::size_t f = 0; f < fields.size(); ++f) {
       const storage::ColumnDef* c = columnOf[f];
       if (!c || row.current[f].Type() == platform::varEmpty || IsServerStamped(c->name)) continue;
-      if (std::any_of(names.begin(), names.end(), [&](const std::string& n) { return Upper(n) == Upper(c->name); }))
+      if (std::any_of(names.begin(), names.end(),
+                      [&](const std::string& n) { return company::UpperAscii(n) == company::UpperAscii(c->name); }))
         continue;
       names.push_back(c->name);
       values.push_back(Stored(*c, row.current[f], path));
@@ -1017,7 +1005,8 @@ platform::ReconcileAnswer ProgramProvider::ApplyDelta(const AnsiString&, const p
         seqNo = number;
       }
       for (const std::string& k : shape.links) {
-        auto it = std::find_if(preset.begin(), preset.end(), [&](const auto& p) { return Upper(p.first) == Upper(k); });
+        auto it = std::find_if(preset.begin(), preset.end(),
+                               [&](const auto& p) { return company::UpperAscii(p.first) == company::UpperAscii(k); });
         if (it != preset.end()) {
           links.push_back(*it);
           continue;

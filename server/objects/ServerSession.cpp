@@ -2,18 +2,12 @@
 
 #include <cstdlib>
 
+#include "server/company/CompanyText.h"
 #include "server/core/SystemData.h"
 
 namespace server {
 
 namespace {
-
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return out;
-}
 
 std::string Trim(std::string_view s) {
   std::size_t b = s.find_first_not_of(" \t\r\n");
@@ -22,7 +16,9 @@ std::string Trim(std::string_view s) {
   return std::string(s.substr(b, e - b + 1));
 }
 
-bool SameIdentifier(std::string_view a, std::string_view b) { return Upper(Trim(a)) == Upper(Trim(b)); }
+bool SameIdentifier(std::string_view a, std::string_view b) {
+  return company::UpperAscii(Trim(a)) == company::UpperAscii(Trim(b));
+}
 
 }  // namespace
 
@@ -31,16 +27,16 @@ ProgramDefinition::ProgramDefinition(std::string code, std::vector<std::string> 
   for (const std::string& line : lines_) {
     std::size_t eq = line.find('=');
     if (eq == std::string::npos) continue;
-    values_[Upper(Trim(line.substr(0, eq)))] = Trim(line.substr(eq + 1));
+    values_[company::UpperAscii(Trim(line.substr(0, eq)))] = Trim(line.substr(eq + 1));
   }
 }
 
 std::string ProgramDefinition::Value(std::string_view name) const {
-  auto it = values_.find(Upper(name));
+  auto it = values_.find(company::UpperAscii(name));
   return it == values_.end() ? std::string() : it->second;
 }
 
-bool ProgramDefinition::Has(std::string_view name) const { return values_.count(Upper(name)) > 0; }
+bool ProgramDefinition::Has(std::string_view name) const { return values_.count(company::UpperAscii(name)) > 0; }
 
 int ProgramDefinition::MaxRecord() const {
   std::string text = Value("MAX_RECORD");

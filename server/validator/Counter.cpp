@@ -5,8 +5,9 @@
 #include <ctime>
 #include <map>
 
-#include "platform/Exceptions.h"
 #include "platform/CodePage.h"
+#include "platform/Exceptions.h"
+#include "platform/TextSplit.h"
 #include "platform/XmlDocument.h"
 #include "server/company/CompanyCatalogue.h"
 #include "server/company/CompanyText.h"
@@ -47,14 +48,10 @@ std::string Trim(std::string s) {
 
 std::vector<std::string> SplitList(const std::string& list) {
   std::vector<std::string> out;
-  std::size_t start = 0;
-  while (start <= list.size()) {
-    std::size_t comma = list.find(',', start);
-    std::string item = Trim(list.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-    if (!item.empty()) out.push_back(item);
-    if (comma == std::string::npos) break;
-    start = comma + 1;
-  }
+  for (const platform::AnsiString& item :
+       platform::SplitDelimited(platform::AnsiString::FromBytes(list), ",", platform::TEmptyItems::Drop,
+                                platform::TItemTrim::Whitespace, platform::TDelimiterSearch::Bytes))
+    out.push_back(item.Bytes());
   return out;
 }
 

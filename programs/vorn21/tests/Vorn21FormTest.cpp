@@ -50,10 +50,10 @@ using platform::testing::A;
 using kv::testing::TDemoEngine;
 using kv::testing::TDemoServer;
 
-constexpr Word VK_F5 = platform::VK_F1 + 4;
-constexpr Word VK_F7 = platform::VK_F1 + 6;
-constexpr Word VK_F8 = platform::VK_F1 + 7;
-constexpr Word VK_F12 = platform::VK_F1 + 11;
+using platform::VK_F5;
+using platform::VK_F7;
+using platform::VK_F8;
+using platform::VK_F12;
 
 std::string u(const char8_t* utf8) { return reinterpret_cast<const char*>(utf8); }
 
