@@ -813,6 +813,8 @@ bool TfrmBase::DoDelete(bool ask) {
           if (ds->BookmarkValid(place)) ds->GotoBookmark(place);
         }
       } catch (const std::exception&) {
+        // The list stays where it is; the server kept the record, and the
+        // message below says the delete failed.
       }
       if (Brokers) Brokers->ShowMessageCode("E", "000007");
     }

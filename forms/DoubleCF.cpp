@@ -628,6 +628,8 @@ bool TfrmDouble::DoSave() {
       try {
         ds->Edit();
       } catch (const std::exception&) {
+        // The record could not go back into edit: it stays as posted, the
+        // user's values with it, and the save's failure was told.
       }
     }
     ApplyRights();

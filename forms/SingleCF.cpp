@@ -555,6 +555,8 @@ bool TfrmSingle::DoSave() {
         try {
           ds->Edit();
         } catch (const std::exception&) {
+          // The record could not go back into edit: it stays as posted, the
+          // user's values with it, and E/000008 was shown.
         }
       }
     }

@@ -127,6 +127,8 @@ void TCustomComboBoxRead::ReadProperties() {
   try {
     if (platform::GetOrdProp(*component_, "ItemIndex") != index) platform::SetOrdProp(*component_, "ItemIndex", index);
   } catch (const std::exception&) {
+    // The translated items hold no item at that place: the selection stays
+    // as the items left it; nothing of the user's is lost.
   }
 }
 

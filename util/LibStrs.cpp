@@ -98,6 +98,7 @@ double Reread(double x) {
   try {
     if (platform::TryStrToFloat(platform::FloatToStr(x), v)) return v;
   } catch (const std::exception&) {
+    // A value without a decimal form (infinite, say) is taken as it is.
   }
   return x;
 }
