@@ -676,7 +676,6 @@ void TfrmBase::ShowListAgain(const AnsiString& numberField, const AnsiString& nu
     if (OpenMainData(ds, ListWhere, ListOrder) && !ListPlaceFields.IsEmpty())
       LocateFetching(*ds, ListPlaceFields, ListPlace);
   }
-  RecordChanged(ds);
 }
 
 void TfrmBase::Refresh() {

@@ -316,7 +316,8 @@ class TfrmBase : public TfrmRadical, public TDataModuleSite {
                       const platform::AnsiString& number = platform::AnsiString());
   // After an add has ended (saved or cancelled): the list the user had
   // before it, with the saved record among it and current. Nothing when no
-  // add left the list.
+  // add left the list. The caller runs RecordChanged afterwards, as after
+  // any save or cancel.
   void ShowListAgain(const platform::AnsiString& numberField = platform::AnsiString(),
                      const platform::AnsiString& number = platform::AnsiString());
   // The data source a data-aware control (of any kind) is bound to, its

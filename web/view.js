@@ -171,7 +171,7 @@ class FormDrawing {
   // it is (items made by code are owned by their parent item, items read
   // from a form resource by the form; both nest through the parent).
   items(parentId) {
-    return (this.children.get(parentId) || []).filter((n) => kindOf(n) === 'menuitem' && bool(n.props, 'Visible', true));
+    return (this.children.get(parentId) || []).filter(isShownMenuItem);
   }
 
   menuBar(menu) {
@@ -608,11 +608,13 @@ export function mainMenuOf(form) {
   return null;
 }
 
+const isShownMenuItem = (n) => kindOf(n) === 'menuitem' && bool(n.props, 'Visible', true);
+
 export function menuItemsOf(form, parentId) {
   const items = [];
   for (const id of form.order) {
     const n = form.nodes.get(id);
-    if (n && n.parent === parentId && kindOf(n) === 'menuitem' && bool(n.props, 'Visible', true)) items.push(n);
+    if (n && n.parent === parentId && isShownMenuItem(n)) items.push(n);
   }
   return items;
 }

@@ -125,7 +125,7 @@ void TProgramMenuForm::KeepInSight(const std::vector<platform::TCustomForm*>& sh
   for (platform::TCustomForm* form : ShownForms()) {
     if (form == this || std::find(shownBefore.begin(), shownBefore.end(), form) != shownBefore.end()) continue;
     const bool overlaps = form->Left() < Left() + Width() && Left() < form->Left() + form->Width() &&
-                          form->Top() < Top() + Height() + kFrame && Top() < form->Top() + form->Height() + kFrame;
+                          form->Top() < below && Top() < form->Top() + form->Height() + kFrame;
     // A program's window that would hide the menu opens below it when it
     // fits on the screen there; otherwise it stays where it was designed.
     if (overlaps && below + form->Height() + kFrame <= platform::Screen().Height()) form->SetTop(below);
