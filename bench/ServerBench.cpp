@@ -32,7 +32,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Automation.h"
+#include "platform/core/Automation.h"
 #include "platform/data/DataPacket.h"
 #include "platform/data/Delta.h"
 #include "platform/data/ProviderConnection.h"

@@ -18,9 +18,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/Automation.h"
-#include "platform/ClassRegistry.h"
-#include "platform/DispatchTable.h"
+#include "platform/core/Automation.h"
+#include "platform/core/ClassRegistry.h"
+#include "platform/core/DispatchTable.h"
 #include "platform/wire/InProcessWireConnection.h"
 #include "platform/wire/TcpWireConnection.h"
 #include "platform/wire/WireCodec.h"

@@ -1,7 +1,7 @@
 #include "controls/F2Button.h"
 
 #include "platform/ui/Application.h"
-#include "platform/ui/ClassBuilder.h"
+#include "platform/component/ClassBuilder.h"
 #include "platform/ui/Dialogs.h"
 
 namespace kv {

@@ -21,7 +21,7 @@
 #pragma once
 
 #include "controls/GSpdBtn.h"
-#include "platform/ui/ComponentPtr.h"
+#include "platform/component/ComponentPtr.h"
 
 namespace kv {
 

@@ -31,7 +31,7 @@
 
 #include <memory>
 
-#include "platform/StringList.h"
+#include "platform/core/StringList.h"
 #include "platform/ui/DBGrids.h"
 
 namespace kv {

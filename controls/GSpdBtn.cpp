@@ -1,8 +1,8 @@
 #include "controls/GSpdBtn.h"
 
-#include "platform/Exceptions.h"
-#include "platform/FloatFormat.h"
-#include "platform/ui/ClassBuilder.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/FloatFormat.h"
+#include "platform/component/ClassBuilder.h"
 #include "platform/ui/Dialogs.h"
 
 namespace kv {

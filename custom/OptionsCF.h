@@ -39,8 +39,8 @@
 #include <vector>
 
 #include "forms/KVDialogCF.h"
-#include "platform/AnsiString.h"
-#include "platform/StringList.h"
+#include "platform/core/AnsiString.h"
+#include "platform/core/StringList.h"
 
 namespace platform {
 class TButton;

@@ -20,9 +20,9 @@
 #include <array>
 #include <vector>
 
-#include "platform/AnsiString.h"
-#include "platform/StringList.h"
-#include "platform/Variant.h"
+#include "platform/core/AnsiString.h"
+#include "platform/core/StringList.h"
+#include "platform/core/Variant.h"
 
 #include "datamodules/RadicalCD.h"
 

@@ -7,7 +7,7 @@
 // nobody.
 #pragma once
 
-#include "platform/AnsiString.h"
+#include "platform/core/AnsiString.h"
 
 namespace platform {
 class TDataSet;

@@ -5,15 +5,15 @@
 #include "kernel/KentraGeneratorU.h"
 #include "kernel/KnlRadical.h"
 #include "lang/LanguageController.h"
-#include "platform/FloatFormat.h"
+#include "platform/core/FloatFormat.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSetField.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/DatabaseError.h"
 #include "platform/data/Field.h"
-#include "platform/ui/ClassBuilder.h"
+#include "platform/component/ClassBuilder.h"
 #include "platform/ui/Dialogs.h"
-#include "platform/ui/FormResource.h"
+#include "platform/component/FormResource.h"
 #include "util/LibStrs.h"
 
 PLATFORM_FORM_RESOURCE(TdmDouble);

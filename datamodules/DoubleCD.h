@@ -25,9 +25,9 @@
 // rather than a cut number silently repeating another row's).
 #pragma once
 
-#include "platform/AnsiString.h"
+#include "platform/core/AnsiString.h"
 #include "platform/data/DataTypes.h"
-#include "platform/ui/ComponentPtr.h"
+#include "platform/component/ComponentPtr.h"
 
 #include "datamodules/SingleCD.h"
 

@@ -44,9 +44,9 @@
 #pragma once
 
 #include "kernel/Brokers.h"
-#include "platform/AnsiString.h"
-#include "platform/Variant.h"
-#include "platform/ui/ComponentPtr.h"
+#include "platform/core/AnsiString.h"
+#include "platform/core/Variant.h"
+#include "platform/component/ComponentPtr.h"
 #include "platform/ui/DataModule.h"
 
 #include "datamodules/DataModuleSite.h"

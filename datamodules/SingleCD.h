@@ -28,12 +28,12 @@
 
 #include <vector>
 
-#include "platform/AnsiString.h"
-#include "platform/Exceptions.h"
-#include "platform/StringList.h"
-#include "platform/Variant.h"
+#include "platform/core/AnsiString.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/StringList.h"
+#include "platform/core/Variant.h"
 #include "platform/data/DataTypes.h"
-#include "platform/ui/ComponentPtr.h"
+#include "platform/component/ComponentPtr.h"
 
 #include "datamodules/BaseCD.h"
 

@@ -42,8 +42,8 @@
 
 #include "datamodules/DataModuleSite.h"
 #include "forms/RadicalCF.h"
-#include "platform/AnsiString.h"
-#include "platform/ui/ComponentPtr.h"
+#include "platform/core/AnsiString.h"
+#include "platform/component/ComponentPtr.h"
 
 namespace platform {
 class TClientDataSet;

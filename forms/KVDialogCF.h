@@ -25,9 +25,9 @@
 
 #include "forms/KvForm.h"
 #include "kernel/Brokers.h"
-#include "platform/AnsiString.h"
-#include "platform/Variant.h"
-#include "platform/ui/ComponentPtr.h"
+#include "platform/core/AnsiString.h"
+#include "platform/core/Variant.h"
+#include "platform/component/ComponentPtr.h"
 #include "platform/ui/Control.h"
 
 namespace platform {

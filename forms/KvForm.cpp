@@ -4,9 +4,9 @@
 #include "lang/CodeConverter.h"
 #include "lang/LanguageController.h"
 #include "platform/ui/Buttons.h"
-#include "platform/ui/ClassBuilder.h"
-#include "platform/ui/FormResource.h"
-#include "platform/ui/PropertyAccess.h"
+#include "platform/component/ClassBuilder.h"
+#include "platform/component/FormResource.h"
+#include "platform/component/PropertyAccess.h"
 #include "platform/ui/ToolBar.h"
 
 namespace kv {

@@ -17,9 +17,9 @@
 
 #include <vector>
 
-#include "platform/AnsiString.h"
-#include "platform/Variant.h"
-#include "platform/ui/ClassInfo.h"
+#include "platform/core/AnsiString.h"
+#include "platform/core/Variant.h"
+#include "platform/component/ClassInfo.h"
 #include "platform/ui/Form.h"
 
 namespace kv {

@@ -29,8 +29,8 @@
 #include "forms/KvForm.h"
 #include "kernel/Brokers.h"
 #include "kernel/DLLBaseCtrller.h"
-#include "platform/AnsiString.h"
-#include "platform/Variant.h"
+#include "platform/core/AnsiString.h"
+#include "platform/core/Variant.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/Form.h"
 

@@ -45,7 +45,7 @@
 
 #include "datamodules/SingleCD.h"
 #include "forms/BaseCF.h"
-#include "platform/StringList.h"
+#include "platform/core/StringList.h"
 #include "platform/ui/Graphics.h"
 
 namespace platform {

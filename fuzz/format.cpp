@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/Exceptions.h"
-#include "platform/Format.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/Format.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);

@@ -15,8 +15,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/Exceptions.h"
-#include "platform/VarArray.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/VarArray.h"
 #include "platform/wire/WireCodec.h"
 #include "platform/wire/WireServerSession.h"
 #include "server/appserver/ServerSetup.h"

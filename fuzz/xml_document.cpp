@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/Exceptions.h"
-#include "platform/XmlDocument.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/XmlDocument.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);

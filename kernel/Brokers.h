@@ -24,12 +24,12 @@
 #include <initializer_list>
 #include <span>
 
-#include "platform/AnsiString.h"
-#include "platform/Format.h"
-#include "platform/StringList.h"
-#include "platform/Variant.h"
-#include "platform/ui/Component.h"
-#include "platform/ui/SetOf.h"
+#include "platform/core/AnsiString.h"
+#include "platform/core/Format.h"
+#include "platform/core/StringList.h"
+#include "platform/core/Variant.h"
+#include "platform/component/Component.h"
+#include "platform/component/SetOf.h"
 
 namespace platform {
 class TDataSet;

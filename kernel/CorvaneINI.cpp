@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "KentraGeneratorU.h"
-#include "platform/CodePage.h"
-#include "platform/IniFile.h"
-#include "platform/Paths.h"
-#include "platform/Registry.h"
+#include "platform/core/CodePage.h"
+#include "platform/core/IniFile.h"
+#include "platform/core/Paths.h"
+#include "platform/core/Registry.h"
 
 namespace kv {
 

@@ -17,9 +17,9 @@
 
 #include <cstdint>
 
-#include "platform/AnsiString.h"
-#include "platform/StringList.h"
-#include "platform/Variant.h"
+#include "platform/core/AnsiString.h"
+#include "platform/core/StringList.h"
+#include "platform/core/Variant.h"
 
 namespace kv {
 

@@ -5,16 +5,16 @@
 // The controller (DLLMTCtrller.h) lives below the form layer, so it reaches
 // the program form only through TControlledForm, which the root program
 // form (forms/RadicalCF.h) implements. The host compiles against
-// platform::TDLLBaseController (platform/ProgramController.h).
+// platform::TDLLBaseController (platform/component/ProgramController.h).
 #pragma once
 
 #include <cstdint>
 
-#include "platform/AnsiString.h"
-#include "platform/ProgramController.h"
-#include "platform/Variant.h"
+#include "platform/core/AnsiString.h"
+#include "platform/component/ProgramController.h"
+#include "platform/core/Variant.h"
 #include "platform/ui/Form.h"
-#include "platform/ui/SetOf.h"
+#include "platform/component/SetOf.h"
 
 namespace kv {
 

@@ -1,6 +1,6 @@
 #include "kernel/DLLFunc.h"
 
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 
 namespace kv {
 

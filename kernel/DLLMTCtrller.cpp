@@ -1,11 +1,11 @@
 #include "kernel/DLLMTCtrller.h"
 
 #include "kernel/DLLFunc.h"
-#include "platform/Automation.h"
-#include "platform/Exceptions.h"
-#include "platform/MessageBox.h"
-#include "platform/Paths.h"
-#include "platform/VarArray.h"
+#include "platform/core/Automation.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/MessageBox.h"
+#include "platform/core/Paths.h"
+#include "platform/core/VarArray.h"
 
 namespace kv {
 

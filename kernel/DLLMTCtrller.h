@@ -16,8 +16,8 @@
 #include <cstdint>
 
 #include "kernel/DLLBaseCtrller.h"
-#include "platform/ui/ComponentPtr.h"
-#include "platform/ui/Event.h"
+#include "platform/component/ComponentPtr.h"
+#include "platform/component/Event.h"
 
 namespace kv {
 

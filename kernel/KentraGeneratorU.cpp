@@ -1,11 +1,11 @@
 #include "KentraGeneratorU.h"
 
 #include "CorvaneINI.h"
-#include "platform/AlertSink.h"
-#include "platform/DateTime.h"
-#include "platform/Format.h"
-#include "platform/Paths.h"
-#include "platform/Registry.h"
+#include "platform/core/AlertSink.h"
+#include "platform/core/DateTime.h"
+#include "platform/core/Format.h"
+#include "platform/core/Paths.h"
+#include "platform/core/Registry.h"
 
 namespace kv {
 

@@ -15,8 +15,8 @@
 // I/O failure makes the writer return false and nothing is raised.
 #pragma once
 
-#include "platform/AnsiString.h"
-#include "platform/Exceptions.h"
+#include "platform/core/AnsiString.h"
+#include "platform/core/Exceptions.h"
 
 namespace kv {
 
@@ -38,7 +38,7 @@ void WriteExceptionReport(const platform::Exception* exception, const platform::
                           const platform::AnsiString& message);
 
 // Makes WriteAlert the process's alert writer, through which the layers
-// below the kernel record their alerts (platform/AlertSink.h).
+// below the kernel record their alerts (platform/core/AlertSink.h).
 void InstallAlertLog();
 
 }  // namespace kv

@@ -3,13 +3,13 @@
 #include <cstdlib>
 
 #include "kernel/KentraGeneratorU.h"
-#include "platform/Exceptions.h"
-#include "platform/FloatFormat.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/FloatFormat.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSetField.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/FieldTypes.h"
-#include "platform/ui/PropertyAccess.h"
+#include "platform/component/PropertyAccess.h"
 
 namespace kv {
 

@@ -20,8 +20,8 @@
 
 #include <array>
 
-#include "platform/AnsiString.h"
-#include "platform/ui/Event.h"
+#include "platform/core/AnsiString.h"
+#include "platform/component/Event.h"
 
 namespace platform {
 class TDataSet;

@@ -1,8 +1,8 @@
 #include "UserDefINI.h"
 
 #include "CorvaneINI.h"
-#include "platform/IniFile.h"
-#include "platform/Paths.h"
+#include "platform/core/IniFile.h"
+#include "platform/core/Paths.h"
 
 namespace kv {
 

@@ -10,8 +10,8 @@
 // writes that fail raise platform::EIniFileException.
 #pragma once
 
-#include "platform/AnsiString.h"
-#include "platform/StringList.h"
+#include "platform/core/AnsiString.h"
+#include "platform/core/StringList.h"
 
 namespace kv {
 

@@ -1,15 +1,15 @@
 #include "CodeConverter.h"
 
 #include "kernel/CorvaneINI.h"
-#include "platform/StringList.h"
+#include "platform/core/StringList.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/ClassBuilder.h"
-#include "platform/ui/Collection.h"
+#include "platform/component/ClassBuilder.h"
+#include "platform/component/Collection.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Grids.h"
 #include "platform/ui/ListBox.h"
 #include "platform/ui/ListView.h"
-#include "platform/ui/PropertyAccess.h"
+#include "platform/component/PropertyAccess.h"
 #include "platform/ui/TreeView.h"
 
 using platform::AnsiString;

@@ -31,9 +31,9 @@
 
 #include "lang/DesignType.h"
 #include "lang/TranslatorU.h"
-#include "platform/AnsiString.h"
-#include "platform/Variant.h"
-#include "platform/ui/Component.h"
+#include "platform/core/AnsiString.h"
+#include "platform/core/Variant.h"
+#include "platform/component/Component.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Form.h"

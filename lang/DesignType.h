@@ -3,7 +3,7 @@
 // server's (CorvaneS.ini, registry ServerPath).
 #pragma once
 
-#include "platform/ui/TypeInfo.h"
+#include "platform/component/TypeInfo.h"
 
 namespace kv {
 

@@ -4,7 +4,7 @@
 // does not define. While the module is loaded, the process's conversions
 // carry those pairs through fixed private code points so that they survive
 // a round trip. The mapping itself lives in the platform's one conversion
-// layer (platform/CodePage.h); this unit decides when it is on.
+// layer (platform/core/CodePage.h); this unit decides when it is on.
 #pragma once
 
 namespace kv {

@@ -1,11 +1,11 @@
 #include "LanguageController.h"
 
 #include "kernel/CorvaneINI.h"
-#include "platform/CodePage.h"
-#include "platform/Format.h"
-#include "platform/Paths.h"
-#include "platform/ui/ClassBuilder.h"
-#include "platform/ui/PropertyAccess.h"
+#include "platform/core/CodePage.h"
+#include "platform/core/Format.h"
+#include "platform/core/Paths.h"
+#include "platform/component/ClassBuilder.h"
+#include "platform/component/PropertyAccess.h"
 
 using platform::AnsiString;
 using platform::TComponent;

@@ -33,12 +33,12 @@
 #include <vector>
 
 #include "lang/DesignType.h"
-#include "platform/AnsiString.h"
-#include "platform/Exceptions.h"
-#include "platform/StringList.h"
-#include "platform/Xml.h"
-#include "platform/ui/Component.h"
-#include "platform/ui/Event.h"
+#include "platform/core/AnsiString.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/StringList.h"
+#include "platform/core/Xml.h"
+#include "platform/component/Component.h"
+#include "platform/component/Event.h"
 
 namespace kv {
 

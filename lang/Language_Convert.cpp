@@ -1,12 +1,12 @@
 #include "Language_Convert.h"
 
 #include "kernel/CorvaneINI.h"
-#include "platform/AlertSink.h"
-#include "platform/CodePage.h"
-#include "platform/Exceptions.h"
-#include "platform/MessageBox.h"
-#include "platform/Paths.h"
-#include "platform/StringList.h"
+#include "platform/core/AlertSink.h"
+#include "platform/core/CodePage.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/MessageBox.h"
+#include "platform/core/Paths.h"
+#include "platform/core/StringList.h"
 
 using platform::AnsiString;
 

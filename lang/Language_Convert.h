@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/AnsiString.h"
+#include "platform/core/AnsiString.h"
 
 namespace kv {
 

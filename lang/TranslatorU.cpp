@@ -5,9 +5,9 @@
 
 #include "kernel/CorvaneINI.h"
 #include "kernel/KentraGeneratorU.h"
-#include "platform/DynLib.h"
-#include "platform/Format.h"
-#include "platform/Paths.h"
+#include "platform/core/DynLib.h"
+#include "platform/core/Format.h"
+#include "platform/core/Paths.h"
 
 using platform::AnsiString;
 

@@ -12,9 +12,9 @@
 // where a converter that needs it is created.
 #pragma once
 
-#include "platform/AnsiString.h"
-#include "platform/Exceptions.h"
-#include "platform/Object.h"
+#include "platform/core/AnsiString.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/Object.h"
 
 namespace kv {
 

@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "platform/AlertSink.h"
-#include "platform/Exceptions.h"
-#include "platform/FloatFormat.h"
-#include "platform/Format.h"
+#include "platform/core/AlertSink.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/FloatFormat.h"
+#include "platform/core/Format.h"
 
 namespace kv {
 

@@ -27,10 +27,10 @@
 
 #include <cstdint>
 
-#include "platform/AnsiString.h"
-#include "platform/CodePage.h"
-#include "platform/DateTime.h"
-#include "platform/Variant.h"
+#include "platform/core/AnsiString.h"
+#include "platform/core/CodePage.h"
+#include "platform/core/DateTime.h"
+#include "platform/core/Variant.h"
 
 namespace kv {
 

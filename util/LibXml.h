@@ -8,9 +8,9 @@
 
 #include <memory>
 
-#include "platform/AnsiString.h"
-#include "platform/CodePage.h"
-#include "platform/Xml.h"
+#include "platform/core/AnsiString.h"
+#include "platform/core/CodePage.h"
+#include "platform/core/Xml.h"
 
 namespace kv {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "controls/F2Button.h"
-#include "platform/FloatFormat.h"
-#include "platform/TestSupport.h"
+#include "platform/core/FloatFormat.h"
+#include "platform/core/TestSupport.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Form.h"

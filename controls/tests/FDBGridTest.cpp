@@ -13,7 +13,7 @@
 #include "controls/FDBGrid.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Form.h"
-#include "platform/ui/PropertyAccess.h"
+#include "platform/component/PropertyAccess.h"
 
 namespace kv::fdbgridtest {
 namespace {

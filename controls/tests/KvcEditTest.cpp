@@ -10,12 +10,12 @@
 #include "DataTestSupport.h"
 #include "TestRenderer.h"
 #include "controls/KvcEdit.h"
-#include "platform/FloatFormat.h"
-#include "platform/TestSupport.h"
+#include "platform/core/FloatFormat.h"
+#include "platform/core/TestSupport.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Form.h"
-#include "platform/ui/FormResource.h"
-#include "platform/ui/PropertyAccess.h"
+#include "platform/component/FormResource.h"
+#include "platform/component/PropertyAccess.h"
 #include "platform/ui/Render.h"
 
 namespace kv::kvcedittest {

@@ -8,8 +8,8 @@
 
 #include "TestModules.h"
 #include "kernel/KnlRadical.h"
-#include "platform/Exceptions.h"
-#include "platform/TestSupport.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/TestSupport.h"
 #include "platform/data/Field.h"
 #include "platform/data/SocketConnection.h"
 #include "platform/ui/Dialogs.h"

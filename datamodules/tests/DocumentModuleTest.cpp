@@ -11,7 +11,7 @@
 
 #include "DemoServer.h"
 #include "DocumentModules.h"
-#include "platform/TestSupport.h"
+#include "platform/core/TestSupport.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/SocketConnection.h"

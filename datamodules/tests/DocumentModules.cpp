@@ -1,6 +1,6 @@
 #include "DocumentModules.h"
 
-#include "platform/ui/ClassBuilder.h"
+#include "platform/component/ClassBuilder.h"
 
 namespace kv::testing {
 

@@ -8,15 +8,15 @@
 #include <string>
 
 #include "TestModules.h"
-#include "platform/AutoExport.h"
-#include "platform/DateTime.h"
-#include "platform/DispatchTable.h"
-#include "platform/Exceptions.h"
-#include "platform/TestSupport.h"
+#include "platform/core/AutoExport.h"
+#include "platform/core/DateTime.h"
+#include "platform/core/DispatchTable.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/TestSupport.h"
 #include "platform/data/Field.h"
-#include "platform/ui/ClassInfo.h"
+#include "platform/component/ClassInfo.h"
 #include "platform/ui/Dialogs.h"
-#include "platform/ui/Event.h"
+#include "platform/component/Event.h"
 
 namespace kv {
 namespace {

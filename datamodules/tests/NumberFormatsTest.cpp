@@ -8,8 +8,8 @@
 #include <string>
 
 #include "TestModules.h"
-#include "platform/AutoExport.h"
-#include "platform/DispatchTable.h"
+#include "platform/core/AutoExport.h"
+#include "platform/core/DispatchTable.h"
 #include "platform/data/Field.h"
 #include "platform/data/NumericField.h"
 #include "platform/ui/Dialogs.h"

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "TestModules.h"
-#include "platform/Exceptions.h"
-#include "platform/TestSupport.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/TestSupport.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/SocketConnection.h"

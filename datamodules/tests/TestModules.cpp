@@ -1,8 +1,8 @@
 #include "TestModules.h"
 
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 #include "platform/data/Field.h"
-#include "platform/ui/ClassBuilder.h"
+#include "platform/component/ClassBuilder.h"
 
 namespace kv::testing {
 

@@ -8,7 +8,7 @@
 #include "datamodules/BaseCD.h"
 #include "datamodules/DataModuleSite.h"
 #include "platform/data/ClientDataSet.h"
-#include "platform/ui/Component.h"
+#include "platform/component/Component.h"
 
 namespace kv::testing {
 

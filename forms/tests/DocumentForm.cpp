@@ -3,8 +3,8 @@
 #include "controls/FDBGrid.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
-#include "platform/ui/ClassBuilder.h"
-#include "platform/ui/FormResource.h"
+#include "platform/component/ClassBuilder.h"
+#include "platform/component/FormResource.h"
 
 namespace doc01 {
 

@@ -2,7 +2,7 @@
 // form without data module, registered as the module's program form.
 #include "forms/RadicalCF.h"
 #include "lang/FixWideCharCodepage.h"
-#include "platform/ui/ClassBuilder.h"
+#include "platform/component/ClassBuilder.h"
 
 namespace probe01 {
 

@@ -7,12 +7,12 @@
 #include <memory>
 #include <vector>
 
-#include "platform/CodePage.h"
-#include "platform/DispatchTable.h"
-#include "platform/DynLib.h"
-#include "platform/ProgramController.h"
-#include "platform/TestSupport.h"
-#include "platform/VarArray.h"
+#include "platform/core/CodePage.h"
+#include "platform/core/DispatchTable.h"
+#include "platform/core/DynLib.h"
+#include "platform/component/ProgramController.h"
+#include "platform/core/TestSupport.h"
+#include "platform/core/VarArray.h"
 #include "platform/ui/Application.h"
 
 namespace {

@@ -10,12 +10,12 @@
 #include <type_traits>
 #include <utility>
 
-#include "platform/AnsiString.h"
-#include "platform/Automation.h"
-#include "platform/DispatchTable.h"
-#include "platform/ProgramController.h"
-#include "platform/VarArray.h"
-#include "platform/Variant.h"
+#include "platform/core/AnsiString.h"
+#include "platform/core/Automation.h"
+#include "platform/core/DispatchTable.h"
+#include "platform/component/ProgramController.h"
+#include "platform/core/VarArray.h"
+#include "platform/core/Variant.h"
 #include "platform/data/SocketConnection.h"
 
 namespace kv::testing {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/AnsiString.h"
-#include "platform/Variant.h"
+#include "platform/core/AnsiString.h"
+#include "platform/core/Variant.h"
 
 namespace host {
 
@@ -28,7 +28,7 @@ struct TLoginResult {
 };
 
 // One program of the user's menu: its code, name and rights mask
-// (platform/ProgramController.h bits).
+// (platform/component/ProgramController.h bits).
 struct TProgramEntry {
   platform::AnsiString Code;
   platform::AnsiString Name;

@@ -8,7 +8,7 @@
 // than kMaxCalcDepth and texts longer than kMaxCalcLength are errors.
 #pragma once
 
-#include "platform/AnsiString.h"
+#include "platform/core/AnsiString.h"
 
 namespace host {
 

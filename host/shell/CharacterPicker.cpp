@@ -4,7 +4,7 @@
 
 #include "host/shell/FormBuilding.h"
 #include "host/shell/HostTexts.h"
-#include "platform/ui/ClassBuilder.h"
+#include "platform/component/ClassBuilder.h"
 
 namespace host {
 

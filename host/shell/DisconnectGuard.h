@@ -22,8 +22,8 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/AnsiString.h"
-#include "platform/ui/ComponentPtr.h"
+#include "platform/core/AnsiString.h"
+#include "platform/component/ComponentPtr.h"
 #include "platform/ui/Form.h"
 
 namespace host {

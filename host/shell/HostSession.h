@@ -13,8 +13,8 @@
 // Used on the UI thread; forms it replaces are freed from posted calls.
 #pragma once
 
-#include "platform/ui/ComponentPtr.h"
-#include "platform/ui/Event.h"
+#include "platform/component/ComponentPtr.h"
+#include "platform/component/Event.h"
 
 namespace host {
 

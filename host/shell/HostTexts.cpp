@@ -5,10 +5,10 @@
 #include <string>
 
 #include "host/shell/ProgramModule.h"
-#include "platform/IniFile.h"
-#include "platform/Paths.h"
-#include "platform/UserTexts.h"
-#include "platform/ui/ComponentPtr.h"
+#include "platform/core/IniFile.h"
+#include "platform/core/Paths.h"
+#include "platform/core/UserTexts.h"
+#include "platform/component/ComponentPtr.h"
 #include "platform/ui/StdCtrls.h"
 
 namespace host {

@@ -1,5 +1,5 @@
 // The host's own texts in the user's language, and the platform's texts
-// a user meets (platform/UserTexts.h): SetHostLanguage installs the
+// a user meets (platform/core/UserTexts.h): SetHostLanguage installs the
 // host's table as their translator.
 //
 // As in the module, the texts are written once per language: the host's
@@ -18,7 +18,7 @@
 
 #include <initializer_list>
 
-#include "platform/AnsiString.h"
+#include "platform/core/AnsiString.h"
 #include "platform/ui/Dialogs.h"
 
 namespace host {

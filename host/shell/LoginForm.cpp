@@ -3,7 +3,7 @@
 #include "host/shell/FormBuilding.h"
 #include "host/shell/HostTexts.h"
 #include "host/shell/WorkCenter.h"
-#include "platform/ui/ClassBuilder.h"
+#include "platform/component/ClassBuilder.h"
 #include "platform/ui/Dialogs.h"
 
 namespace host {

@@ -9,8 +9,8 @@
 #include "host/shell/PhrasePicker.h"
 #include "host/shell/WorkCenter.h"
 #include "platform/ui/Dialogs.h"
-#include "platform/ui/ClassBuilder.h"
-#include "platform/ui/ComponentPtr.h"
+#include "platform/component/ClassBuilder.h"
+#include "platform/component/ComponentPtr.h"
 
 namespace host {
 

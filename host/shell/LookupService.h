@@ -26,7 +26,7 @@
 #pragma once
 
 #include "host/shell/Calculator.h"
-#include "platform/DispatchTable.h"
+#include "platform/core/DispatchTable.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/StdCtrls.h"
 

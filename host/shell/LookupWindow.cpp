@@ -4,11 +4,11 @@
 
 #include "host/shell/FormBuilding.h"
 #include "host/shell/HostTexts.h"
-#include "platform/Automation.h"
-#include "platform/DateTime.h"
-#include "platform/Exceptions.h"
-#include "platform/FloatFormat.h"
-#include "platform/ui/ClassBuilder.h"
+#include "platform/core/Automation.h"
+#include "platform/core/DateTime.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/FloatFormat.h"
+#include "platform/component/ClassBuilder.h"
 #include "platform/ui/TextMetrics.h"
 
 namespace host {

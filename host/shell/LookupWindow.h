@@ -24,7 +24,7 @@
 
 #include <vector>
 
-#include "platform/Variant.h"
+#include "platform/core/Variant.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Grids.h"
 #include "platform/ui/StdCtrls.h"

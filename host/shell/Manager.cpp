@@ -4,9 +4,9 @@
 #include "host/shell/LookupService.h"
 #include "host/shell/ShellServices.h"
 #include "host/shell/WorkCenter.h"
-#include "platform/ClassRegistry.h"
-#include "platform/Exceptions.h"
-#include "platform/ProgramController.h"
+#include "platform/core/ClassRegistry.h"
+#include "platform/core/Exceptions.h"
+#include "platform/component/ProgramController.h"
 #include "platform/ui/Dialogs.h"
 
 namespace host {

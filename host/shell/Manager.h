@@ -29,8 +29,8 @@
 
 #include <span>
 
-#include "platform/DispatchTable.h"
-#include "platform/Variant.h"
+#include "platform/core/DispatchTable.h"
+#include "platform/core/Variant.h"
 
 namespace host {
 

@@ -5,8 +5,8 @@
 #include "host/shell/FormBuilding.h"
 #include "host/shell/HostTexts.h"
 #include "host/shell/LookupWindow.h"
-#include "platform/FloatFormat.h"
-#include "platform/ui/ClassBuilder.h"
+#include "platform/core/FloatFormat.h"
+#include "platform/component/ClassBuilder.h"
 
 namespace host {
 

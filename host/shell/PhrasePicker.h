@@ -10,7 +10,7 @@
 // picks, Esc cancels; a double click picks.
 #pragma once
 
-#include "platform/Variant.h"
+#include "platform/core/Variant.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/ListBox.h"
 #include "platform/ui/StdCtrls.h"

@@ -7,10 +7,10 @@
 #include "host/shell/FormBuilding.h"
 #include "host/shell/HostTexts.h"
 #include "host/shell/WorkCenter.h"
-#include "platform/FloatFormat.h"
-#include "platform/ProgramController.h"
+#include "platform/core/FloatFormat.h"
+#include "platform/component/ProgramController.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/ClassBuilder.h"
+#include "platform/component/ClassBuilder.h"
 #include "platform/ui/Dialogs.h"
 
 namespace host {

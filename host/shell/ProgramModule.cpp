@@ -1,10 +1,10 @@
 #include "host/shell/ProgramModule.h"
 
-#include "platform/DynLib.h"
-#include "platform/IniFile.h"
-#include "platform/Paths.h"
-#include "platform/Registry.h"
-#include "platform/StringList.h"
+#include "platform/core/DynLib.h"
+#include "platform/core/IniFile.h"
+#include "platform/core/Paths.h"
+#include "platform/core/Registry.h"
+#include "platform/core/StringList.h"
 
 namespace host {
 

@@ -14,8 +14,8 @@
 
 #include <vector>
 
-#include "platform/AnsiString.h"
-#include "platform/ProgramController.h"
+#include "platform/core/AnsiString.h"
+#include "platform/component/ProgramController.h"
 
 namespace host {
 

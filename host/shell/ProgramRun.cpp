@@ -3,7 +3,7 @@
 #include <exception>
 
 #include "host/shell/HostTexts.h"
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/ui/Application.h"
 

@@ -21,9 +21,9 @@
 #include <memory>
 #include <vector>
 
-#include "platform/AnsiString.h"
-#include "platform/ProgramController.h"
-#include "platform/Variant.h"
+#include "platform/core/AnsiString.h"
+#include "platform/component/ProgramController.h"
+#include "platform/core/Variant.h"
 
 namespace host {
 

@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "host/shell/HostTexts.h"
-#include "platform/Paths.h"
+#include "platform/core/Paths.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
 

@@ -14,7 +14,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/AnsiString.h"
+#include "platform/core/AnsiString.h"
 
 namespace host {
 

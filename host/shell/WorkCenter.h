@@ -17,8 +17,8 @@
 
 #include "host/shell/AccountService.h"
 #include "host/shell/ProgramRun.h"
-#include "platform/AnsiString.h"
-#include "platform/Variant.h"
+#include "platform/core/AnsiString.h"
+#include "platform/core/Variant.h"
 
 namespace host {
 

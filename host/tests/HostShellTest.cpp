@@ -9,10 +9,10 @@
 #include "host/shell/LoginForm.h"
 #include "host/shell/ProgramMenuForm.h"
 #include "host/shell/ProgramModule.h"
-#include "platform/Automation.h"
-#include "platform/ClassRegistry.h"
-#include "platform/ProgramController.h"
-#include "platform/UserTexts.h"
+#include "platform/core/Automation.h"
+#include "platform/core/ClassRegistry.h"
+#include "platform/component/ProgramController.h"
+#include "platform/core/UserTexts.h"
 #include "platform/wire/SessionCredential.h"
 
 namespace hosttest {

@@ -11,9 +11,9 @@
 #include "host/shell/CharacterPicker.h"
 #include "host/shell/LookupWindow.h"
 #include "host/shell/PhrasePicker.h"
-#include "platform/Automation.h"
-#include "platform/ClassRegistry.h"
-#include "platform/Exceptions.h"
+#include "platform/core/Automation.h"
+#include "platform/core/ClassRegistry.h"
+#include "platform/core/Exceptions.h"
 #include "platform/ui/TextMetrics.h"
 
 namespace hosttest {

@@ -9,9 +9,9 @@
 #include "host/shell/Calculator.h"
 #include "host/shell/LookupService.h"
 #include "host/shell/ShellServices.h"
-#include "platform/Automation.h"
-#include "platform/ClassRegistry.h"
-#include "platform/TestSupport.h"
+#include "platform/core/Automation.h"
+#include "platform/core/ClassRegistry.h"
+#include "platform/core/TestSupport.h"
 
 namespace hosttest {
 

@@ -22,12 +22,12 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/Automation.h"
-#include "platform/Exceptions.h"
-#include "platform/ProgramController.h"
+#include "platform/core/Automation.h"
+#include "platform/core/Exceptions.h"
+#include "platform/component/ProgramController.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/ClassBuilder.h"
-#include "platform/ui/ComponentPtr.h"
+#include "platform/component/ClassBuilder.h"
+#include "platform/component/ComponentPtr.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/StdCtrls.h"

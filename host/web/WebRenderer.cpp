@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "platform/ui/Application.h"
-#include "platform/ui/ClassInfo.h"
+#include "platform/component/ClassInfo.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/Cursors.h"
 #include "platform/ui/DBGrids.h"

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/CodePage.h"
-#include "platform/Paths.h"
-#include "platform/TestSupport.h"
+#include "platform/core/CodePage.h"
+#include "platform/core/Paths.h"
+#include "platform/core/TestSupport.h"
 
 namespace kv {
 namespace {

@@ -9,9 +9,9 @@
 
 #include "kernel/DLLFunc.h"
 #include "kernel/DLLMTCtrller.h"
-#include "platform/DispatchTable.h"
-#include "platform/MessageBox.h"
-#include "platform/VarArray.h"
+#include "platform/core/DispatchTable.h"
+#include "platform/core/MessageBox.h"
+#include "platform/core/VarArray.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Form.h"
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/AlertSink.h"
-#include "platform/DateTime.h"
-#include "platform/Exceptions.h"
-#include "platform/Paths.h"
-#include "platform/TestSupport.h"
+#include "platform/core/AlertSink.h"
+#include "platform/core/DateTime.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/Paths.h"
+#include "platform/core/TestSupport.h"
 
 namespace kv {
 namespace {

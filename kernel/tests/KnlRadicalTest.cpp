@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/DateTime.h"
-#include "platform/Exceptions.h"
-#include "platform/TestSupport.h"
+#include "platform/core/DateTime.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/TestSupport.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSetField.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/LocalProvider.h"
-#include "platform/ui/PropertyAccess.h"
+#include "platform/component/PropertyAccess.h"
 
 namespace kv {
 namespace {

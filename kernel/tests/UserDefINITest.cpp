@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/Exceptions.h"
-#include "platform/TestSupport.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/TestSupport.h"
 
 namespace kv {
 namespace {

@@ -323,7 +323,7 @@ TEST_F(CodeConverterTest, AMissingOrIncompleteLibraryFailsClearlyWhenItIsNeeded)
     const char* message;
   } cases[] = {
       {"missing", "NoSuchKvlanguage.so", "Load Library NoSuchKvlanguage.so Error!"},
-      {"without the entry points", "libplatform.so", "Get Library Procedure Address Error!"},
+      {"without the entry points", "libplatform_core.so", "Get Library Procedure Address Error!"},
   };
   ScopedCodePage system(936);
   for (const Case& c : cases) {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/CodePage.h"
-#include "platform/TestSupport.h"
+#include "platform/core/CodePage.h"
+#include "platform/core/TestSupport.h"
 
 namespace kv {
 namespace {

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "platform/AnsiString.h"
-#include "platform/CodePage.h"
-#include "platform/TestSupport.h"
+#include "platform/core/AnsiString.h"
+#include "platform/core/CodePage.h"
+#include "platform/core/TestSupport.h"
 
 namespace kv::testing {
 

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "language/LanguageTable.h"
-#include "platform/AlertSink.h"
-#include "platform/CodePage.h"
-#include "platform/Exceptions.h"
-#include "platform/MessageBox.h"
-#include "platform/TestSupport.h"
+#include "platform/core/AlertSink.h"
+#include "platform/core/CodePage.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/MessageBox.h"
+#include "platform/core/TestSupport.h"
 
 namespace kv {
 namespace {

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <map>
 
-#include "platform/FloatFormat.h"
+#include "platform/core/FloatFormat.h"
 #include "platform/data/DataLink.h"
 #include "platform/data/DataSetField.h"
 #include "platform/data/RecordStore.h"
-#include "platform/ui/ClassBuilder.h"
+#include "platform/component/ClassBuilder.h"
 
 namespace platform {
 

@@ -48,8 +48,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/AnsiString.h"
-#include "platform/Variant.h"
+#include "platform/core/AnsiString.h"
+#include "platform/core/Variant.h"
 #include "platform/data/DataPacket.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Delta.h"

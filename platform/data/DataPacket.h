@@ -34,8 +34,8 @@
 #include <iosfwd>
 #include <vector>
 
-#include "platform/AnsiString.h"
-#include "platform/Variant.h"
+#include "platform/core/AnsiString.h"
+#include "platform/core/Variant.h"
 #include "platform/data/DataTypes.h"
 
 namespace platform {

@@ -2,15 +2,15 @@
 
 #include <algorithm>
 
-#include "platform/FloatFormat.h"
-#include "platform/TextSplit.h"
-#include "platform/UserTexts.h"
+#include "platform/core/FloatFormat.h"
+#include "platform/core/TextSplit.h"
+#include "platform/core/UserTexts.h"
 #include "platform/data/DataLink.h"
 #include "platform/data/DataSetField.h"
 #include "platform/data/FieldTypes.h"
 #include "platform/data/FilterExpression.h"
 #include "platform/data/RecordStore.h"
-#include "platform/ui/ClassBuilder.h"
+#include "platform/component/ClassBuilder.h"
 
 namespace platform {
 

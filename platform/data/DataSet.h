@@ -64,14 +64,14 @@
 #include <memory>
 #include <vector>
 
-#include "platform/AnsiString.h"
-#include "platform/Variant.h"
+#include "platform/core/AnsiString.h"
+#include "platform/core/Variant.h"
 #include "platform/data/DataPacket.h"
 #include "platform/data/DataTypes.h"
 #include "platform/data/DatabaseError.h"
 #include "platform/data/Field.h"
-#include "platform/ui/Component.h"
-#include "platform/ui/Event.h"
+#include "platform/component/Component.h"
+#include "platform/component/Event.h"
 
 namespace platform {
 

@@ -3,7 +3,7 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/DatabaseError.h"
-#include "platform/ui/ClassBuilder.h"
+#include "platform/component/ClassBuilder.h"
 
 namespace platform {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/ui/ClassBuilder.h"
+#include "platform/component/ClassBuilder.h"
 
 namespace platform {
 

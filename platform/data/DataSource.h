@@ -27,8 +27,8 @@
 
 #include "platform/data/DataLink.h"
 #include "platform/data/DataSet.h"
-#include "platform/ui/Component.h"
-#include "platform/ui/Event.h"
+#include "platform/component/Component.h"
+#include "platform/component/Event.h"
 
 namespace platform {
 

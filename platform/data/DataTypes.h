@@ -8,9 +8,9 @@
 
 #include <cstdint>
 
-#include "platform/AnsiString.h"
-#include "platform/ui/SetOf.h"
-#include "platform/ui/TypeInfo.h"
+#include "platform/core/AnsiString.h"
+#include "platform/component/SetOf.h"
+#include "platform/component/TypeInfo.h"
 
 namespace platform {
 

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/AnsiString.h"
-#include "platform/Exceptions.h"
+#include "platform/core/AnsiString.h"
+#include "platform/core/Exceptions.h"
 
 namespace platform {
 

@@ -33,7 +33,7 @@
 #include <iosfwd>
 #include <vector>
 
-#include "platform/Variant.h"
+#include "platform/core/Variant.h"
 #include "platform/data/DataPacket.h"
 #include "platform/data/DataTypes.h"
 

@@ -1,7 +1,7 @@
 #include "platform/data/EditMask.h"
 
-#include "platform/CodePage.h"
-#include "platform/DateTime.h"
+#include "platform/core/CodePage.h"
+#include "platform/core/DateTime.h"
 
 namespace platform {
 

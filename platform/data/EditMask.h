@@ -26,7 +26,7 @@
 
 #include <vector>
 
-#include "platform/AnsiString.h"
+#include "platform/core/AnsiString.h"
 
 namespace platform {
 

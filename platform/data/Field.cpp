@@ -1,19 +1,19 @@
 #include "platform/data/Field.h"
 
-#include "platform/FloatFormat.h"
-#include "platform/Format.h"
+#include "platform/core/FloatFormat.h"
+#include "platform/core/Format.h"
 #include "platform/data/BlobField.h"
 #include "platform/data/BooleanField.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSetField.h"
 #include "platform/data/DateTimeField.h"
-#include "platform/UserTexts.h"
+#include "platform/core/UserTexts.h"
 #include "platform/data/EditMask.h"
 #include "platform/data/FloatField.h"
 #include "platform/data/NumericField.h"
 #include "platform/data/StringField.h"
-#include "platform/ui/ClassBuilder.h"
+#include "platform/component/ClassBuilder.h"
 
 namespace platform {
 

@@ -40,13 +40,13 @@
 
 #include <cstdint>
 
-#include "platform/AnsiString.h"
-#include "platform/Currency.h"
-#include "platform/DateTime.h"
-#include "platform/Variant.h"
+#include "platform/core/AnsiString.h"
+#include "platform/core/Currency.h"
+#include "platform/core/DateTime.h"
+#include "platform/core/Variant.h"
 #include "platform/data/DataTypes.h"
-#include "platform/ui/Component.h"
-#include "platform/ui/Event.h"
+#include "platform/component/Component.h"
+#include "platform/component/Event.h"
 
 namespace platform {
 

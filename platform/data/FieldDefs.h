@@ -6,10 +6,10 @@
 #include <memory>
 #include <vector>
 
-#include "platform/AnsiString.h"
+#include "platform/core/AnsiString.h"
 #include "platform/data/DataPacket.h"
 #include "platform/data/DataTypes.h"
-#include "platform/ui/Collection.h"
+#include "platform/component/Collection.h"
 
 namespace platform {
 

@@ -13,7 +13,7 @@
 #include <initializer_list>
 
 #include "platform/data/DataTypes.h"
-#include "platform/ui/SetOf.h"
+#include "platform/component/SetOf.h"
 
 namespace platform {
 

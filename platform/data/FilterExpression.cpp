@@ -3,8 +3,8 @@
 #include <optional>
 #include <vector>
 
-#include "platform/DateTime.h"
-#include "platform/FloatFormat.h"
+#include "platform/core/DateTime.h"
+#include "platform/core/FloatFormat.h"
 #include "platform/data/DatabaseError.h"
 
 namespace platform::data_detail {

@@ -5,8 +5,8 @@
 #include <functional>
 #include <memory>
 
-#include "platform/AnsiString.h"
-#include "platform/Variant.h"
+#include "platform/core/AnsiString.h"
+#include "platform/core/Variant.h"
 #include "platform/data/DataTypes.h"
 
 namespace platform::data_detail {

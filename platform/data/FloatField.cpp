@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "platform/FloatFormat.h"
+#include "platform/core/FloatFormat.h"
 #include "platform/data/DataPacket.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/DatabaseError.h"
-#include "platform/ui/ClassBuilder.h"
+#include "platform/component/ClassBuilder.h"
 
 namespace platform {
 

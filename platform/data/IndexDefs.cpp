@@ -1,6 +1,6 @@
 #include "platform/data/IndexDefs.h"
 
-#include "platform/ui/ClassBuilder.h"
+#include "platform/component/ClassBuilder.h"
 
 namespace platform {
 

@@ -8,9 +8,9 @@
 // natural order; null sorts before every value.
 #pragma once
 
-#include "platform/AnsiString.h"
+#include "platform/core/AnsiString.h"
 #include "platform/data/DataTypes.h"
-#include "platform/ui/Collection.h"
+#include "platform/component/Collection.h"
 
 namespace platform {
 

@@ -23,7 +23,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/AnsiString.h"
+#include "platform/core/AnsiString.h"
 #include "platform/data/ProviderConnection.h"
 #include "platform/data/RemoteServer.h"
 

@@ -2,10 +2,10 @@
 
 #include <limits>
 
-#include "platform/FloatFormat.h"
+#include "platform/core/FloatFormat.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/DatabaseError.h"
-#include "platform/ui/ClassBuilder.h"
+#include "platform/component/ClassBuilder.h"
 
 namespace platform {
 

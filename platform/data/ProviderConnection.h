@@ -23,8 +23,8 @@
 
 #include <iosfwd>
 
-#include "platform/AnsiString.h"
-#include "platform/Variant.h"
+#include "platform/core/AnsiString.h"
+#include "platform/core/Variant.h"
 #include "platform/data/DataPacket.h"
 #include "platform/data/Delta.h"
 #include "platform/data/ReconcileAnswer.h"

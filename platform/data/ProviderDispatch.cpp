@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/Variant.h"
+#include "platform/core/Variant.h"
 #include "platform/data/DatabaseError.h"
 #include "platform/data/Delta.h"
 #include "platform/data/ReconcileAnswer.h"

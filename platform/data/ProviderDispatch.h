@@ -28,9 +28,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/AnsiString.h"
-#include "platform/DispatchTable.h"
-#include "platform/Variant.h"
+#include "platform/core/AnsiString.h"
+#include "platform/core/DispatchTable.h"
+#include "platform/core/Variant.h"
 #include "platform/data/ProviderConnection.h"
 
 namespace platform {

@@ -23,8 +23,8 @@
 #include <iosfwd>
 #include <vector>
 
-#include "platform/AnsiString.h"
-#include "platform/Variant.h"
+#include "platform/core/AnsiString.h"
+#include "platform/core/Variant.h"
 
 namespace platform {
 

@@ -17,7 +17,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/Variant.h"
+#include "platform/core/Variant.h"
 #include "platform/data/DataPacket.h"
 #include "platform/data/DataTypes.h"
 #include "platform/data/Delta.h"

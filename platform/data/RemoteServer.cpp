@@ -1,6 +1,6 @@
 #include "platform/data/RemoteServer.h"
 
-#include "platform/ui/ClassBuilder.h"
+#include "platform/component/ClassBuilder.h"
 
 namespace platform {
 

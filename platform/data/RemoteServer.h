@@ -5,7 +5,7 @@
 #pragma once
 
 #include "platform/data/ProviderConnection.h"
-#include "platform/ui/Component.h"
+#include "platform/component/Component.h"
 
 namespace platform {
 

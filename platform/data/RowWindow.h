@@ -14,8 +14,8 @@
 
 #include <functional>
 
-#include "platform/AnsiString.h"
-#include "platform/Variant.h"
+#include "platform/core/AnsiString.h"
+#include "platform/core/Variant.h"
 #include "platform/data/DataSet.h"
 
 namespace platform {

@@ -3,9 +3,9 @@
 #include <chrono>
 #include <string>
 
-#include "platform/Automation.h"
+#include "platform/core/Automation.h"
 #include "platform/data/DatabaseError.h"
-#include "platform/ui/ClassBuilder.h"
+#include "platform/component/ClassBuilder.h"
 #include "platform/wire/InProcessServer.h"
 #include "platform/wire/InProcessWireConnection.h"
 #include "platform/wire/SessionCredential.h"

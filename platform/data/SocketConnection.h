@@ -49,11 +49,11 @@
 #include <memory>
 #include <vector>
 
-#include "platform/AnsiString.h"
-#include "platform/Variant.h"
+#include "platform/core/AnsiString.h"
+#include "platform/core/Variant.h"
 #include "platform/data/RemoteServer.h"
-#include "platform/ui/ComponentPtr.h"
-#include "platform/ui/Event.h"
+#include "platform/component/ComponentPtr.h"
+#include "platform/component/Event.h"
 
 namespace platform {
 

@@ -1,10 +1,10 @@
 #include "platform/data/StringField.h"
 
-#include "platform/DateTime.h"
-#include "platform/FloatFormat.h"
+#include "platform/core/DateTime.h"
+#include "platform/core/FloatFormat.h"
 #include "platform/data/DataPacket.h"
 #include "platform/data/DatabaseError.h"
-#include "platform/ui/ClassBuilder.h"
+#include "platform/component/ClassBuilder.h"
 
 namespace platform {
 

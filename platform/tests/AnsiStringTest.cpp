@@ -1,11 +1,11 @@
-#include "platform/AnsiString.h"
+#include "platform/core/AnsiString.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/AsciiCase.h"
-#include "platform/Exceptions.h"
-#include "platform/StringList.h"
-#include "platform/TestSupport.h"
+#include "platform/core/AsciiCase.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/StringList.h"
+#include "platform/core/TestSupport.h"
 
 namespace platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/Automation.h"
+#include "platform/core/Automation.h"
 
 #include <gtest/gtest.h>
 
@@ -6,12 +6,12 @@
 #include <functional>
 #include <map>
 
-#include "platform/AutoExport.h"
-#include "platform/ClassRegistry.h"
-#include "platform/DispatchTable.h"
-#include "platform/DynLib.h"
-#include "platform/Exceptions.h"
-#include "platform/TestSupport.h"
+#include "platform/core/AutoExport.h"
+#include "platform/core/ClassRegistry.h"
+#include "platform/core/DispatchTable.h"
+#include "platform/core/DynLib.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/TestSupport.h"
 
 namespace platform {
 namespace {

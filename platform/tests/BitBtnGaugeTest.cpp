@@ -6,7 +6,7 @@
 
 #include "platform/ui/Application.h"
 #include "platform/ui/Buttons.h"
-#include "platform/ui/ComponentPtr.h"
+#include "platform/component/ComponentPtr.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Gauges.h"
 #include "platform/ui/Render.h"

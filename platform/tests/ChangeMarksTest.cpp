@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/ui/Application.h"
-#include "platform/ui/ComponentPtr.h"
+#include "platform/component/ComponentPtr.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/ListBox.h"

@@ -1,8 +1,8 @@
-#include "platform/CodePage.h"
+#include "platform/core/CodePage.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/TestSupport.h"
+#include "platform/core/TestSupport.h"
 
 namespace platform {
 namespace {

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/TestSupport.h"
+#include "platform/core/TestSupport.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/ClassBuilder.h"
+#include "platform/component/ClassBuilder.h"
 #include "platform/ui/ComCtrls.h"
-#include "platform/ui/ComponentPtr.h"
+#include "platform/component/ComponentPtr.h"
 #include "platform/ui/ExtCtrls.h"
-#include "platform/ui/PropertyAccess.h"
+#include "platform/component/PropertyAccess.h"
 #include "platform/ui/StdCtrls.h"
 
 namespace platform::controlstest {

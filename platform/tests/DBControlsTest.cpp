@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "DataTestSupport.h"
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 #include "platform/data/DataSource.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DBCtrls.h"

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "DataTestSupport.h"
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 #include "platform/data/DataSource.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DBGrids.h"
 #include "platform/ui/Form.h"
-#include "platform/ui/PropertyAccess.h"
+#include "platform/component/PropertyAccess.h"
 #include "platform/ui/StdCtrls.h"
 
 namespace platform::dbgridtest {

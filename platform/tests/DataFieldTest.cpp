@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/DateTime.h"
-#include "platform/TestSupport.h"
+#include "platform/core/DateTime.h"
+#include "platform/core/TestSupport.h"
 #include "platform/data/BlobField.h"
 #include "platform/data/BooleanField.h"
 #include "platform/data/ClientDataSet.h"

@@ -10,8 +10,8 @@
 #include "platform/data/DataSetField.h"
 #include "platform/data/LocalProvider.h"
 #include "platform/tests/DataTestSupport.h"
-#include "platform/ui/ClassBuilder.h"
-#include "platform/ui/FormResource.h"
+#include "platform/component/ClassBuilder.h"
+#include "platform/component/FormResource.h"
 
 namespace platform {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/LocalProvider.h"
-#include "platform/ui/PropertyAccess.h"
+#include "platform/component/PropertyAccess.h"
 #include "platform/tests/DataTestSupport.h"
 
 namespace platform {

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/MessageBox.h"
-#include "platform/TestSupport.h"
+#include "platform/core/MessageBox.h"
+#include "platform/core/TestSupport.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/ClassBuilder.h"
+#include "platform/component/ClassBuilder.h"
 #include "platform/ui/Dialogs.h"
-#include "platform/ui/FormResource.h"
-#include "platform/ui/PropertyAccess.h"
+#include "platform/component/FormResource.h"
+#include "platform/component/PropertyAccess.h"
 #include "platform/ui/StdCtrls.h"
 
 namespace platform::dialogtest {

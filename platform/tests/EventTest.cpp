@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "UiTestComponents.h"
-#include "platform/ui/PropertyAccess.h"
+#include "platform/component/PropertyAccess.h"
 
 namespace platform::uitest {
 namespace {

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "UiTestComponents.h"
-#include "platform/TestSupport.h"
-#include "platform/ui/FormResource.h"
-#include "platform/ui/LibModule.h"
-#include "platform/ui/PropertyAccess.h"
+#include "platform/core/TestSupport.h"
+#include "platform/component/FormResource.h"
+#include "platform/component/LibModule.h"
+#include "platform/component/PropertyAccess.h"
 
 namespace platform::uitest {
 namespace {

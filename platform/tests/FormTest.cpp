@@ -10,12 +10,12 @@
 #include <thread>
 #include <vector>
 
-#include "platform/MessageBox.h"
+#include "platform/core/MessageBox.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/ClassBuilder.h"
-#include "platform/ui/ComponentPtr.h"
+#include "platform/component/ClassBuilder.h"
+#include "platform/component/ComponentPtr.h"
 #include "platform/ui/Form.h"
-#include "platform/ui/FormResource.h"
+#include "platform/component/FormResource.h"
 
 namespace platform::formtest {
 

@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/DateTime.h"
-#include "platform/Exceptions.h"
-#include "platform/FloatFormat.h"
-#include "platform/Format.h"
-#include "platform/TestSupport.h"
+#include "platform/core/DateTime.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/FloatFormat.h"
+#include "platform/core/Format.h"
+#include "platform/core/TestSupport.h"
 
 namespace platform {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/ui/Application.h"
-#include "platform/ui/ComponentPtr.h"
+#include "platform/component/ComponentPtr.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Grids.h"
 #include "platform/ui/Render.h"

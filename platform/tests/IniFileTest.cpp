@@ -1,11 +1,11 @@
-#include "platform/IniFile.h"
+#include "platform/core/IniFile.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "platform/Exceptions.h"
-#include "platform/Registry.h"
-#include "platform/TestSupport.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/Registry.h"
+#include "platform/core/TestSupport.h"
 
 namespace platform {
 namespace {

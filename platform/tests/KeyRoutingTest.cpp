@@ -9,7 +9,7 @@
 
 #include "platform/ui/Application.h"
 #include "platform/ui/ComCtrls.h"
-#include "platform/ui/ComponentPtr.h"
+#include "platform/component/ComponentPtr.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"

@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/TestSupport.h"
+#include "platform/core/TestSupport.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ComCtrls.h"
-#include "platform/ui/ComponentPtr.h"
+#include "platform/component/ComponentPtr.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Layout.h"
-#include "platform/ui/PropertyAccess.h"
+#include "platform/component/PropertyAccess.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/TextMetrics.h"
 

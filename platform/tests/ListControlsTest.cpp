@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/TestSupport.h"
+#include "platform/core/TestSupport.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/ComponentPtr.h"
+#include "platform/component/ComponentPtr.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/ListBox.h"
 #include "platform/ui/ListView.h"
-#include "platform/ui/PropertyAccess.h"
+#include "platform/component/PropertyAccess.h"
 #include "platform/ui/Render.h"
 #include "platform/ui/TreeView.h"
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/ui/Application.h"
-#include "platform/ui/ClassBuilder.h"
-#include "platform/ui/ComponentPtr.h"
+#include "platform/component/ClassBuilder.h"
+#include "platform/component/ComponentPtr.h"
 #include "platform/ui/Form.h"
 
 namespace platform::modalcanceltest {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "UiTestComponents.h"
-#include "platform/TestSupport.h"
-#include "platform/ui/PropertyAccess.h"
+#include "platform/core/TestSupport.h"
+#include "platform/component/PropertyAccess.h"
 
 namespace platform::uitest {
 namespace {

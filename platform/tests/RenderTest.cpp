@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "TestRenderer.h"
-#include "platform/TestSupport.h"
+#include "platform/core/TestSupport.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/ClassBuilder.h"
+#include "platform/component/ClassBuilder.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Render.h"
 

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/TestSupport.h"
+#include "platform/core/TestSupport.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Buttons.h"
-#include "platform/ui/ClassBuilder.h"
-#include "platform/ui/ComponentPtr.h"
+#include "platform/component/ClassBuilder.h"
+#include "platform/component/ComponentPtr.h"
 #include "platform/ui/Form.h"
-#include "platform/ui/FormResource.h"
+#include "platform/component/FormResource.h"
 #include "platform/ui/Gauges.h"
 #include "platform/ui/Grids.h"
 #include "platform/ui/Layout.h"

@@ -4,9 +4,9 @@
 // entry function knowing it.
 #include <memory>
 
-#include "platform/AutoExport.h"
-#include "platform/ClassRegistry.h"
-#include "platform/DispatchTable.h"
+#include "platform/core/AutoExport.h"
+#include "platform/core/ClassRegistry.h"
+#include "platform/core/DispatchTable.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 // The delimited-list splitter: every combination of the empty-item and
 // trimming rules the callers use, and delimiters inside double-byte
 // characters.
-#include "platform/TextSplit.h"
+#include "platform/core/TextSplit.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/TestSupport.h"
+#include "platform/core/TestSupport.h"
 
 namespace platform {
 namespace {

@@ -1,7 +1,7 @@
 #include "UiTestComponents.h"
 
-#include "platform/ui/ClassBuilder.h"
-#include "platform/ui/FormResource.h"
+#include "platform/component/ClassBuilder.h"
+#include "platform/component/FormResource.h"
 
 namespace platform::uitest {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/StringList.h"
-#include "platform/ui/Collection.h"
-#include "platform/ui/ComponentPtr.h"
-#include "platform/ui/Component.h"
+#include "platform/core/StringList.h"
+#include "platform/component/Collection.h"
+#include "platform/component/ComponentPtr.h"
+#include "platform/component/Component.h"
 #include "platform/ui/Cursors.h"
 #include "platform/ui/Font.h"
 

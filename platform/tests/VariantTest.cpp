@@ -1,4 +1,4 @@
-#include "platform/Variant.h"
+#include "platform/core/Variant.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,10 @@
 #include <sstream>
 #include <string>
 
-#include "platform/Automation.h"
-#include "platform/Exceptions.h"
-#include "platform/TestSupport.h"
-#include "platform/VariantFormatArgs.h"
+#include "platform/core/Automation.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/TestSupport.h"
+#include "platform/core/VariantFormatArgs.h"
 
 namespace platform {
 namespace {

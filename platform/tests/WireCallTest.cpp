@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "WireTestObjects.h"
-#include "platform/Automation.h"
-#include "platform/TestSupport.h"
+#include "platform/core/Automation.h"
+#include "platform/core/TestSupport.h"
 #include "platform/wire/InProcessWireConnection.h"
 #include "platform/wire/RemoteObject.h"
 #include "platform/wire/TcpWireConnection.h"

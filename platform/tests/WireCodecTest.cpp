@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Automation.h"
-#include "platform/TestSupport.h"
+#include "platform/core/Automation.h"
+#include "platform/core/TestSupport.h"
 #include "platform/wire/WireErrors.h"
 #include "platform/wire/WireFrame.h"
 

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "WireTestObjects.h"
-#include "platform/Automation.h"
+#include "platform/core/Automation.h"
 #include "platform/wire/TcpWireConnection.h"
 #include "platform/wire/WireCodec.h"
 #include "platform/wire/WireErrors.h"

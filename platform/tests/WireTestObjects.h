@@ -8,9 +8,9 @@
 #include <string>
 #include <thread>
 
-#include "platform/ClassRegistry.h"
-#include "platform/DispatchTable.h"
-#include "platform/Exceptions.h"
+#include "platform/core/ClassRegistry.h"
+#include "platform/core/DispatchTable.h"
+#include "platform/core/Exceptions.h"
 #include "platform/wire/WireServerConfig.h"
 
 namespace platform::wiretest {

@@ -1,13 +1,13 @@
-#include "platform/Xml.h"
+#include "platform/core/Xml.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 
-#include "platform/CodePage.h"
-#include "platform/Exceptions.h"
-#include "platform/TestSupport.h"
+#include "platform/core/CodePage.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/TestSupport.h"
 
 namespace platform {
 namespace {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cassert>
 
-#include "platform/MessageBox.h"
-#include "platform/Paths.h"
-#include "platform/ui/ClassBuilder.h"
+#include "platform/core/MessageBox.h"
+#include "platform/core/Paths.h"
+#include "platform/component/ClassBuilder.h"
 #include "platform/ui/ComCtrls.h"
 
 namespace platform {

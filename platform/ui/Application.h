@@ -40,7 +40,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "platform/ui/ComponentPtr.h"
+#include "platform/component/ComponentPtr.h"
 #include "platform/ui/Cursors.h"
 #include "platform/ui/Form.h"
 

@@ -2,8 +2,8 @@
 
 #include <limits>
 
-#include "platform/Exceptions.h"
-#include "platform/FloatFormat.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/FloatFormat.h"
 
 namespace platform {
 

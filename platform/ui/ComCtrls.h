@@ -25,7 +25,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/ui/Collection.h"
+#include "platform/component/Collection.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/StdCtrls.h"
 

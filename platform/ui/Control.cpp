@@ -4,7 +4,7 @@
 #include <cassert>
 
 #include "platform/ui/Application.h"
-#include "platform/ui/ClassBuilder.h"
+#include "platform/component/ClassBuilder.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Layout.h"
 #include "platform/ui/Menus.h"

@@ -29,11 +29,11 @@
 #include <memory>
 #include <vector>
 
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 #include "platform/ui/Colors.h"
-#include "platform/ui/Component.h"
-#include "platform/ui/ComponentPtr.h"
-#include "platform/ui/Event.h"
+#include "platform/component/Component.h"
+#include "platform/component/ComponentPtr.h"
+#include "platform/component/Event.h"
 #include "platform/ui/Font.h"
 
 namespace platform {

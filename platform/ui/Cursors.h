@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include "platform/AnsiString.h"
-#include "platform/ui/TypeInfo.h"
+#include "platform/core/AnsiString.h"
+#include "platform/component/TypeInfo.h"
 
 namespace platform {
 

@@ -1,7 +1,7 @@
 #include "platform/ui/DBCtrls.h"
 
 #include "platform/data/EditMask.h"
-#include "platform/ui/ClassBuilder.h"
+#include "platform/component/ClassBuilder.h"
 
 namespace platform {
 

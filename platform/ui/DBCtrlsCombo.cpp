@@ -1,8 +1,8 @@
 // TDBComboBox: a combo box that shows and writes one field (DBCtrls.h).
 #include <algorithm>
 
-#include "platform/CodePage.h"
-#include "platform/ui/ClassBuilder.h"
+#include "platform/core/CodePage.h"
+#include "platform/component/ClassBuilder.h"
 #include "platform/ui/DBCtrls.h"
 
 namespace platform {

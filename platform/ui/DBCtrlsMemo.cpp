@@ -1,5 +1,5 @@
 // TDBMemo: a memo that shows and writes one field (DBCtrls.h).
-#include "platform/ui/ClassBuilder.h"
+#include "platform/component/ClassBuilder.h"
 #include "platform/ui/DBCtrls.h"
 
 namespace platform {

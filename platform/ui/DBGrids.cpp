@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/CodePage.h"
+#include "platform/core/CodePage.h"
 #include "platform/data/BooleanField.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/ClassBuilder.h"
+#include "platform/component/ClassBuilder.h"
 #include "platform/ui/Form.h"
 
 namespace platform {

@@ -64,10 +64,10 @@
 #include <memory>
 #include <vector>
 
-#include "platform/StringList.h"
+#include "platform/core/StringList.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/RowWindow.h"
-#include "platform/ui/Collection.h"
+#include "platform/component/Collection.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/Graphics.h"
 #include "platform/ui/GridDrawState.h"

@@ -3,8 +3,8 @@
 #include <cassert>
 
 #include "platform/ui/Application.h"
-#include "platform/ui/ClassBuilder.h"
-#include "platform/ui/FormResource.h"
+#include "platform/component/ClassBuilder.h"
+#include "platform/component/FormResource.h"
 
 namespace platform {
 

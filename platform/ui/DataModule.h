@@ -19,9 +19,9 @@
 #include <memory>
 #include <type_traits>
 
-#include "platform/ui/ClassInfo.h"
-#include "platform/ui/Component.h"
-#include "platform/ui/Event.h"
+#include "platform/component/ClassInfo.h"
+#include "platform/component/Component.h"
+#include "platform/component/Event.h"
 
 namespace platform {
 

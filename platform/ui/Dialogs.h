@@ -34,8 +34,8 @@
 #include <optional>
 #include <vector>
 
-#include "platform/MessageBox.h"
-#include "platform/ui/SetOf.h"
+#include "platform/core/MessageBox.h"
+#include "platform/component/SetOf.h"
 #include "platform/ui/StdCtrls.h"
 
 namespace platform {

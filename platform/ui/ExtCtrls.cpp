@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/CodePage.h"
-#include "platform/ui/ClassBuilder.h"
+#include "platform/core/CodePage.h"
+#include "platform/component/ClassBuilder.h"
 
 namespace platform {
 

@@ -28,7 +28,7 @@
 
 #include <memory>
 
-#include "platform/StringList.h"
+#include "platform/core/StringList.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/Graphics.h"
 #include "platform/ui/StdCtrls.h"

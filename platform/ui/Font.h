@@ -16,11 +16,11 @@
 
 #include <cstdint>
 
-#include "platform/AnsiString.h"
+#include "platform/core/AnsiString.h"
 #include "platform/ui/Colors.h"
-#include "platform/ui/Event.h"
-#include "platform/ui/Persistent.h"
-#include "platform/ui/SetOf.h"
+#include "platform/component/Event.h"
+#include "platform/component/Persistent.h"
+#include "platform/component/SetOf.h"
 
 namespace platform {
 

@@ -3,9 +3,9 @@
 #include <cassert>
 
 #include "platform/ui/Application.h"
-#include "platform/ui/ClassBuilder.h"
+#include "platform/component/ClassBuilder.h"
 #include "platform/ui/ComCtrls.h"
-#include "platform/ui/FormResource.h"
+#include "platform/component/FormResource.h"
 #include "platform/ui/Menus.h"
 
 namespace platform {

@@ -36,7 +36,7 @@
 // next control in tab order (Shift+Tab to the previous one).
 #pragma once
 
-#include "platform/ui/ComponentPtr.h"
+#include "platform/component/ComponentPtr.h"
 #include "platform/ui/Control.h"
 
 namespace platform {

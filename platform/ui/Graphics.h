@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "platform/ui/Colors.h"
-#include "platform/ui/Component.h"
+#include "platform/component/Component.h"
 
 namespace platform {
 

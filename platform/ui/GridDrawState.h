@@ -2,7 +2,7 @@
 // (Grids.h) and the data grid: selected, focused, fixed (a title).
 #pragma once
 
-#include "platform/ui/SetOf.h"
+#include "platform/component/SetOf.h"
 
 namespace platform {
 

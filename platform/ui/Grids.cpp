@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/ui/ClassBuilder.h"
-#include "platform/ui/ComponentPtr.h"
+#include "platform/component/ClassBuilder.h"
+#include "platform/component/ComponentPtr.h"
 
 namespace platform {
 

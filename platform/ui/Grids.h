@@ -32,8 +32,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/StringList.h"
-#include "platform/ui/Collection.h"
+#include "platform/core/StringList.h"
+#include "platform/component/Collection.h"
 #include "platform/ui/GridDrawState.h"
 #include "platform/ui/StdCtrls.h"
 

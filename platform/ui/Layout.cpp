@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/ui/ClassInfo.h"
+#include "platform/component/ClassInfo.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Menus.h"

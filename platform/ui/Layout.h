@@ -33,7 +33,7 @@
 #include <ostream>
 #include <vector>
 
-#include "platform/AnsiString.h"
+#include "platform/core/AnsiString.h"
 #include "platform/ui/StdCtrls.h"
 
 namespace platform {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/ui/ClassBuilder.h"
+#include "platform/component/ClassBuilder.h"
 
 namespace platform {
 

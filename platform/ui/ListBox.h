@@ -22,7 +22,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/StringList.h"
+#include "platform/core/StringList.h"
 #include "platform/ui/StdCtrls.h"
 
 namespace platform {

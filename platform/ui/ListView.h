@@ -28,9 +28,9 @@
 
 #include <memory>
 
-#include "platform/StringList.h"
-#include "platform/ui/Collection.h"
-#include "platform/ui/ComponentPtr.h"
+#include "platform/core/StringList.h"
+#include "platform/component/Collection.h"
+#include "platform/component/ComponentPtr.h"
 #include "platform/ui/Graphics.h"
 #include "platform/ui/StdCtrls.h"
 

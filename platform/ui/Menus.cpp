@@ -5,7 +5,7 @@
 #include <cctype>
 #include <string>
 
-#include "platform/ui/ClassBuilder.h"
+#include "platform/component/ClassBuilder.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/Form.h"
 

@@ -30,9 +30,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/AnsiString.h"
-#include "platform/ui/Component.h"
-#include "platform/ui/Event.h"
+#include "platform/core/AnsiString.h"
+#include "platform/component/Component.h"
+#include "platform/component/Event.h"
 
 namespace platform {
 

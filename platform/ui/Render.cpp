@@ -3,17 +3,17 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "platform/CodePage.h"
-#include "platform/StringList.h"
+#include "platform/core/CodePage.h"
+#include "platform/core/StringList.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/ClassInfo.h"
-#include "platform/ui/Collection.h"
+#include "platform/component/ClassInfo.h"
+#include "platform/component/Collection.h"
 #include "platform/ui/Colors.h"
-#include "platform/ui/Component.h"
+#include "platform/component/Component.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Form.h"
-#include "platform/ui/PropertyAccess.h"
+#include "platform/component/PropertyAccess.h"
 #include "platform/ui/StdCtrls.h"
 
 namespace platform {

@@ -40,9 +40,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/AnsiString.h"
-#include "platform/ui/ComponentPtr.h"
-#include "platform/ui/Event.h"
+#include "platform/core/AnsiString.h"
+#include "platform/component/ComponentPtr.h"
+#include "platform/component/Event.h"
 
 namespace platform {
 

@@ -1,7 +1,7 @@
 #include "platform/ui/StdCtrls.h"
 
-#include "platform/CodePage.h"
-#include "platform/ui/ClassBuilder.h"
+#include "platform/core/CodePage.h"
+#include "platform/component/ClassBuilder.h"
 
 namespace platform {
 

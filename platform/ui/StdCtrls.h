@@ -22,7 +22,7 @@
 // a resource); a click toggles the box (through grayed when AllowGrayed).
 #pragma once
 
-#include "platform/ui/ComponentPtr.h"
+#include "platform/component/ComponentPtr.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/Form.h"
 

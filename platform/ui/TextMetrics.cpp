@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "platform/CodePage.h"
+#include "platform/core/CodePage.h"
 
 namespace platform {
 

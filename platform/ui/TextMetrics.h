@@ -14,7 +14,7 @@
 
 #include <string>
 
-#include "platform/AnsiString.h"
+#include "platform/core/AnsiString.h"
 #include "platform/ui/Font.h"
 
 namespace platform {

@@ -19,7 +19,7 @@
 // generated disabled picture (MakeDisabledImage) and NumGlyphs 2.
 #pragma once
 
-#include "platform/ui/ComponentPtr.h"
+#include "platform/component/ComponentPtr.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/Graphics.h"
 #include "platform/ui/Menus.h"

@@ -22,7 +22,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/ui/Collection.h"
+#include "platform/component/Collection.h"
 #include "platform/ui/StdCtrls.h"
 
 namespace platform {

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/Automation.h"
+#include "platform/core/Automation.h"
 
 namespace platform {
 

@@ -10,9 +10,9 @@
 #include <new>
 #include <type_traits>
 
-#include "platform/CodePage.h"
-#include "platform/Exceptions.h"
-#include "platform/VarArray.h"
+#include "platform/core/CodePage.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/VarArray.h"
 #include "platform/wire/WireErrors.h"
 
 namespace platform {

@@ -68,7 +68,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Variant.h"
+#include "platform/core/Variant.h"
 #include "platform/wire/WireLimits.h"
 #include "platform/wire/WireMessage.h"
 #include "platform/wire/WireObjectMap.h"

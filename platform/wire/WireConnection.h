@@ -29,7 +29,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/Automation.h"
+#include "platform/core/Automation.h"
 #include "platform/wire/WireCodec.h"
 
 namespace platform {

@@ -25,7 +25,7 @@
 
 #include <cstdint>
 
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 
 namespace platform {
 

@@ -31,9 +31,9 @@
 #include <variant>
 #include <vector>
 
-#include "platform/AnsiString.h"
-#include "platform/Automation.h"
-#include "platform/Variant.h"
+#include "platform/core/AnsiString.h"
+#include "platform/core/Automation.h"
+#include "platform/core/Variant.h"
 
 namespace platform {
 

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "platform/Automation.h"
+#include "platform/core/Automation.h"
 
 namespace platform {
 

@@ -1,6 +1,6 @@
 #include "platform/wire/WireServerConfig.h"
 
-#include "platform/ClassRegistry.h"
+#include "platform/core/ClassRegistry.h"
 
 namespace platform {
 

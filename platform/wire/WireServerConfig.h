@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Automation.h"
+#include "platform/core/Automation.h"
 #include "platform/wire/WireLimits.h"
 
 namespace platform {

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 #include "platform/wire/WireErrors.h"
 
 namespace platform {

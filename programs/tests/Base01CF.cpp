@@ -2,10 +2,10 @@
 
 #include "controls/FDBGrid.h"
 #include "kernel/KentraGeneratorU.h"
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 #include "platform/data/ClientDataSet.h"
-#include "platform/ui/ClassBuilder.h"
-#include "platform/ui/FormResource.h"
+#include "platform/component/ClassBuilder.h"
+#include "platform/component/FormResource.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/ToolBar.h"

@@ -1,13 +1,13 @@
 #include "programs/vorn21/Vorn21CD.h"
 
 #include "lang/CodeConverter.h"
-#include "platform/DateTime.h"
-#include "platform/Exceptions.h"
-#include "platform/FloatFormat.h"
+#include "platform/core/DateTime.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/FloatFormat.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
-#include "platform/ui/ClassBuilder.h"
-#include "platform/ui/FormResource.h"
+#include "platform/component/ClassBuilder.h"
+#include "platform/component/FormResource.h"
 
 PLATFORM_FORM_RESOURCE(TdmVorn21);
 

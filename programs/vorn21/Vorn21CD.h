@@ -31,8 +31,8 @@
 // to the stored code page before they are written.
 #pragma once
 
-#include "platform/AnsiString.h"
-#include "platform/StringList.h"
+#include "platform/core/AnsiString.h"
+#include "platform/core/StringList.h"
 
 #include "datamodules/DoubleCD.h"
 

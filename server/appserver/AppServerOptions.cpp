@@ -3,7 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <filesystem>
 
-#include "platform/IniFile.h"
+#include "platform/core/IniFile.h"
 
 namespace server {
 

@@ -4,7 +4,7 @@
 #include <iostream>
 #include <pthread.h>
 
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 #include "platform/wire/WireTcpServer.h"
 #include "server/appserver/AppServerOptions.h"
 #include "server/appserver/ServerSetup.h"

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/CodePage.h"
+#include "platform/core/CodePage.h"
 
 namespace company {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/AnsiString.h"
-#include "platform/AsciiCase.h"
-#include "platform/Variant.h"
+#include "platform/core/AnsiString.h"
+#include "platform/core/AsciiCase.h"
+#include "platform/core/Variant.h"
 #include "server/storage/Result.h"
 
 namespace company {
@@ -36,7 +36,7 @@ platform::Variant RowToVariant(const storage::Row& row);
 
 // ASCII case-insensitive comparison of names.
 bool SameText(std::string_view a, std::string_view b);
-// Byte text upper-cased, ASCII letters only (platform/AsciiCase.h).
+// Byte text upper-cased, ASCII letters only (platform/core/AsciiCase.h).
 using platform::UpperAscii;
 
 }  // namespace company

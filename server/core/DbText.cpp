@@ -1,6 +1,6 @@
 #include "server/core/DbText.h"
 
-#include "platform/CodePage.h"
+#include "platform/core/CodePage.h"
 
 namespace server {
 

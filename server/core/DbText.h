@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/AnsiString.h"
+#include "platform/core/AnsiString.h"
 
 namespace server {
 

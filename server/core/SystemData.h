@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 #include "server/storage/Connection.h"
 
 namespace server {

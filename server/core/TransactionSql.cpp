@@ -1,6 +1,6 @@
 #include "server/core/TransactionSql.h"
 
-#include "platform/AsciiCase.h"
+#include "platform/core/AsciiCase.h"
 #include "server/storage/EStorageError.h"
 #include "server/storage/Transaction.h"
 

@@ -6,7 +6,7 @@
 #include <map>
 #include <set>
 
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 #include "server/company/CompanyCatalogue.h"
 #include "server/company/CompanyText.h"
 #include "server/core/SystemData.h"

@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 
 namespace demo {
 

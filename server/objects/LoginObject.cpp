@@ -1,6 +1,6 @@
 #include "server/objects/LoginObject.h"
 
-#include "platform/Variant.h"
+#include "platform/core/Variant.h"
 #include "server/core/PasswordHash.h"
 #include "server/objects/ServerSession.h"
 

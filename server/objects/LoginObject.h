@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/DispatchTable.h"
+#include "platform/core/DispatchTable.h"
 #include "server/objects/ServerContext.h"
 
 namespace server {

@@ -1,7 +1,7 @@
 #include "server/objects/MarnoSrv.h"
 
-#include "platform/CodePage.h"
-#include "platform/Variant.h"
+#include "platform/core/CodePage.h"
+#include "platform/core/Variant.h"
 #include "server/company/CompanyText.h"
 #include "server/core/DbText.h"
 #include "server/core/TransactionSql.h"

@@ -35,7 +35,7 @@
 #include <memory>
 #include <span>
 
-#include "platform/DispatchTable.h"
+#include "platform/core/DispatchTable.h"
 #include "platform/data/ProviderDispatch.h"
 #include "server/objects/ProgramProvider.h"
 #include "server/objects/SchemeProvider.h"

@@ -4,10 +4,10 @@
 #include <map>
 #include <optional>
 
-#include "platform/CodePage.h"
-#include "platform/TextSplit.h"
-#include "platform/Variant.h"
-#include "platform/XmlDocument.h"
+#include "platform/core/CodePage.h"
+#include "platform/core/TextSplit.h"
+#include "platform/core/Variant.h"
+#include "platform/core/XmlDocument.h"
 #include "platform/data/DatabaseError.h"
 #include "platform/data/Delta.h"
 #include "platform/data/FieldTypes.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/DispatchTable.h"
-#include "platform/ProgramController.h"
+#include "platform/core/DispatchTable.h"
+#include "platform/component/ProgramController.h"
 #include "platform/wire/InProcessServer.h"
 #include "server/core/DbText.h"
 #include "server/core/PasswordHash.h"

@@ -161,7 +161,7 @@ inline constexpr const char* kSessionEnded = "The session has ended; log in agai
 // The text of a login refused after too many failures.
 inline constexpr const char* kLoginLockedOut = "Too many failed logins for this user; try again in a minute.";
 
-// The program rights mask (platform/ProgramController.h bits) of a
+// The program rights mask (platform/component/ProgramController.h bits) of a
 // POWER_DATA text: its fourth comma field by 1-based character, "Y"
 // granting: 1 query, 2 edit, 3 delete, 4 confirm, 5 cancel confirmation,
 // 6 print, 9 add, 12 void.

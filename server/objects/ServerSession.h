@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 #include "server/core/Sessions.h"
 #include "server/objects/ServerContext.h"
 #include "server/storage/Connection.h"

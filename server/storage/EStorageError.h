@@ -11,7 +11,7 @@
 #include <iosfwd>
 #include <string>
 
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 
 namespace storage {
 

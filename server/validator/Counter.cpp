@@ -5,10 +5,10 @@
 #include <ctime>
 #include <map>
 
-#include "platform/CodePage.h"
-#include "platform/Exceptions.h"
-#include "platform/TextSplit.h"
-#include "platform/XmlDocument.h"
+#include "platform/core/CodePage.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/TextSplit.h"
+#include "platform/core/XmlDocument.h"
 #include "server/company/CompanyCatalogue.h"
 #include "server/company/CompanyText.h"
 #include "server/storage/DialectRewriter.h"

@@ -36,7 +36,7 @@
 
 #include <span>
 
-#include "platform/DispatchTable.h"
+#include "platform/core/DispatchTable.h"
 #include "server/company/CompanySession.h"
 
 namespace validator {

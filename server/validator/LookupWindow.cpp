@@ -1,6 +1,6 @@
 #include "server/validator/LookupWindow.h"
 
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 #include "server/company/CompanyText.h"
 
 namespace validator {

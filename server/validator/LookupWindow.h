@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Variant.h"
+#include "platform/core/Variant.h"
 #include "server/company/CompanySession.h"
 
 namespace validator {

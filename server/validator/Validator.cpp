@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 #include "server/company/CompanyCatalogue.h"
 #include "server/company/CompanyText.h"
 #include "server/validator/CheckCodes.h"

@@ -11,7 +11,7 @@
 // "not found".
 #pragma once
 
-#include "platform/DispatchTable.h"
+#include "platform/core/DispatchTable.h"
 #include "server/company/CompanySession.h"
 
 namespace validator {

@@ -5,7 +5,7 @@
 
 #include "kernel/CorvaneINI.h"
 #include "language/LanguageTable.h"
-#include "platform/AnsiString.h"
+#include "platform/core/AnsiString.h"
 #include "server/demo/DemoData.h"
 #include "server/storage/OpenStorage.h"
 

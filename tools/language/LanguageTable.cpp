@@ -6,7 +6,7 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "platform/CodePage.h"
+#include "platform/core/CodePage.h"
 
 namespace corvane::tools {
 

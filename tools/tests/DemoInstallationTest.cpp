@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "kernel/CorvaneINI.h"
-#include "platform/Paths.h"
-#include "platform/TestSupport.h"
-#include "platform/Variant.h"
+#include "platform/core/Paths.h"
+#include "platform/core/TestSupport.h"
+#include "platform/core/Variant.h"
 #include "server/core/Sessions.h"
 #include "server/demo/DemoData.h"
 #include "server/storage/OpenStorage.h"

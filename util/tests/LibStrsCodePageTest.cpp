@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "platform/CodePage.h"
-#include "platform/TestSupport.h"
-#include "platform/Variant.h"
+#include "platform/core/CodePage.h"
+#include "platform/core/TestSupport.h"
+#include "platform/core/Variant.h"
 #include "util/LibStrs.h"
 
 namespace kv {

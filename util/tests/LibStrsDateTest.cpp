@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "platform/DateTime.h"
-#include "platform/TestSupport.h"
+#include "platform/core/DateTime.h"
+#include "platform/core/TestSupport.h"
 #include "util/LibStrs.h"
 
 namespace kv {

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/TestSupport.h"
-#include "platform/Variant.h"
+#include "platform/core/TestSupport.h"
+#include "platform/core/Variant.h"
 #include "util/LibStrs.h"
 
 namespace kv {

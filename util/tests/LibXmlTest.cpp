@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/TestSupport.h"
+#include "platform/core/TestSupport.h"
 #include "util/LibXml.h"
 
 namespace kv {

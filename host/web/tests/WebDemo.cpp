@@ -11,9 +11,9 @@
 #include <string>
 
 #include "host/web/WebServer.h"
-#include "platform/TestSupport.h"
+#include "platform/core/TestSupport.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/ClassBuilder.h"
+#include "platform/component/ClassBuilder.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/LocalProvider.h"

@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "platform/TestSupport.h"
+#include "platform/core/TestSupport.h"
 #include "server/appserver/AppServerOptions.h"
 
 namespace server {

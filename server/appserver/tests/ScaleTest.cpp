@@ -32,9 +32,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/Automation.h"
-#include "platform/IniFile.h"
-#include "platform/TestSupport.h"
+#include "platform/core/Automation.h"
+#include "platform/core/IniFile.h"
+#include "platform/core/TestSupport.h"
 #include "platform/data/DataPacket.h"
 #include "platform/data/Delta.h"
 #include "platform/data/ProviderConnection.h"

@@ -4,8 +4,8 @@
 
 #include <set>
 
-#include "platform/Exceptions.h"
-#include "platform/Format.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/Format.h"
 #include "server/company/CompanyCatalogue.h"
 #include "server/core/Sessions.h"
 #include "server/core/SystemData.h"

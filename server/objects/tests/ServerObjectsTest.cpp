@@ -17,9 +17,9 @@
 #include <functional>
 #include <thread>
 
-#include "platform/Automation.h"
-#include "platform/DispatchTable.h"
-#include "platform/ProgramController.h"
+#include "platform/core/Automation.h"
+#include "platform/core/DispatchTable.h"
+#include "platform/component/ProgramController.h"
 #include "platform/data/DataPacket.h"
 #include "platform/data/Delta.h"
 #include "platform/data/ProviderConnection.h"

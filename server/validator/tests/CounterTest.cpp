@@ -5,9 +5,9 @@
 #include <functional>
 #include <string_view>
 
-#include "platform/Automation.h"
-#include "platform/Exceptions.h"
-#include "platform/TestSupport.h"
+#include "platform/core/Automation.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/TestSupport.h"
 #include "server/validator/tests/DemoStore.h"
 
 namespace {

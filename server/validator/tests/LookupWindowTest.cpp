@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Exceptions.h"
-#include "platform/TestSupport.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/TestSupport.h"
 #include "server/validator/CheckCodes.h"
 #include "server/validator/tests/DemoStore.h"
 

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Automation.h"
-#include "platform/Exceptions.h"
-#include "platform/TestSupport.h"
+#include "platform/core/Automation.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/TestSupport.h"
 #include "server/validator/CheckCodes.h"
 #include "server/validator/tests/DemoStore.h"
 
