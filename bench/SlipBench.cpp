@@ -45,13 +45,13 @@
 #include <string>
 #include <vector>
 
-#include "DemoServer.h"
-#include "TestRenderer.h"
+#include "testing/DemoServer.h"
+#include "testing/TestRenderer.h"
 #include "platform/core/Automation.h"
 #include "platform/core/DispatchTable.h"
 #include "platform/core/DynLib.h"
 #include "platform/component/ProgramController.h"
-#include "platform/core/TestSupport.h"
+#include "testing/TestSupport.h"
 #include "platform/core/VarArray.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataPacket.h"

@@ -18,6 +18,7 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset"
+bash scripts/check-targets.sh "build/$preset"
 
 # One throwaway PostgreSQL cluster for the run; the storage suites clone a
 # database per test from its template. Stopped and removed on every exit.

@@ -8,7 +8,7 @@
 
 #include "controls/F2Button.h"
 #include "platform/core/FloatFormat.h"
-#include "platform/core/TestSupport.h"
+#include "testing/TestSupport.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Form.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "DataTestSupport.h"
+#include "testing/DataTestSupport.h"
 #include "controls/FDBGrid.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Form.h"

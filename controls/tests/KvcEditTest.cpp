@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "DataTestSupport.h"
-#include "TestRenderer.h"
+#include "testing/DataTestSupport.h"
+#include "testing/TestRenderer.h"
 #include "controls/KvcEdit.h"
 #include "platform/core/FloatFormat.h"
-#include "platform/core/TestSupport.h"
+#include "testing/TestSupport.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Form.h"
 #include "platform/component/FormResource.h"

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "TestRenderer.h"
+#include "testing/TestRenderer.h"
 #include "controls/KvcEdit.h"
 #include "forms/KVDialogCF.h"
 #include "forms/RadicalCF.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/DispatchTable.h"
-#include "platform/core/TestSupport.h"
+#include "testing/TestSupport.h"
 #include "platform/core/VarArray.h"
 #include "platform/ui/Application.h"
 #include "platform/component/ClassBuilder.h"

@@ -17,7 +17,7 @@
 #include "forms/OptionsDialog.h"
 #include "platform/core/DispatchTable.h"
 #include "platform/core/Exceptions.h"
-#include "platform/core/TestSupport.h"
+#include "testing/TestSupport.h"
 #include "platform/core/VarArray.h"
 #include "platform/ui/Application.h"
 #include "platform/component/ClassBuilder.h"

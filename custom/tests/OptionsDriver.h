@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "TestRenderer.h"
+#include "testing/TestRenderer.h"
 #include "custom/OptionsCF.h"
 #include "forms/OptionsDialog.h"
 #include "platform/ui/Application.h"

@@ -6,10 +6,10 @@
 
 #include <memory>
 
-#include "TestModules.h"
+#include "testing/TestModules.h"
 #include "kernel/KnlRadical.h"
 #include "platform/core/Exceptions.h"
-#include "platform/core/TestSupport.h"
+#include "testing/TestSupport.h"
 #include "platform/data/Field.h"
 #include "platform/data/SocketConnection.h"
 #include "platform/ui/Dialogs.h"

@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
-#include "DemoServer.h"
-#include "DocumentModules.h"
-#include "platform/core/TestSupport.h"
+#include "testing/DemoServer.h"
+#include "testing/DocumentModules.h"
+#include "testing/TestSupport.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/SocketConnection.h"

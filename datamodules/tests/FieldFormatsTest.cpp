@@ -7,12 +7,12 @@
 #include <memory>
 #include <string>
 
-#include "TestModules.h"
+#include "testing/TestModules.h"
 #include "platform/core/AutoExport.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/DispatchTable.h"
 #include "platform/core/Exceptions.h"
-#include "platform/core/TestSupport.h"
+#include "testing/TestSupport.h"
 #include "platform/data/Field.h"
 #include "platform/component/ClassInfo.h"
 #include "platform/ui/Dialogs.h"

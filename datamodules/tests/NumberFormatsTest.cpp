@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "TestModules.h"
+#include "testing/TestModules.h"
 #include "platform/core/AutoExport.h"
 #include "platform/core/DispatchTable.h"
 #include "platform/data/Field.h"

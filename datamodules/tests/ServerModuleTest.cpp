@@ -9,14 +9,14 @@
 #include <memory>
 #include <string>
 
-#include "TestModules.h"
+#include "testing/TestModules.h"
 #include "platform/core/Exceptions.h"
-#include "platform/core/TestSupport.h"
+#include "testing/TestSupport.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/SocketConnection.h"
 #include "platform/ui/Dialogs.h"
-#include "DemoServer.h"
+#include "testing/DemoServer.h"
 #include "platform/wire/SessionCredential.h"
 #include "platform/wire/WireErrors.h"
 

@@ -12,18 +12,18 @@
 #include <memory>
 #include <string>
 
-#include "ServerManager.h"
+#include "testing/ServerManager.h"
 #include "DocumentForm.h"
-#include "TestRenderer.h"
+#include "testing/TestRenderer.h"
 #include "controls/FDBGrid.h"
-#include "datamodules/tests/DemoServer.h"
+#include "testing/DemoServer.h"
 #include "forms/OptionsDialog.h"
 #include "kernel/DLLMTCtrller.h"
 #include "platform/core/Automation.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/DispatchTable.h"
 #include "platform/core/IniFile.h"
-#include "platform/core/TestSupport.h"
+#include "testing/TestSupport.h"
 #include "platform/core/VarArray.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSource.h"

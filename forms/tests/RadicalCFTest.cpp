@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "DataTestSupport.h"
-#include "TestRenderer.h"
+#include "testing/DataTestSupport.h"
+#include "testing/TestRenderer.h"
 #include "datamodules/RadicalCD.h"
 #include "forms/RadicalCF.h"
 #include "kernel/DLLFunc.h"
 #include "kernel/DLLMTCtrller.h"
 #include "platform/core/DispatchTable.h"
-#include "platform/core/TestSupport.h"
+#include "testing/TestSupport.h"
 #include "platform/core/VarArray.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSource.h"

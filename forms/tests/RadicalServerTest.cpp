@@ -9,7 +9,7 @@
 #include "datamodules/RadicalCD.h"
 #include "platform/data/SocketConnection.h"
 #include "forms/RadicalCF.h"
-#include "platform/core/TestSupport.h"
+#include "testing/TestSupport.h"
 #include "platform/core/VarArray.h"
 #include "platform/ui/Application.h"
 #include "platform/component/ClassBuilder.h"

@@ -11,7 +11,7 @@
 #include "platform/core/DispatchTable.h"
 #include "platform/component/ProgramController.h"
 #include "platform/data/SocketConnection.h"
-#include "platform/core/TestSupport.h"
+#include "testing/TestSupport.h"
 #include "platform/wire/SessionCredential.h"
 #include "server/core/Sessions.h"
 #include "server/core/SystemData.h"

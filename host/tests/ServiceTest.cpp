@@ -11,7 +11,7 @@
 #include "host/shell/ShellServices.h"
 #include "platform/core/Automation.h"
 #include "platform/core/ClassRegistry.h"
-#include "platform/core/TestSupport.h"
+#include "testing/TestSupport.h"
 
 namespace hosttest {
 

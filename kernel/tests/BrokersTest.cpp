@@ -17,7 +17,7 @@
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/CodePage.h"
 #include "platform/core/Exceptions.h"
-#include "platform/core/TestSupport.h"
+#include "testing/TestSupport.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/LocalProvider.h"
 #include "platform/ui/Application.h"

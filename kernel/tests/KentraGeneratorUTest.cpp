@@ -12,7 +12,7 @@
 #include "platform/core/DateTime.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Paths.h"
-#include "platform/core/TestSupport.h"
+#include "testing/TestSupport.h"
 
 namespace kv {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "platform/core/DateTime.h"
 #include "platform/core/Exceptions.h"
-#include "platform/core/TestSupport.h"
+#include "testing/TestSupport.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSetField.h"
 #include "platform/data/DataSource.h"

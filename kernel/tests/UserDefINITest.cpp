@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/core/Exceptions.h"
-#include "platform/core/TestSupport.h"
+#include "testing/TestSupport.h"
 
 namespace kv {
 namespace {

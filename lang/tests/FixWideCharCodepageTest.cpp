@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/CodePage.h"
-#include "platform/core/TestSupport.h"
+#include "testing/TestSupport.h"
 
 namespace kv {
 namespace {

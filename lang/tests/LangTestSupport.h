@@ -6,7 +6,7 @@
 
 #include "platform/core/AnsiString.h"
 #include "platform/core/CodePage.h"
-#include "platform/core/TestSupport.h"
+#include "testing/TestSupport.h"
 
 namespace kv::testing {
 

@@ -9,7 +9,7 @@
 #include "platform/core/CodePage.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/MessageBox.h"
-#include "platform/core/TestSupport.h"
+#include "testing/TestSupport.h"
 
 namespace kv {
 namespace {

@@ -5,7 +5,7 @@
 #include "platform/core/AsciiCase.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/StringList.h"
-#include "platform/core/TestSupport.h"
+#include "testing/TestSupport.h"
 
 namespace platform {
 namespace {

@@ -11,7 +11,7 @@
 #include "platform/core/DispatchTable.h"
 #include "platform/core/DynLib.h"
 #include "platform/core/Exceptions.h"
-#include "platform/core/TestSupport.h"
+#include "testing/TestSupport.h"
 
 namespace platform {
 namespace {

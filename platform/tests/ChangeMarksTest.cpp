@@ -13,7 +13,7 @@
 #include "platform/ui/Form.h"
 #include "platform/ui/ListBox.h"
 #include "platform/ui/StdCtrls.h"
-#include "TestRenderer.h"
+#include "testing/TestRenderer.h"
 
 namespace platform::changemarkstest {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/core/TestSupport.h"
+#include "testing/TestSupport.h"
 
 namespace platform {
 namespace {

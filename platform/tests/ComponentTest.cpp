@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "UiTestComponents.h"
-#include "platform/core/TestSupport.h"
+#include "testing/TestSupport.h"
 #include "platform/component/ComponentPtr.h"
 #include "platform/component/LibModule.h"
 #include "platform/component/PropertyAccess.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "DataTestSupport.h"
-#include "TestRenderer.h"
+#include "testing/DataTestSupport.h"
+#include "testing/TestRenderer.h"
 #include "platform/data/DataSource.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DBCtrls.h"

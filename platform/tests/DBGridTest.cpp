@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "DataTestSupport.h"
+#include "testing/DataTestSupport.h"
 #include "platform/core/Exceptions.h"
 #include "platform/data/DataSource.h"
 #include "platform/ui/Application.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/core/DateTime.h"
-#include "platform/core/TestSupport.h"
+#include "testing/TestSupport.h"
 #include "platform/data/BlobField.h"
 #include "platform/data/BooleanField.h"
 #include "platform/data/ClientDataSet.h"
@@ -18,7 +18,7 @@
 #include "platform/data/NumericField.h"
 #include "platform/data/RowWindow.h"
 #include "platform/data/StringField.h"
-#include "platform/tests/DataTestSupport.h"
+#include "testing/DataTestSupport.h"
 
 namespace platform {
 namespace {

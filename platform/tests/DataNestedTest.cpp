@@ -9,7 +9,7 @@
 #include "platform/data/DataSetField.h"
 #include "platform/data/RowWindow.h"
 #include "platform/data/LocalProvider.h"
-#include "platform/tests/DataTestSupport.h"
+#include "testing/DataTestSupport.h"
 
 namespace platform {
 namespace {

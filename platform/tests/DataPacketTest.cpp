@@ -13,7 +13,7 @@
 #include "platform/data/LocalProvider.h"
 #include "platform/data/ProviderConnection.h"
 #include "platform/data/ReconcileAnswer.h"
-#include "platform/tests/DataTestSupport.h"
+#include "testing/DataTestSupport.h"
 
 namespace platform {
 namespace {

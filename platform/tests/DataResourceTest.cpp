@@ -9,7 +9,7 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSetField.h"
 #include "platform/data/LocalProvider.h"
-#include "platform/tests/DataTestSupport.h"
+#include "testing/DataTestSupport.h"
 #include "platform/component/ClassBuilder.h"
 #include "platform/component/FormResource.h"
 

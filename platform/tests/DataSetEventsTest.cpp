@@ -9,7 +9,7 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/LocalProvider.h"
 #include "platform/component/PropertyAccess.h"
-#include "platform/tests/DataTestSupport.h"
+#include "testing/DataTestSupport.h"
 
 namespace platform {
 namespace {

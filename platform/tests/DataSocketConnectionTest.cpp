@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "DataTestSupport.h"
+#include "testing/DataTestSupport.h"
 #include "platform/core/Automation.h"
-#include "platform/core/TestSupport.h"
+#include "testing/TestSupport.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSetField.h"
 #include "platform/data/LocalProvider.h"

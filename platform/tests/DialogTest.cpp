@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/core/MessageBox.h"
-#include "platform/core/TestSupport.h"
+#include "testing/TestSupport.h"
 #include "platform/ui/Application.h"
 #include "platform/component/ClassBuilder.h"
 #include "platform/ui/Dialogs.h"

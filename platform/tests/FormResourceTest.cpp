@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "UiTestComponents.h"
-#include "platform/core/TestSupport.h"
+#include "testing/TestSupport.h"
 #include "platform/component/FormResource.h"
 #include "platform/component/LibModule.h"
 #include "platform/component/PropertyAccess.h"

@@ -19,7 +19,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/FloatFormat.h"
 #include "platform/core/Format.h"
-#include "platform/core/TestSupport.h"
+#include "testing/TestSupport.h"
 
 namespace platform {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/TestSupport.h"
+#include "testing/TestSupport.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/component/ComponentPtr.h"

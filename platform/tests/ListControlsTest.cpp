@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/TestSupport.h"
+#include "testing/TestSupport.h"
 #include "platform/ui/Application.h"
 #include "platform/component/ComponentPtr.h"
 #include "platform/ui/Form.h"

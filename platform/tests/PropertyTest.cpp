@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "UiTestComponents.h"
-#include "platform/core/TestSupport.h"
+#include "testing/TestSupport.h"
 #include "platform/component/PropertyAccess.h"
 
 namespace platform::uitest {

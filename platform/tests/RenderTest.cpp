@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "TestRenderer.h"
-#include "platform/core/TestSupport.h"
+#include "testing/TestRenderer.h"
+#include "testing/TestSupport.h"
 #include "platform/ui/Application.h"
 #include "platform/component/ClassBuilder.h"
 #include "platform/ui/Form.h"

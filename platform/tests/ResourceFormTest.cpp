@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/TestSupport.h"
+#include "testing/TestSupport.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Buttons.h"
 #include "platform/component/ClassBuilder.h"

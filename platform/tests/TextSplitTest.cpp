@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/TestSupport.h"
+#include "testing/TestSupport.h"
 
 namespace platform {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "platform/core/Automation.h"
 #include "platform/core/Exceptions.h"
-#include "platform/core/TestSupport.h"
+#include "testing/TestSupport.h"
 #include "platform/core/VariantFormatArgs.h"
 
 namespace platform {

@@ -11,7 +11,7 @@
 
 #include "WireTestObjects.h"
 #include "platform/core/Automation.h"
-#include "platform/core/TestSupport.h"
+#include "testing/TestSupport.h"
 #include "platform/wire/InProcessWireConnection.h"
 #include "platform/wire/RemoteObject.h"
 #include "platform/wire/TcpWireConnection.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/core/Automation.h"
-#include "platform/core/TestSupport.h"
+#include "testing/TestSupport.h"
 #include "platform/wire/WireErrors.h"
 #include "platform/wire/WireFrame.h"
 

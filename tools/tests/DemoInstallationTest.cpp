@@ -4,7 +4,7 @@
 
 #include "kernel/CorvaneINI.h"
 #include "platform/core/Paths.h"
-#include "platform/core/TestSupport.h"
+#include "testing/TestSupport.h"
 #include "platform/core/Variant.h"
 #include "server/core/Sessions.h"
 #include "server/demo/DemoData.h"

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "platform/core/CodePage.h"
-#include "platform/core/TestSupport.h"
+#include "testing/TestSupport.h"
 #include "platform/core/Variant.h"
 #include "util/LibStrs.h"
 

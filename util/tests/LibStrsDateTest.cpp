@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "platform/core/DateTime.h"
-#include "platform/core/TestSupport.h"
+#include "testing/TestSupport.h"
 #include "util/LibStrs.h"
 
 namespace kv {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/core/TestSupport.h"
+#include "testing/TestSupport.h"
 #include "util/LibXml.h"
 
 namespace kv {

@@ -7,7 +7,7 @@
 #include "host/web/FontFile.h"
 #include "host/web/PngWriter.h"
 #include "host/web/RenderJson.h"
-#include "platform/core/TestSupport.h"
+#include "testing/TestSupport.h"
 #include "platform/ui/Colors.h"
 
 namespace hostweb {

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "host/web/WebServer.h"
-#include "platform/core/TestSupport.h"
+#include "testing/TestSupport.h"
 #include "platform/ui/Application.h"
 #include "platform/component/ClassBuilder.h"
 #include "platform/data/ClientDataSet.h"

@@ -18,7 +18,7 @@
 #include <thread>
 
 #include "host/web/WebServer.h"
-#include "platform/core/TestSupport.h"
+#include "testing/TestSupport.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Form.h"

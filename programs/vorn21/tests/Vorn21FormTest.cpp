@@ -12,16 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "ServerManager.h"
-#include "DemoServer.h"
-#include "TestRenderer.h"
+#include "testing/ServerManager.h"
+#include "testing/DemoServer.h"
+#include "testing/TestRenderer.h"
 #include "controls/F2Button.h"
 #include "controls/KvcEdit.h"
 #include "kernel/DLLMTCtrller.h"
 #include "platform/core/Automation.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/DispatchTable.h"
-#include "platform/core/TestSupport.h"
+#include "testing/TestSupport.h"
 #include "platform/core/VarArray.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"

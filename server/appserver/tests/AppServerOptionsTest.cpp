@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "platform/core/TestSupport.h"
+#include "testing/TestSupport.h"
 #include "server/appserver/AppServerOptions.h"
 
 namespace server {

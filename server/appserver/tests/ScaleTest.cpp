@@ -34,7 +34,7 @@
 
 #include "platform/core/Automation.h"
 #include "platform/core/IniFile.h"
-#include "platform/core/TestSupport.h"
+#include "testing/TestSupport.h"
 #include "platform/data/DataPacket.h"
 #include "platform/data/Delta.h"
 #include "platform/data/ProviderConnection.h"
@@ -45,7 +45,7 @@
 #include "server/core/SystemData.h"
 #include "server/objects/Credential.h"
 #include "server/objects/LoginObject.h"
-#include "server/storage/tests/TestStore.h"
+#include "testing/TestStore.h"
 
 namespace server {
 namespace {

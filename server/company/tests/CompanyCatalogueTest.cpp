@@ -2,7 +2,7 @@
 
 #include "server/company/CompanyCatalogue.h"
 #include "server/company/CompanyText.h"
-#include "server/storage/tests/TestStore.h"
+#include "testing/TestStore.h"
 
 namespace {
 

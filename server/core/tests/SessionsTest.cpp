@@ -8,7 +8,7 @@
 #include "server/core/SystemCatalogue.h"
 #include "server/core/SystemData.h"
 #include "server/storage/EStorageError.h"
-#include "server/storage/tests/TestStore.h"
+#include "testing/TestStore.h"
 
 namespace server {
 namespace {

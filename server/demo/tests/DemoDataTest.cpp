@@ -10,7 +10,7 @@
 #include "server/core/Sessions.h"
 #include "server/core/SystemData.h"
 #include "server/demo/MessageTexts.h"
-#include "server/storage/tests/TestStore.h"
+#include "testing/TestStore.h"
 
 namespace {
 

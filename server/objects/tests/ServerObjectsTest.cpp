@@ -39,7 +39,7 @@
 #include "server/objects/Credential.h"
 #include "server/objects/LoginObject.h"
 #include "server/objects/ServerContext.h"
-#include "server/storage/tests/TestStore.h"
+#include "testing/TestStore.h"
 
 namespace server {
 namespace {

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "server/storage/DialectRewriter.h"
-#include "server/storage/tests/TestStore.h"
+#include "testing/TestStore.h"
 
 namespace storage {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "platform/core/Automation.h"
 #include "platform/core/Exceptions.h"
-#include "platform/core/TestSupport.h"
+#include "testing/TestSupport.h"
 #include "server/validator/tests/DemoStore.h"
 
 namespace {

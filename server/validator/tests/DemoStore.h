@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "server/company/CompanySession.h"
-#include "server/storage/tests/TestStore.h"
+#include "testing/TestStore.h"
 
 namespace demo::testing {
 

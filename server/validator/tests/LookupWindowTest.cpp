@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/Exceptions.h"
-#include "platform/core/TestSupport.h"
+#include "testing/TestSupport.h"
 #include "server/validator/CheckCodes.h"
 #include "server/validator/tests/DemoStore.h"
 

@@ -4,7 +4,7 @@
 
 #include "platform/core/Automation.h"
 #include "platform/core/Exceptions.h"
-#include "platform/core/TestSupport.h"
+#include "testing/TestSupport.h"
 #include "server/validator/CheckCodes.h"
 #include "server/validator/tests/DemoStore.h"
 

@@ -1,4 +1,4 @@
-#include "DocumentModules.h"
+#include "testing/DocumentModules.h"
 
 #include "platform/component/ClassBuilder.h"
 

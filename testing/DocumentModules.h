@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "TestModules.h"
+#include "testing/TestModules.h"
 #include "datamodules/DoubleCD.h"
 
 namespace kv::testing {

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "DemoServer.h"
-#include "DocumentModules.h"
+#include "testing/DemoServer.h"
+#include "testing/DocumentModules.h"
 #include "platform/core/Automation.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Exceptions.h"
-#include "platform/core/TestSupport.h"
+#include "testing/TestSupport.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSetField.h"
 #include "platform/data/Field.h"

@@ -1,4 +1,4 @@
-#include "DemoServer.h"
+#include "testing/InstalledDemo.h"
 
 #include <filesystem>
 #include <memory>

@@ -11,7 +11,7 @@
 #include "platform/core/DispatchTable.h"
 #include "platform/core/DynLib.h"
 #include "platform/component/ProgramController.h"
-#include "platform/core/TestSupport.h"
+#include "testing/TestSupport.h"
 #include "platform/core/VarArray.h"
 #include "platform/ui/Application.h"
 

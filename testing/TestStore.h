@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/core/TestSupport.h"
+#include "testing/TestSupport.h"
 #include "server/storage/Connection.h"
 
 namespace storage::testing {

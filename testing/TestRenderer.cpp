@@ -1,4 +1,4 @@
-#include "TestRenderer.h"
+#include "testing/TestRenderer.h"
 
 #include "platform/ui/Application.h"
 

@@ -9,15 +9,15 @@
 #include <memory>
 #include <string>
 
-#include "ServerManager.h"
-#include "TestRenderer.h"
+#include "testing/ServerManager.h"
+#include "testing/TestRenderer.h"
 #include "datamodules/BaseCD.h"
 #include "forms/BaseCF.h"
 #include "kernel/DLLMTCtrller.h"
 #include "platform/core/Automation.h"
 #include "platform/core/DispatchTable.h"
 #include "platform/core/IniFile.h"
-#include "platform/core/TestSupport.h"
+#include "testing/TestSupport.h"
 #include "platform/core/VarArray.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
@@ -31,7 +31,7 @@
 #include "platform/ui/Render.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/ToolBar.h"
-#include "DemoServer.h"
+#include "testing/InstalledDemo.h"
 #include "programs/tests/Base01CF.h"
 
 namespace kv::basetest {

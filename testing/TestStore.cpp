@@ -1,4 +1,4 @@
-#include "server/storage/tests/TestStore.h"
+#include "testing/TestStore.h"
 
 #include <libpq-fe.h>
 #include <unistd.h>

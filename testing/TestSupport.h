@@ -12,8 +12,8 @@
 #include <filesystem>
 #include <string>
 
-#include "AnsiString.h"
-#include "Paths.h"
+#include "platform/core/AnsiString.h"
+#include "platform/core/Paths.h"
 
 namespace platform::testing {
 

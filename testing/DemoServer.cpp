@@ -1,4 +1,4 @@
-#include "DemoServer.h"
+#include "testing/DemoServer.h"
 
 #include <stdexcept>
 
@@ -14,7 +14,7 @@
 #include "server/objects/Credential.h"
 #include "server/objects/ServerContext.h"
 #include "server/storage/OpenStorage.h"
-#include "server/storage/tests/TestStore.h"
+#include "testing/TestStore.h"
 
 namespace kv::testing {
 

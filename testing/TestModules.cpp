@@ -1,4 +1,4 @@
-#include "TestModules.h"
+#include "testing/TestModules.h"
 
 #include "platform/core/Exceptions.h"
 #include "platform/data/Field.h"

@@ -8,17 +8,17 @@
 #include <memory>
 #include <string>
 
-#include "ServerManager.h"
-#include "DemoServer.h"
+#include "testing/ServerManager.h"
+#include "testing/InstalledDemo.h"
 #include "OptionsDriver.h"
-#include "TestRenderer.h"
+#include "testing/TestRenderer.h"
 #include "custom/OptionsCF.h"
 #include "datamodules/BaseCD.h"
 #include "forms/OptionsDialog.h"
 #include "kernel/DLLMTCtrller.h"
 #include "platform/core/Automation.h"
 #include "platform/core/DispatchTable.h"
-#include "platform/core/TestSupport.h"
+#include "testing/TestSupport.h"
 #include "platform/core/VarArray.h"
 #include "platform/data/SocketConnection.h"
 #include "platform/ui/Application.h"
