@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "OptionsDriver.h"
+#include "testing/OptionsDriver.h"
 #include "custom/OptionsCF.h"
 #include "datamodules/BaseCD.h"
 #include "forms/BaseCF.h"

@@ -43,7 +43,10 @@ std::vector<const TFormResource*> TLibModule::Resources() const {
   return all;
 }
 
-TLibModule& PlatformModule() { return ThisModule(); }
+TLibModule& PlatformModule() {
+  static TLibModule module;
+  return module;
+}
 
 const TClassInfo* FindClass(std::string_view name, const TLibModule& first) {
   if (const TClassInfo* c = first.FindClass(name)) return c;

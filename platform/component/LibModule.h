@@ -70,11 +70,17 @@ class TLibModule {
 TLibModule& PlatformModule();
 
 // The module of the library (or executable) whose code calls it: hidden
-// visibility gives every library its own instance.
+// visibility gives every library its own instance. The platform's own
+// libraries (compiled with CORVANE_PLATFORM_LIBRARY) share one module,
+// PlatformModule().
+#ifdef CORVANE_PLATFORM_LIBRARY
+__attribute__((visibility("hidden"))) inline TLibModule& ThisModule() { return PlatformModule(); }
+#else
 __attribute__((visibility("hidden"))) inline TLibModule& ThisModule() {
   static TLibModule module;
   return module;
 }
+#endif
 
 // A class by name: first in the given library, then in the platform's.
 const TClassInfo* FindClass(std::string_view name, const TLibModule& first);

@@ -10,7 +10,7 @@
 
 #include "testing/ServerManager.h"
 #include "testing/InstalledDemo.h"
-#include "OptionsDriver.h"
+#include "testing/OptionsDriver.h"
 #include "testing/TestRenderer.h"
 #include "custom/OptionsCF.h"
 #include "datamodules/BaseCD.h"
