@@ -973,7 +973,7 @@ platform::ReconcileAnswer ProgramProvider::ApplyDelta(const AnsiString&, const p
         // the other key fields.
         const std::string& last = shape.masterKey.back();
         const storage::ColumnDef* lastColumn = shape.master->FindColumn(last);
-        company::NumberingRequest request{shape.master->name, last};
+        company::NumberingRequest request{.table = shape.master->name, .serial = last};
         for (std::size_t k = 0; k + 1 < shape.masterKey.size(); ++k) {
           int f = master.FieldIndex(shape.masterKey[k]);
           if (f < 0) continue;
