@@ -137,7 +137,7 @@ bool Validator::QueryMaxSeq(Variant& table, Variant& keyFieldList, const Variant
                     serial->size > 8;
   if (!datePrefix) prefix.clear();
 
-  company::NumberingRequest request{.table = def->name, .serial = serial->name, .prefix = prefix};
+  company::NumberingRequest request{.table = def->name, .serial = serial->name, .keys = {}, .prefix = prefix};
   for (std::size_t i = 0; i + 1 < fields.size(); ++i) request.keys.emplace_back(fields[i]->name, TrimRight(values[i]));
   // Every number of the field has its full width.
   request.fieldSize = static_cast<std::size_t>(serial->size);
