@@ -8,6 +8,7 @@
 #include "kernel/KentraGeneratorU.h"
 #include "lang/CodeConverter.h"
 #include "lang/LanguageController.h"
+#include "lang/Language_Convert.h"
 #include "platform/core/Automation.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/DateTime.h"
@@ -351,6 +352,7 @@ void TfrmRadical::SetProgramManager(const Variant& manager) { Brokers->Manager =
 AnsiString TfrmRadical::SiteUICodePage() const { return UICodePage(); }
 AnsiString TfrmRadical::SiteSysCodePage() const { return SysCodePage(); }
 int TfrmRadical::SiteUIMode() const { return UIMode(); }
+AnsiString TfrmRadical::SiteTextForDisplay(const AnsiString& text) const { return ConvertForUIMode(text, UIMode()); }
 bool TfrmRadical::SiteCanEdit() const { return HasFunctionRight(frEdit) || HasFunctionRight(frGroupEdit) || HasFunctionRight(frOtherEdit); }
 bool TfrmRadical::SiteCanAdd() const { return HasFunctionRight(frAdd); }
 

@@ -233,6 +233,7 @@ class TfrmRadical : public TKvForm, public TBrokersSite, public TControlledForm 
   platform::AnsiString SiteUICodePage() const override;
   platform::AnsiString SiteSysCodePage() const override;
   int SiteUIMode() const override;
+  platform::AnsiString SiteTextForDisplay(const platform::AnsiString& text) const override;
   int SiteLookupState() const override { return LookupState; }
   platform::Variant SiteLookupReturnValue() const override { return LookupReturnValue; }
   void SetSiteLookupOpenParam(const platform::Variant& param) override { LookupOpenParam = param; }

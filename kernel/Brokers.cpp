@@ -4,7 +4,6 @@
 #include <optional>
 #include <vector>
 
-#include "lang/Language_Convert.h"
 #include "platform/core/Automation.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/CodePage.h"
@@ -212,11 +211,8 @@ AnsiString TBrokers::GetMessageText(const AnsiString& type, const AnsiString& co
 }
 
 AnsiString TBrokers::ConvertForDisplay(const AnsiString& text) const {
-  switch (UIMode()) {
-    case 1: return Big5ToGbText(text);
-    case 2: return GbToBig5Text(text);
-    default: return text;
-  }
+  if (TBrokersSite* site = Site()) return site->SiteTextForDisplay(text);
+  return text;
 }
 
 int TBrokers::ShowMessageCode(const AnsiString& type, const AnsiString& code, std::span<const FormatArg> args,
@@ -263,7 +259,7 @@ int TBrokers::ShowMessageCode(const AnsiString& type, const AnsiString& code, st
   for (TButton* button : dialog->Buttons()) {
     if (uiCodePage != "437") {
       AnsiString caption = LocalButtonCaption(button->Name());
-      if (mode == 2) caption = GbToBig5Text(caption);
+      if (mode == 2) caption = ConvertForDisplay(caption);
       button->SetCaption(caption);
     }
     button->SetDefault(button->Name() == defaultName);

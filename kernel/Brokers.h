@@ -11,9 +11,10 @@
 // message of the system (ShowMessageCode).
 //
 // What the broker needs of its form (caption, window handle, code pages,
-// look-up exchange state, rights) it asks through TBrokersSite, which the
-// program form implements; a broker whose owner is no site uses the
-// process code page and no look-up exchange.
+// the conversion of texts for display, look-up exchange state, rights) it
+// asks through TBrokersSite, which the program form implements; a broker
+// whose owner is no site uses the process code page, converts nothing and
+// has no look-up exchange.
 //
 // A service that is absent is never an error: the operation returns its
 // empty result (empty text, Unassigned, false) without calling. None of the
@@ -45,6 +46,9 @@ class TBrokersSite {
   virtual platform::AnsiString SiteSysCodePage() const = 0;
   // The user-interface conversion mode (0, 2 or 4).
   virtual int SiteUIMode() const = 0;
+  // A program or server text in the script of the user interface, by the
+  // conversion mode (the character tables of the language layer).
+  virtual platform::AnsiString SiteTextForDisplay(const platform::AnsiString& text) const = 0;
   // The look-up exchange: 0 none, 1 the form prepares the parameters of an
   // embedded look-up control, 2 such a control reports back.
   virtual int SiteLookupState() const = 0;
@@ -149,7 +153,7 @@ class TBrokers : public platform::TComponent {
                            defaultButton);
   }
   // A program text converted for display by the form's conversion mode
-  // (mode 2: GB to BIG5; mode 1: BIG5 to GB; other modes: unchanged).
+  // (the site's SiteTextForDisplay); unchanged without a site.
   platform::AnsiString ConvertForDisplay(const platform::AnsiString& text) const;
 
   // --- named server functions ---

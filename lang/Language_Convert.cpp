@@ -186,4 +186,12 @@ AnsiString Big5ToGbText(const AnsiString& text) {
   return AnsiString::FromBytes(out);
 }
 
+AnsiString ConvertForUIMode(const AnsiString& text, int mode) {
+  switch (mode) {
+    case 1: return Big5ToGbText(text);
+    case 2: return GbToBig5Text(text);
+    default: return text;
+  }
+}
+
 }  // namespace kv

@@ -3,8 +3,9 @@
 // Two process-wide tables, read once from the mapping file "Language" of
 // the client installation (or of the executable's folder), map each GB
 // character to its BIG5 counterpart and back. Characters without an entry
-// are converted through the code pages instead. The message dialog of the
-// brokers uses this to show server texts in the workstation's script.
+// are converted through the code pages instead. The program form shows the
+// brokers' message texts in the workstation's script with it (the form's
+// TBrokersSite::SiteTextForDisplay).
 //
 // The tables are loaded on the first conversion and kept for the process;
 // they are used on the user-interface thread only.
@@ -20,6 +21,9 @@ namespace kv {
 // GB byte text to BIG5 byte text, and back.
 platform::AnsiString GbToBig5Text(const platform::AnsiString& text);
 platform::AnsiString Big5ToGbText(const platform::AnsiString& text);
+// A text for display by a user-interface conversion mode: mode 2 GB to
+// BIG5, mode 1 BIG5 to GB, other modes unchanged.
+platform::AnsiString ConvertForUIMode(const platform::AnsiString& text, int mode);
 
 // Reads the mapping file when the tables are not loaded yet. A missing
 // file shows "Can't find file Language !!" and leaves them unloaded. A file

@@ -117,6 +117,7 @@ class TBrokerTestForm : public TForm, public TBrokersSite {
   AnsiString SiteUICodePage() const override { return uiCodePage; }
   AnsiString SiteSysCodePage() const override { return sysCodePage; }
   int SiteUIMode() const override { return uiMode; }
+  AnsiString SiteTextForDisplay(const AnsiString& text) const override { return ConvertForUIMode(text, uiMode); }
   int SiteLookupState() const override { return lookupState; }
   Variant SiteLookupReturnValue() const override { return lookupReturnValue; }
   void SetSiteLookupOpenParam(const Variant& param) override { lookupOpenParam = param; }

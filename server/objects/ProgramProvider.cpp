@@ -14,6 +14,7 @@
 #include "platform/data/ReconcileAnswer.h"
 #include "server/company/CompanyCatalogue.h"
 #include "server/company/CompanyText.h"
+#include "server/company/Numbering.h"
 #include "server/core/DbText.h"
 #include "server/storage/DialectRewriter.h"
 #include "server/storage/EStorageError.h"
@@ -972,35 +973,22 @@ platform::ReconcileAnswer ProgramProvider::ApplyDelta(const AnsiString&, const p
         // the other key fields.
         const std::string& last = shape.masterKey.back();
         const storage::ColumnDef* lastColumn = shape.master->FindColumn(last);
-        std::string where;
-        std::vector<storage::Value> params;
+        company::NumberingRequest request{.table = shape.master->name, .serial = last};
         for (std::size_t k = 0; k + 1 < shape.masterKey.size(); ++k) {
           int f = master.FieldIndex(shape.masterKey[k]);
           if (f < 0) continue;
-          where += (where.empty() ? " WHERE " : " AND ") + shape.masterKey[k] + " = ?";
-          params.push_back(master.Stored(*shape.master->FindColumn(shape.masterKey[k]), row.current[f], path));
+          request.keys.emplace_back(shape.masterKey[k],
+                                    master.Stored(*shape.master->FindColumn(shape.masterKey[k]), row.current[f], path));
         }
-        // Several server processes may share one PostgreSQL database: the
-        // number is taken under a lock of this table of this company that
-        // lasts until the apply's transaction ends (SQLite's write
-        // transaction already excludes every other writer).
-        db.LockKey("numbering " + session_.Database() + "." + shape.master->name);
-        auto r = db.Execute("SELECT " + last + " FROM " + shape.master->name + where, params);
-        long long highest = 0;
-        std::size_t width = 1;
+        // The numbers keep the width of the client's placeholder and of
+        // those stored.
         int f = master.FieldIndex(last);
-        if (f >= 0) width = std::max<std::size_t>(width, SafeText(row.current[f]).size());
-        for (const auto& values : r.rows) {
-          if (values[0].Type() != storage::ValueType::Text) continue;
-          const std::string& text = values[0].AsText();
-          if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos) continue;
-          highest = std::max(highest, std::stoll(text));
-          width = std::max(width, text.size());
-        }
-        std::string number = std::to_string(highest + 1);
-        if (number.size() < width) number.insert(0, width - number.size(), '0');
-        if (lastColumn && lastColumn->type == storage::ColumnType::Text && static_cast<int>(number.size()) > lastColumn->size)
-          throw RowRefused{"No further number fits the field " + last + ".", path};
+        if (f >= 0) request.minDigits = SafeText(row.current[f]).size();
+        if (lastColumn && lastColumn->type == storage::ColumnType::Text)
+          request.fieldSize = static_cast<std::size_t>(lastColumn->size);
+        std::optional<std::string> next = company::NextNumber(db, request);
+        if (!next) throw RowRefused{"No further number fits the field " + last + ".", path};
+        const std::string& number = *next;
         preset.push_back({last, storage::Value(number)});
         seqNo = number;
       }

@@ -5,6 +5,8 @@
 #include "platform/core/Exceptions.h"
 #include "server/company/CompanyCatalogue.h"
 #include "server/company/CompanyText.h"
+#include "server/company/Numbering.h"
+#include "server/storage/Transaction.h"
 #include "server/validator/CheckCodes.h"
 #include "server/validator/LookupWindow.h"
 
@@ -135,28 +137,19 @@ bool Validator::QueryMaxSeq(Variant& table, Variant& keyFieldList, const Variant
                     serial->size > 8;
   if (!datePrefix) prefix.clear();
 
-  std::string sql = "SELECT " + serial->name + " FROM " + def->name + " WHERE " + serial->name + " LIKE ?";
-  std::vector<storage::Value> params{storage::Value(prefix + "%")};
-  for (std::size_t i = 0; i + 1 < fields.size(); ++i) {
-    sql += " AND " + fields[i]->name + " = ?";
-    params.emplace_back(TrimRight(values[i]));
-  }
-  storage::Result r = session_->Db().Execute(sql, params);
-
-  // The highest serial among values of the form prefix + digits.
-  std::size_t width = static_cast<std::size_t>(serial->size) - prefix.size();
-  unsigned long long highest = 0;
-  for (const auto& row : r.rows) {
-    if (row[0].Type() != storage::ValueType::Text) continue;
-    std::string tail = row[0].AsText().substr(prefix.size());
-    if (tail.empty() || tail.size() > width || tail.size() > 18 ||
-        !std::all_of(tail.begin(), tail.end(), [](char c) { return c >= '0' && c <= '9'; }))
-      continue;
-    highest = std::max(highest, std::stoull(tail));
-  }
-  std::string next = std::to_string(highest + 1);
-  if (next.size() > width) Refuse("The numbers of " + def->name + "." + serial->name + " are used up.");
-  number = Variant(company::FromDb(prefix + std::string(width - next.size(), '0') + next));
+  company::NumberingRequest request{.table = def->name, .serial = serial->name, .keys = {}, .prefix = prefix};
+  for (std::size_t i = 0; i + 1 < fields.size(); ++i) request.keys.emplace_back(fields[i]->name, TrimRight(values[i]));
+  // Every number of the field has its full width.
+  request.fieldSize = static_cast<std::size_t>(serial->size);
+  request.minDigits = request.fieldSize - prefix.size();
+  // Numbered under the lock the provider's numbering takes, so a number an
+  // apply is taking meanwhile is waited for and never proposed again.
+  storage::Connection& db = session_->Db();
+  storage::Transaction transaction = db.Begin(storage::TransactionMode::Write);
+  std::optional<std::string> next = company::NextNumber(db, request);
+  transaction.Commit();
+  if (!next) Refuse("The numbers of " + def->name + "." + serial->name + " are used up.");
+  number = Variant(company::FromDb(*next));
   return true;
 }
 

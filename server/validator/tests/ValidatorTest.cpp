@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <thread>
+
 #include "platform/core/Automation.h"
 #include "platform/core/Exceptions.h"
+#include "server/company/Numbering.h"
+#include "server/storage/Transaction.h"
 #include "testing/TestSupport.h"
 #include "server/validator/CheckCodes.h"
 #include "server/validator/tests/DemoStore.h"
@@ -196,6 +202,39 @@ TEST_P(ValidatorTest, QueryMaxSeqProposesTheNextNumber) {
                                  {ByRef(table), ByRef(list), VarArrayOf({"1"}), ByRef(d), ByRef(program),
                                   ByRef(database), ByRef(number)}),
                platform::EOleException);
+}
+
+// A number another session is taking (an apply with numbering on, not yet
+// committed) is waited for and never proposed again.
+TEST_P(ValidatorTest, QueryMaxSeqWaitsForTheNumberAnApplyIsTaking) {
+  using namespace std::chrono_literals;
+  auto& db = *store_->db;
+  db.UseCompany("demo");
+  db.Execute("DELETE FROM PALTZ");
+  auto other = store_->store->Open();
+  other->UseCompany("demo");
+  std::promise<void> taken;
+  std::string first;
+  std::thread apply([&] {
+    storage::Transaction t = other->Begin(storage::TransactionMode::Write);
+    company::NumberingRequest request{"PALTZ", "TZ002", {{"TZ001", storage::Value("0001")}}, "20250101", 3, 11};
+    first = company::NextNumber(*other, request).value_or("");
+    other->Execute("INSERT INTO PALTZ (TZ001, TZ002, TZ003) VALUES ('0001', ?, '1')", {first});
+    taken.set_value();
+    std::this_thread::sleep_for(200ms);
+    t.Commit();
+  });
+  taken.get_future().wait();
+  Variant table("PALTZ"), list("TZ001,TZ002,"), d("20250101"), program("VORN21"), database("demo"), number;
+  bool ok = platform::OleCall(validator_, "QueryMaxSeq",
+                              {ByRef(table), ByRef(list), VarArrayOf({"0001", ""}), ByRef(d), ByRef(program),
+                               ByRef(database), ByRef(number)})
+                .AsBool();
+  apply.join();
+  db.Execute("DELETE FROM PALTZ");
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(first, "20250101001");
+  EXPECT_EQ(platform::VarToStr(number), A(u8"20250101002"));
 }
 
 TEST_P(ValidatorTest, LookupRowsReachTheHostThroughTheValidator) {
