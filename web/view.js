@@ -489,68 +489,70 @@ function lines(value) {
   return out;
 }
 
+// A cell's or title's colours from its look ({brush, color} as "#rrggbb").
+function lookStyle(look, s) {
+  if (look && typeof look.brush === 'string' && look.brush.startsWith('#')) s.background = look.brush;
+  if (look && typeof look.color === 'string' && look.color.startsWith('#')) s.color = look.color;
+  return s;
+}
+
 FormDrawing.prototype.dataGrid = function dataGrid(node, a, style, cls) {
-  // The grid's render state is its visible rows ("View.*"): one line per
-  // visible data row, cells separated by tabs; geometry as the grid
-  // computes it (title row and data rows DefaultRowHeight high, the
-  // indicator column 11 pixels wide).
+  // The grid's render state is its visible rows ("View", structured: the
+  // columns, the rows of cells with their looks, the blank rows below);
+  // geometry as the grid computes it (title row and data rows
+  // DefaultRowHeight high, the indicator column 11 pixels wide).
   const p = node.props;
+  const view = p.View && typeof p.View === 'object' ? p.View : {};
+  const list = (v) => (Array.isArray(v) ? v : []);
+  const num = (v, fallback) => (Number.isInteger(v) ? v : fallback);
   const bg = color(p, 'Color');
   if (bg) style.background = bg;
   const options = ident(p, 'Options', '[]');
   const titles = options.includes('dgTitles');
   const indicator = options.includes('dgIndicator') ? 11 : 0;
   const rh = int(p, 'DefaultRowHeight', 18);
+  const columns = list(view.columns);
   // Columns are drawn from the host's LeftCol; those before it are
   // scrolled out to the left.
-  const allWidths = lines(text(p, 'View.ColWidths')).map((w) => Number.parseInt(w, 10) || 0);
-  const leftCol = Math.min(Math.max(0, int(p, 'View.LeftCol', 0)), Math.max(0, allWidths.length - 1));
+  const allWidths = columns.map((c) => num(c && c.width, 0));
+  const leftCol = Math.min(Math.max(0, num(view.left, 0)), Math.max(0, allWidths.length - 1));
   const widths = allWidths.map((w, i) => (i < leftCol ? 0 : w));
   const lefts = [];
   let x = indicator;
   for (const w of widths) { lefts.push(x); x += w; }
   const drawn = (i) => i >= leftCol;
-  const cells = lines(text(p, 'View.Cells')).map((row) => row.split('\t'));
-  const colours = lines(text(p, 'View.CellColors')).map((row) => row.split('\t'));
-  const checks = lines(text(p, 'View.CellChecks')).map((row) => row.split('\t'));
-  const selected = lines(text(p, 'View.Selection'));
-  const current = int(p, 'View.CurrentRow', -1);
-  const col = int(p, 'View.Col', -1);
+  const gridRows = list(view.rows);
+  const current = num(view.current, -1);
+  const col = num(view.col, -1);
   const rows = [];
   if (titles) {
-    const names = lines(text(p, 'View.Titles'));
-    const tcolours = lines(text(p, 'View.TitleColors'));
     rows.push(h('div', { k: 'title', cls: 'grow title', s: { top: '0px', height: px(rh), width: px(x) } }, [
       indicator ? h('div', { cls: 'gind', s: { left: '0px', width: px(indicator) } }) : null,
       ...widths.map((w, i) => {
         if (!drawn(i)) return null;
-        const [brush, font] = String(tcolours[i] || '').split(/[\s/,;]+/);
-        const s = { left: px(lefts[i]), width: px(w) };
-        if (brush && brush.startsWith('#')) s.background = brush;
-        if (font && font.startsWith('#')) s.color = font;
-        return h('div', { k: i, cls: 'gcell', a: { role: 'columnheader' }, s }, [names[i] || '']);
+        const column = columns[i] || {};
+        const s = lookStyle(column, { left: px(lefts[i]), width: px(w) });
+        return h('div', { k: i, cls: 'gcell', a: { role: 'columnheader' }, s }, [String(column.title || '')]);
       }),
     ]));
   }
   const top0 = titles ? rh : 0;
-  cells.forEach((row, r) => {
-    const rowCls = ['grow', r === current ? 'current' : '', selected[r] === '1' ? 'selected' : ''].filter(Boolean).join(' ');
+  gridRows.forEach((row, r) => {
+    const cells = list(row && row.cells);
+    const rowCls = ['grow', r === current ? 'current' : '', row && row.selected === true ? 'selected' : ''].filter(Boolean).join(' ');
     rows.push(h('div', { k: `r${r}`, cls: rowCls, a: { role: 'row', 'data-row': r }, s: { top: px(top0 + r * rh), height: px(rh), width: px(x) } }, [
       indicator ? h('div', { cls: 'gind', s: { left: '0px', width: px(indicator) } }, [r === current ? '\u25b6' : '']) : null,
       ...widths.map((w, i) => {
         if (!drawn(i)) return null;
-        const [brush, font] = String((colours[r] || [])[i] || '').split(/[\s/,;]+/);
-        const s = { left: px(lefts[i]), width: px(w) };
-        if (brush && brush.startsWith('#')) s.background = brush;
-        if (font && font.startsWith('#')) s.color = font;
-        const check = (checks[r] || [])[i];
-        const content = check === '1' ? '\u2611' : check === '0' ? '\u2610' : row[i] || '';
+        const cell = cells[i] || {};
+        const s = lookStyle(cell, { left: px(lefts[i]), width: px(w) });
+        const content = cell.check === true ? '\u2611' : cell.check === false ? '\u2610' : String(cell.text || '');
         return h('div', { k: i, cls: r === current && i === col ? 'gcell focus' : 'gcell', a: { role: 'gridcell' }, s }, [content]);
       }),
     ]));
   });
-  lines(text(p, 'View.BlankRowColors')).forEach((c, i) => {
-    rows.push(h('div', { k: `b${i}`, cls: 'grow blank', s: { top: px(top0 + (cells.length + i) * rh), height: px(rh), width: px(x), ...(c.startsWith('#') ? { background: c } : {}) } }));
+  list(view.blank).forEach((c, i) => {
+    rows.push(h('div', { k: `b${i}`, cls: 'grow blank', s: { top: px(top0 + (gridRows.length + i) * rh), height: px(rh), width: px(x), ...(typeof c === 'string' && c.startsWith('#') ? { background: c } : {}) } }));
   });
   // A horizontal scroll bar when the columns are wider than the grid: a
   // click left or right of its thumb scrolls by a column.
@@ -565,7 +567,7 @@ FormDrawing.prototype.dataGrid = function dataGrid(node, a, style, cls) {
     ]));
   }
   return h('div', {
-    k: node.id, cls, a: { ...a, role: 'grid', tabindex: '-1', 'data-grid': 1, 'data-top-row': int(p, 'View.TopRow', 0), 'data-left-col': leftCol }, s: style,
+    k: node.id, cls, a: { ...a, role: 'grid', tabindex: '-1', 'data-grid': 1, 'data-top-row': num(view.top, 0), 'data-left-col': leftCol }, s: style,
   }, rows);
 };
 

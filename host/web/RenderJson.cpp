@@ -49,10 +49,60 @@ json ToJson(const platform::RenderValue& v) {
   return nullptr;
 }
 
-json PropsJson(std::uint64_t id, const platform::RenderProperties& props, const PictureRefs& pictures) {
+std::string RgbText(platform::TColor color) { return platform::TDBGridView::ColorText(color).ToUtf8(); }
+
+void AddLook(json& out, const platform::TDBGridView::CellLook& look) {
+  out["brush"] = RgbText(look.Brush);
+  out["color"] = RgbText(look.FontColor);
+  const struct {
+    platform::TFontStyle Style;
+    const char* Name;
+  } styles[] = {{platform::fsBold, "bold"},
+                {platform::fsItalic, "italic"},
+                {platform::fsUnderline, "underline"},
+                {platform::fsStrikeOut, "strikeout"}};
+  for (const auto& s : styles)
+    if (look.Style.Contains(s.Style)) out[s.Name] = true;
+}
+
+json GridJson(const platform::TDBGridView::Data& d) {
+  json columns = json::array();
+  for (const auto& c : d.Columns) {
+    json column{{"title", c.Title.ToUtf8()}, {"width", c.Width}, {"image", c.Image}};
+    AddLook(column, c.Look);
+    columns.push_back(std::move(column));
+  }
+  json rows = json::array();
+  for (const auto& r : d.Rows) {
+    json cells = json::array();
+    for (const auto& c : r.Cells) {
+      json cell{{"text", c.Text.ToUtf8()}};
+      AddLook(cell, c.Look);
+      if (!c.Check.IsEmpty()) {
+        cell["check"] = c.Check == "1";
+        cell["picture"] = c.Picture.ToUtf8();
+      }
+      cells.push_back(std::move(cell));
+    }
+    rows.push_back(json{{"selected", r.Selected}, {"cells", std::move(cells)}});
+  }
+  json blank = json::array();
+  for (platform::TColor color : d.BlankRows) blank.push_back(RgbText(color));
+  return json{{"top", d.TopRow},         {"left", d.LeftCol},        {"rowCount", d.RowCount},
+              {"visibleRows", d.VisibleRows}, {"current", d.CurrentRow}, {"col", d.Col},
+              {"editor", d.EditorMode},  {"editText", d.EditText.ToUtf8()}, {"columns", std::move(columns)},
+              {"rows", std::move(rows)}, {"blank", std::move(blank)}};
+}
+
+json PropsJson(std::uint64_t id, const platform::RenderProperties& props, const NodeExtras& extras) {
   json out = json::object();
-  for (const auto& [name, value] : props) out[name] = ToJson(value);
-  if (auto it = pictures.find(id); it != pictures.end())
+  auto grid = extras.Grids.find(id);
+  for (const auto& [name, value] : props) {
+    if (grid != extras.Grids.end() && name.starts_with("View.")) continue;
+    out[name] = ToJson(value);
+  }
+  if (grid != extras.Grids.end()) out["View"] = GridJson(grid->second);
+  if (auto it = extras.Pictures.find(id); it != extras.Pictures.end())
     for (const auto& [name, ref] : it->second) out[name] = PictureJson(ref);
   return out;
 }
@@ -67,7 +117,7 @@ json NodeJson(const platform::RenderNode& node, const NodeExtras& extras) {
               {"name", node.Name.ToUtf8()},
               {"parent", node.ParentId},
               {"owner", owner == extras.Owners.end() ? 0 : owner->second},
-              {"props", PropsJson(node.InstanceId, node.Properties, extras.Pictures)}};
+              {"props", PropsJson(node.InstanceId, node.Properties, extras)}};
 }
 
 }  // namespace
@@ -89,7 +139,7 @@ std::string SnapshotMessage(const platform::FormSnapshot& snapshot, const NodeEx
 std::string ChangesMessage(const platform::ChangeSet& changes, const NodeExtras& extras) {
   json changed = json::array();
   for (const auto& c : changes.Changed)
-    changed.push_back(json{{"id", c.InstanceId}, {"props", PropsJson(c.InstanceId, c.Properties, extras.Pictures)}});
+    changed.push_back(json{{"id", c.InstanceId}, {"props", PropsJson(c.InstanceId, c.Properties, extras)}});
   json created = json::array();
   for (const auto& node : changes.Created) created.push_back(NodeJson(node, extras));
   return Dump(json{{"type", "changes"},

@@ -17,6 +17,14 @@
 // float {"float": text}; reference {"ref": id}; picture strip
 // {"pic": hash, "w", "h", "count"} (an image list's images side by side,
 // served as pic/<hash>.png).
+// A data grid's render state is one value, "View" (no View.* properties):
+//   {"top", "left", "rowCount", "visibleRows", "current", "col", "editor", "editText",
+//    "columns": [{"title", "width", "image", look...}],
+//    "rows": [{"selected", "cells": [{"text", "check", "picture", look...}]}],
+//    "blank": ["#RRGGBB"...]}
+// where a look is "brush" and "color" ("#RRGGBB", TDBGridView::ColorText) and the font style as
+// "bold", "italic", "underline", "strikeout" (present when set); "check"
+// (true or false) and "picture" only for a check-box cell.
 //
 // Browser to host ("t" names the kind):
 //   {"t":"hello", "width", "height"}       the desktop size
@@ -30,6 +38,10 @@
 //   {"t":"scroll", "id", "top"}            a data grid scrolled to a first row
 //   {"t":"select", "id", "index", "shift", "ctrl"}  an item chosen in a combo box, list box or radio group
 //   {"t":"cell", "id", "col", "row", "double"}  a string grid's cell clicked (double: double-clicked)
+//   {"t":"hscroll", "id", "left"}          a data grid scrolled sideways to a first column
+//   {"t":"bounds", "id", "left", "top", "width", "height"}  a form moved or sized
+//   {"t":"hover", "id"}                    the mouse over a control
+// Each is decoded into one render input (Render.h) for the application.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +51,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ui/DBGrids.h"
 #include "platform/ui/Render.h"
 
 namespace hostweb {
@@ -61,6 +74,9 @@ struct NodeExtras {
   // program's own classes are drawn as the framework class they derive from)
   std::map<std::uint64_t, std::vector<std::string>> Classes;
   PictureRefs Pictures;
+  // instance id -> a data grid's render state, sent as its "View" value in
+  // place of the text form of its View.* properties
+  std::map<std::uint64_t, platform::TDBGridView::Data> Grids;
 };
 
 std::string HashText(std::uint64_t hash);  // 16 lower-case hex digits

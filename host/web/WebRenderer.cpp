@@ -6,15 +6,11 @@
 
 #include "platform/ui/Application.h"
 #include "platform/component/ClassInfo.h"
-#include "platform/ui/ComCtrls.h"
 #include "platform/ui/Cursors.h"
 #include "platform/ui/DBGrids.h"
 #include "platform/ui/ExtCtrls.h"
-#include "platform/ui/Grids.h"
-#include "platform/ui/ListBox.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Graphics.h"
-#include "platform/ui/Menus.h"
 #include "platform/ui/ToolBar.h"
 
 namespace hostweb {
@@ -135,19 +131,41 @@ void AddTreeExtras(std::uint64_t formId, NodeExtras& extras) {
   }
 }
 
+bool HasGridView(const RenderProperties& properties) {
+  auto it = properties.lower_bound("View.");
+  return it != properties.end() && it->first.starts_with("View.");
+}
+
+// The render state of the data grids among ids, as structured data.
+void AddGridViews(const std::vector<std::uint64_t>& ids, NodeExtras& extras) {
+  for (std::uint64_t id : ids)
+    if (auto* grid = dynamic_cast<TDBGrid*>(Application().FindControlById(id)); grid && grid->View())
+      extras.Grids[id] = grid->View()->Get();
+}
+
 }  // namespace
 
 void WebRenderer::OnFormShown(const FormSnapshot& snapshot) {
-  std::vector<std::uint64_t> ids;
-  for (const RenderNode& node : snapshot.Nodes) ids.push_back(node.InstanceId);
+  std::vector<std::uint64_t> ids, grids;
+  for (const RenderNode& node : snapshot.Nodes) {
+    ids.push_back(node.InstanceId);
+    if (HasGridView(node.Properties)) grids.push_back(node.InstanceId);
+  }
   NodeExtras extras;
   AddTreeExtras(snapshot.FormId, extras);
   extras.Pictures = PicturesOf(snapshot.FormId, ids);
+  AddGridViews(grids, extras);
   send_(SnapshotMessage(snapshot, extras));
 }
 
 void WebRenderer::OnChanges(const ChangeSet& changes) {
   NodeExtras extras;
+  std::vector<std::uint64_t> grids;
+  for (const RenderChange& change : changes.Changed)
+    if (HasGridView(change.Properties)) grids.push_back(change.InstanceId);
+  for (const RenderNode& node : changes.Created)
+    if (HasGridView(node.Properties)) grids.push_back(node.InstanceId);
+  AddGridViews(grids, extras);
   if (!changes.Created.empty()) {
     std::vector<std::uint64_t> ids;
     for (const RenderNode& node : changes.Created) ids.push_back(node.InstanceId);
@@ -233,6 +251,9 @@ bool WebRenderer::Apply(const BrowserInput& in) {
   if (in.Shift) r.Shift.Include(ssShift);
   if (in.Ctrl) r.Shift.Include(ssCtrl);
   if (in.Alt) r.Shift.Include(ssAlt);
+  // A double click's second press (a data grid's OnDblClick) or a string
+  // grid's double-clicked cell.
+  if (in.Double) r.Shift.Include(ssDouble);
   switch (in.Kind) {
     case BrowserInputKind::Hello:
       Screen().SetSize(in.Width, in.Height);
@@ -251,47 +272,68 @@ bool WebRenderer::Apply(const BrowserInput& in) {
       // dialog must not also move the focus in the form below).
       const std::uint64_t keyForm = std::exchange(keyForm_, 0);
       if (keyForm) {
-        auto* form = dynamic_cast<TCustomForm*>(Application().FindControlById(keyForm));
-        if (!form || KeyTarget(keyForm) != keyForm) return false;
+        TCustomForm* form = nullptr;
+        if (!Application().FindInputTarget(keyForm, &form) || !form || form->InstanceId() != keyForm ||
+            KeyTarget(keyForm) != keyForm)
+          return false;
         return ApplyChars(keyForm, in.Text);
       }
       return ApplyChars(KeyTarget(in.Target), in.Text);
     }
     case BrowserInputKind::Click:
       r.Kind = TRenderInputKind::Click;
-      return host_->Apply(r);
+      break;
     case BrowserInputKind::Focus:
       r.Kind = TRenderInputKind::Focus;
-      return host_->Apply(r);
+      break;
     case BrowserInputKind::Close:
       r.Kind = TRenderInputKind::Close;
-      return host_->Apply(r);
+      break;
     case BrowserInputKind::Text:
       r.Kind = TRenderInputKind::Text;
       r.Utf8Text = in.Text;
-      return host_->Apply(r);
+      break;
     case BrowserInputKind::Page:
-      return ApplyPage(in.Target, in.Index);
+      r.Kind = TRenderInputKind::Page;
+      r.Index = in.Index;
+      break;
     case BrowserInputKind::Menu:
-      return ApplyMenu(in.Target);
+      r.Kind = TRenderInputKind::Menu;
+      break;
     case BrowserInputKind::GridClick:
-      // The second press of a double click runs the grid's OnDblClick.
-      if (in.Double) r.Shift.Include(ssDouble);
-      return DispatchGridMouseDown(in.Target, in.X, in.Y, r.Shift);
+      r.Kind = TRenderInputKind::GridClick;
+      r.X = in.X;
+      r.Y = in.Y;
+      break;
     case BrowserInputKind::Scroll:
-      return DispatchGridScroll(in.Target, in.Index);
-    case BrowserInputKind::Select:
-      return ApplySelect(in.Target, in.Index, r.Shift);
-    case BrowserInputKind::Cell:
-      return ApplyCell(in.Target, in.X, in.Y, in.Double);
+      r.Kind = TRenderInputKind::Scroll;
+      r.Index = in.Index;
+      break;
     case BrowserInputKind::ScrollCols:
-      return DispatchGridScrollCols(in.Target, in.Index);
+      r.Kind = TRenderInputKind::ScrollCols;
+      r.Index = in.Index;
+      break;
+    case BrowserInputKind::Select:
+      r.Kind = TRenderInputKind::Select;
+      r.Index = in.Index;
+      break;
+    case BrowserInputKind::Cell:
+      r.Kind = TRenderInputKind::Cell;
+      r.X = in.X;
+      r.Y = in.Y;
+      break;
     case BrowserInputKind::Bounds:
-      return ApplyBounds(in.Target, in.X, in.Y, in.Width, in.Height);
+      r.Kind = TRenderInputKind::Bounds;
+      r.X = in.X;
+      r.Y = in.Y;
+      r.Width = in.Width;
+      r.Height = in.Height;
+      break;
     case BrowserInputKind::Hover:
-      return ApplyHover(in.Target);
+      r.Kind = TRenderInputKind::Hover;
+      break;
   }
-  return false;
+  return host_->Apply(r);
 }
 
 bool WebRenderer::ApplyChars(std::uint64_t formId, const std::string& utf8) {
@@ -307,124 +349,6 @@ bool WebRenderer::ApplyChars(std::uint64_t formId, const std::string& utf8) {
     delivered = host_->Apply(r) || delivered;
   }
   return delivered;
-}
-
-bool WebRenderer::ApplyPage(std::uint64_t id, int index) {
-  TApplication& app = Application();
-  auto* pages = dynamic_cast<TPageControl*>(app.FindControlById(id));
-  if (!pages) return false;
-  TCustomForm* form = pages->ParentForm();
-  if (!form || !app.AcceptsInput(form)) return false;
-  TFormBusy busy(form);
-  try {
-    return pages->UserSelectPage(index);
-  } catch (...) {
-    app.HandleException(pages);
-  }
-  return true;
-}
-
-bool WebRenderer::ApplyCell(std::uint64_t id, int col, int row, bool doubleClick) {
-  TApplication& app = Application();
-  TComponentPtr<TStringGrid> grid(dynamic_cast<TStringGrid*>(app.FindControlById(id)));
-  TCustomForm* form = grid ? grid->ParentForm() : nullptr;
-  if (!form || !app.AcceptsInput(form)) return false;
-  TFormBusy busy(form);
-  try {
-    // The grid's own user path refuses hidden, disabled, fixed and
-    // out-of-range cells; a double click then goes to the cell it chose.
-    const bool moved = grid->UserSelectCell(col, row) || (grid->Col() == col && grid->Row() == row);
-    if (moved && doubleClick && grid && grid->Showing() && grid->EnabledChain()) grid->OnDblClick(grid.get());
-    return moved;
-  } catch (...) {
-    app.HandleException(grid.get());
-    return true;
-  }
-}
-
-bool WebRenderer::ApplyBounds(std::uint64_t formId, int left, int top, int width, int height) {
-  TApplication& app = Application();
-  TCustomForm* form = FormById(formId);
-  if (!form || form->Destroying() || !form->Visible() || !host_->Shows(formId) || !app.AcceptsInput(form))
-    return false;
-  // The page's numbers are fitted to the screen: the client area between
-  // a small minimum and the screen, the caption bar left where it can be
-  // reached (kReach pixels of it inside the screen).
-  constexpr int kMinWidth = 120, kMinHeight = 40, kReach = 80;
-  const TScreen& screen = Screen();
-  const int screenWidth = std::max(kMinWidth, screen.Width());
-  const int screenHeight = std::max(kMinHeight, screen.Height());
-  width = std::clamp(width, kMinWidth, screenWidth);
-  height = std::clamp(height, kMinHeight, screenHeight);
-  left = std::clamp(left, kReach - width, screenWidth - kReach);
-  top = std::clamp(top, 0, screenHeight - kMinHeight);
-  TFormBusy busy(form);
-  try {
-    // The platform lays out Align and Anchors for the new size.
-    form->SetBounds(left, top, width, height);
-  } catch (...) {
-    app.HandleException(form);
-  }
-  return true;
-}
-
-bool WebRenderer::ApplyHover(std::uint64_t id) {
-  TApplication& app = Application();
-  TControl* control = app.FindControlById(id);
-  if (!control || !app.IsLive(control)) return false;
-  TCustomForm* form = dynamic_cast<TCustomForm*>(control);
-  if (!form) form = control->ParentForm();
-  if (!form || form->Destroying() || !host_->Shows(form->InstanceId())) return false;
-  try {
-    app.HintMouseMove(control);
-  } catch (...) {
-    app.HandleException(control);
-  }
-  return true;
-}
-
-bool WebRenderer::ApplySelect(std::uint64_t id, int index, TShiftState shift) {
-  TApplication& app = Application();
-  TControl* control = app.FindControlById(id);
-  TCustomForm* form = control ? control->ParentForm() : nullptr;
-  if (!form || !app.AcceptsInput(form)) return false;
-  TFormBusy busy(form);
-  try {
-    // Each control's own user path refuses what the user could not choose
-    // (hidden, disabled, out of range).
-    if (auto* combo = dynamic_cast<TComboBox*>(control)) return combo->UserSelect(index);
-    if (auto* list = dynamic_cast<TListBox*>(control)) return list->UserSelect(index, shift);
-    if (auto* group = dynamic_cast<TRadioGroup*>(control)) return group->UserSelect(index);
-  } catch (...) {
-    app.HandleException(control);
-    return true;
-  }
-  return false;
-}
-
-bool WebRenderer::ApplyMenu(std::uint64_t id) {
-  TApplication& app = Application();
-  TScreen& screen = Screen();
-  for (int i = 0; i < screen.FormCount(); ++i) {
-    TCustomForm* form = screen.Forms(i);
-    if (!form || form->Destroying() || !host_->Shows(form->InstanceId())) continue;
-    std::map<std::uint64_t, TComponent*> tree;
-    CollectTree(*form, tree);
-    auto it = tree.find(id);
-    if (it == tree.end()) continue;
-    auto* item = dynamic_cast<TMenuItem*>(it->second);
-    // Input for an unknown id, an unavailable item or a form outside the
-    // modal one is dropped, as for controls.
-    if (!item || !item->Available() || !form->Visible() || !app.AcceptsInput(form)) return false;
-    TFormBusy busy(form);
-    try {
-      item->Click();
-    } catch (...) {
-      app.HandleException(item);
-    }
-    return true;
-  }
-  return false;
 }
 
 }  // namespace hostweb

@@ -1,6 +1,7 @@
 // Private header of host_web: the renderer that turns the render host's
-// snapshots and change sets into browser messages, and applies browser
-// input. Used on the UI thread only.
+// snapshots and change sets into browser messages, and decodes browser
+// input into render input for the application (TRenderHost::Apply). Used
+// on the UI thread only.
 #pragma once
 
 #include <cstdint>
@@ -49,12 +50,6 @@ class WebRenderer : public platform::IRenderer {
   PictureRefs PicturesOf(std::uint64_t formId, const std::vector<std::uint64_t>& ids);
   void SendScreen();
   void SendPictureChanges();
-  bool ApplyPage(std::uint64_t id, int index);
-  bool ApplyMenu(std::uint64_t id);
-  bool ApplySelect(std::uint64_t id, int index, platform::TShiftState shift);
-  bool ApplyCell(std::uint64_t id, int col, int row, bool doubleClick);
-  bool ApplyBounds(std::uint64_t formId, int left, int top, int width, int height);
-  bool ApplyHover(std::uint64_t id);
   bool ApplyChars(std::uint64_t formId, const std::string& utf8);
 
   PictureStore& pictures_;

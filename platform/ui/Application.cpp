@@ -7,6 +7,12 @@
 #include "platform/core/Paths.h"
 #include "platform/component/ClassBuilder.h"
 #include "platform/ui/ComCtrls.h"
+#include "platform/ui/DBGrids.h"
+#include "platform/ui/ExtCtrls.h"
+#include "platform/ui/Grids.h"
+#include "platform/ui/ListBox.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/StdCtrls.h"
 
 namespace platform {
 
@@ -306,16 +312,103 @@ TWinControl* TApplication::InputTarget(TCustomForm* form) const {
 namespace {
 
 bool FormTakesInput(const TApplication& app, TCustomForm* form) {
-  return app.IsLive(form) && !form->Destroying() && form->Showing() && form->Enabled() && app.AcceptsInput(form);
+  return form && app.IsLive(form) && !form->Destroying() && form->Showing() && form->Enabled() &&
+         app.AcceptsInput(form);
+}
+
+bool ControlTakesInput(const TApplication& app, TControl* control, const TCustomForm* form) {
+  return app.IsLive(control) && !control->Destroying() && control->ParentForm() == form && control->Showing() &&
+         control->EnabledChain();
+}
+
+TComponent* FindInTree(TComponent& component, std::uint64_t instanceId) {
+  if (component.InstanceId() == instanceId) return &component;
+  for (int i = 0; i < component.ComponentCount(); ++i)
+    if (TComponent* found = FindInTree(*component.Components(i), instanceId)) return found;
+  return nullptr;
 }
 
 }  // namespace
 
-bool TApplication::DispatchKey(TCustomForm* form, Word key, TShiftState shift) {
+template <typename F>
+bool TApplication::RunInput(TCustomForm* form, TControl* control, TObject* sender, F&& handler) {
   if (!FormTakesInput(*this, form)) return false;
-  TComponentPtr<TCustomForm> f(form);
+  if (control && !ControlTakesInput(*this, control, form)) return false;
   TFormBusy busy(form);
   try {
+    return handler();
+  } catch (...) {
+    HandleException(sender);
+  }
+  return true;
+}
+
+TComponent* TApplication::FindInputTarget(std::uint64_t instanceId, TCustomForm** form) const {
+  if (TControl* control = FindControlById(instanceId)) {
+    if (form) {
+      auto* asForm = dynamic_cast<TCustomForm*>(control);
+      *form = asForm ? asForm : control->ParentForm();
+    }
+    return control;
+  }
+  const TScreen& screen = Screen();
+  for (int i = 0; i < screen.FormCount(); ++i) {
+    TCustomForm* f = screen.Forms(i);
+    if (!f || f->Destroying() || !f->Visible()) continue;
+    if (TComponent* found = FindInTree(*f, instanceId)) {
+      if (form) *form = f;
+      return found;
+    }
+  }
+  return nullptr;
+}
+
+bool TApplication::DispatchInput(const RenderInput& input) {
+  TCustomForm* form = nullptr;
+  TComponent* target = FindInputTarget(input.TargetId, &form);
+  if (!target) return false;
+  auto* control = dynamic_cast<TControl*>(target);
+  if (input.Kind == TRenderInputKind::Menu) return !control && DispatchMenu(target, form);
+  if (!control) return false;
+  const bool isForm = control == form;
+  switch (input.Kind) {
+    case TRenderInputKind::Key:
+      return DispatchKey(form, input.Key, input.Shift);
+    case TRenderInputKind::KeyUp:
+      return DispatchKeyUp(form, input.Key, input.Shift);
+    case TRenderInputKind::Char:
+      return DispatchChar(form, input.Char);
+    case TRenderInputKind::Click:
+      return DispatchClick(control);
+    case TRenderInputKind::Text:
+      return !isForm && DispatchText(control, input.Utf8Text);
+    case TRenderInputKind::Focus:
+      return !isForm && DispatchFocus(control);
+    case TRenderInputKind::Close:
+      return isForm && DispatchClose(form);
+    case TRenderInputKind::Page:
+      return DispatchPage(control, input.Index);
+    case TRenderInputKind::Select:
+      return DispatchSelect(control, input.Index, input.Shift);
+    case TRenderInputKind::Cell:
+      return DispatchCell(control, input.X, input.Y, input.Shift.Contains(ssDouble));
+    case TRenderInputKind::GridClick:
+    case TRenderInputKind::Scroll:
+    case TRenderInputKind::ScrollCols:
+      return DispatchGrid(control, input);
+    case TRenderInputKind::Bounds:
+      return isForm && DispatchBounds(form, input.X, input.Y, input.Width, input.Height);
+    case TRenderInputKind::Hover:
+      return DispatchHover(control, form);
+    case TRenderInputKind::Menu:
+      break;
+  }
+  return false;
+}
+
+bool TApplication::DispatchKey(TCustomForm* form, Word key, TShiftState shift) {
+  return RunInput(form, nullptr, form, [&] {
+    TComponentPtr<TCustomForm> f(form);
     TComponentPtr<TWinControl> target(InputTarget(form));
     if (form->KeyPreview() || !target) {
       form->KeyDown(key, shift);
@@ -332,17 +425,13 @@ bool TApplication::DispatchKey(TCustomForm* form, Word key, TShiftState shift) {
     if (key == VK_TAB && !shift.Contains(ssCtrl) && !shift.Contains(ssAlt) &&
         !(target && target->WantsKey(key, shift)))
       form->SelectNext(target.get(), !shift.Contains(ssShift), true);
-  } catch (...) {
-    HandleException(form);
-  }
-  return true;
+    return true;
+  });
 }
 
 bool TApplication::DispatchKeyUp(TCustomForm* form, Word key, TShiftState shift) {
-  if (!FormTakesInput(*this, form)) return false;
-  TComponentPtr<TCustomForm> f(form);
-  TFormBusy busy(form);
-  try {
+  return RunInput(form, nullptr, form, [&] {
+    TComponentPtr<TCustomForm> f(form);
     TComponentPtr<TWinControl> target(InputTarget(form));
     if (form->KeyPreview() || !target) {
       form->KeyUp(key, shift);
@@ -350,17 +439,13 @@ bool TApplication::DispatchKeyUp(TCustomForm* form, Word key, TShiftState shift)
       target = InputTarget(form);
     }
     if (target) target->KeyUp(key, shift);
-  } catch (...) {
-    HandleException(form);
-  }
-  return true;
+    return true;
+  });
 }
 
 bool TApplication::DispatchChar(TCustomForm* form, char ch) {
-  if (!FormTakesInput(*this, form)) return false;
-  TComponentPtr<TCustomForm> f(form);
-  TFormBusy busy(form);
-  try {
+  return RunInput(form, nullptr, form, [&] {
+    TComponentPtr<TCustomForm> f(form);
     TComponentPtr<TWinControl> target(InputTarget(form));
     if (form->KeyPreview() || !target) {
       form->KeyPress(ch);
@@ -373,19 +458,138 @@ bool TApplication::DispatchChar(TCustomForm* form, char ch) {
     }
     if (ch == '\r' && !(target && target->WantsKey(VK_RETURN, TShiftState())))
       form->SelectNext(target.get(), true, true);
-  } catch (...) {
-    HandleException(form);
-  }
-  return true;
+    return true;
+  });
 }
 
 bool TApplication::DispatchClick(TControl* control) {
-  if (!IsLive(control) || control->Destroying() || !control->Showing() || !control->EnabledChain()) return false;
-  TCustomForm* form = control->ParentForm();
-  if (!form || !AcceptsInput(form)) return false;
-  TFormBusy busy(form);
-  try {
+  if (!IsLive(control)) return false;
+  return RunInput(control->ParentForm(), control, control, [&] {
     control->Click();
+    return true;
+  });
+}
+
+bool TApplication::DispatchText(TControl* control, const std::string& utf8) {
+  return RunInput(control->ParentForm(), control, control, [&] {
+    // The text comes back in the next change set as the control holds it
+    // (what the code page cannot represent included).
+    // Text the user entered goes the way typing goes (read-only and length
+    // checks, data-aware controls entering edit); other controls take it
+    // as their text.
+    const AnsiString text = AnsiString::FromUtf8(utf8);
+    if (auto* edit = dynamic_cast<TEdit*>(control)) {
+      edit->EnterText(text);
+    } else if (auto* memo = dynamic_cast<TMemo*>(control)) {
+      memo->EnterText(text);
+    } else if (auto* combo = dynamic_cast<TComboBox*>(control)) {
+      combo->UserEnterText(text);
+    } else {
+      control->SetText(text);
+    }
+    return true;
+  });
+}
+
+bool TApplication::DispatchFocus(TControl* control) {
+  auto* win = dynamic_cast<TWinControl*>(control);
+  if (!win || !win->CanFocus()) return false;
+  TCustomForm* form = control->ParentForm();
+  return RunInput(form, control, control, [&] {
+    form->SetActiveControl(win);
+    return true;
+  });
+}
+
+bool TApplication::DispatchClose(TCustomForm* form) {
+  return RunInput(form, nullptr, form, [&] {
+    // Closing runs the form's handlers, which may open dialogs: the request
+    // is handled by the loop like the close message of a window.
+    PostMessage(form->Handle(), WM_CLOSE);
+    return true;
+  });
+}
+
+bool TApplication::DispatchPage(TControl* control, int index) {
+  auto* pages = dynamic_cast<TPageControl*>(control);
+  if (!pages) return false;
+  return RunInput(pages->ParentForm(), pages, pages, [&] { return pages->UserSelectPage(index); });
+}
+
+bool TApplication::DispatchMenu(TComponent* component, TCustomForm* form) {
+  auto* item = dynamic_cast<TMenuItem*>(component);
+  // An item that is hidden or disabled, or under one that is, is not there
+  // to be chosen.
+  if (!item || !item->Available()) return false;
+  return RunInput(form, nullptr, item, [&] {
+    item->Click();
+    return true;
+  });
+}
+
+bool TApplication::DispatchSelect(TControl* control, int index, TShiftState shift) {
+  auto* combo = dynamic_cast<TComboBox*>(control);
+  auto* list = dynamic_cast<TListBox*>(control);
+  auto* group = dynamic_cast<TRadioGroup*>(control);
+  if (!combo && !list && !group) return false;
+  return RunInput(control->ParentForm(), control, control, [&] {
+    // Each control's own user path refuses what the user could not choose
+    // (out of range, read-only data).
+    if (combo) return combo->UserSelect(index);
+    if (list) return list->UserSelect(index, shift);
+    return group->UserSelect(index);
+  });
+}
+
+bool TApplication::DispatchCell(TControl* control, int col, int row, bool doubleClick) {
+  TComponentPtr<TStringGrid> grid(dynamic_cast<TStringGrid*>(control));
+  if (!grid) return false;
+  return RunInput(grid->ParentForm(), control, control, [&] {
+    // The grid's own user path refuses fixed and out-of-range cells; a
+    // double click then goes to the cell it chose.
+    const bool moved = grid->UserSelectCell(col, row) || (grid->Col() == col && grid->Row() == row);
+    if (moved && doubleClick && grid && grid->Showing() && grid->EnabledChain()) grid->OnDblClick(grid.get());
+    return moved;
+  });
+}
+
+bool TApplication::DispatchGrid(TControl* control, const RenderInput& input) {
+  auto* grid = dynamic_cast<TDBGrid*>(control);
+  if (!grid) return false;
+  return RunInput(grid->ParentForm(), grid, grid, [&] {
+    if (input.Kind == TRenderInputKind::GridClick) grid->MouseDown(input.X, input.Y, input.Shift);
+    else if (input.Kind == TRenderInputKind::Scroll) grid->ScrollTo(input.Index);
+    else grid->ScrollColsTo(input.Index);
+    return true;
+  });
+}
+
+bool TApplication::DispatchBounds(TCustomForm* form, int left, int top, int width, int height) {
+  if (!form->Visible()) return false;
+  // The user's numbers are fitted to the screen: the client area between
+  // a small minimum and the screen, the caption bar left where it can be
+  // reached (kReach pixels of it inside the screen).
+  constexpr int kMinWidth = 120, kMinHeight = 40, kReach = 80;
+  const TScreen& screen = Screen();
+  const int screenWidth = std::max(kMinWidth, screen.Width());
+  const int screenHeight = std::max(kMinHeight, screen.Height());
+  width = std::clamp(width, kMinWidth, screenWidth);
+  height = std::clamp(height, kMinHeight, screenHeight);
+  left = std::clamp(left, kReach - width, screenWidth - kReach);
+  top = std::clamp(top, 0, screenHeight - kMinHeight);
+  return RunInput(form, nullptr, form, [&] {
+    // The platform lays out Align and Anchors for the new size.
+    form->SetBounds(left, top, width, height);
+    return true;
+  });
+}
+
+bool TApplication::DispatchHover(TControl* control, TCustomForm* form) {
+  // The mouse passes over every form, a modal one open or not: only the
+  // hint follows it.
+  if (!IsLive(control) || !form || form->Destroying()) return false;
+  try {
+    HintMouseMove(control);
   } catch (...) {
     HandleException(control);
   }

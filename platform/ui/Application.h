@@ -43,6 +43,7 @@
 #include "platform/component/ComponentPtr.h"
 #include "platform/ui/Cursors.h"
 #include "platform/ui/Form.h"
+#include "platform/ui/Render.h"
 
 namespace platform {
 
@@ -102,6 +103,24 @@ class TApplication : public TComponent {
   bool CancellingModalLoops() const { return cancelLevel_ >= 0; }
 
   // --- input entry points (the renderer calls them; true when delivered) ---
+  // Every kind of input takes one path: the form, and the control the
+  // input is for, must take input now (live, showing, enabled, the form
+  // the innermost modal one while a modal loop runs); the handler runs
+  // with the form busy (it is not freed meanwhile), and an exception it
+  // throws goes to HandleException (the input counts as delivered). Hover
+  // alone is no input to a form: it passes modal forms and busy ones.
+  //
+  // Renderer input (Render.h) by instance id: the target is found
+  // (FindInputTarget) and the input applied by its kind, as the entry
+  // points below and the controls' own user paths do (UserSelectPage,
+  // UserSelect, UserSelectCell, which refuse what the user could not
+  // choose).
+  bool DispatchInput(const RenderInput& input);
+  // The component renderer input names: a control, or a component of the
+  // owner tree of a visible form (a menu item); nullptr when the id is
+  // unknown. form, when given, receives the form it belongs to (a form is
+  // its own).
+  TComponent* FindInputTarget(std::uint64_t instanceId, TCustomForm** form = nullptr) const;
   // The key goes to the form (KeyPreview), then to the menu shortcuts
   // (TCustomForm::IsShortCut), then to its focused control; what is left
   // may switch pages (Ctrl+Tab, TCustomForm::SelectPageForKey), and Tab
@@ -197,6 +216,21 @@ class TApplication : public TComponent {
   void FreePendingReleases();
   bool TakeMessage(QueuedMessage& message);
   TWinControl* InputTarget(TCustomForm* form) const;
+  // The one input path described above; control may be nullptr (input
+  // for the form itself), sender is the object an exception is reported
+  // for.
+  template <typename F>
+  bool RunInput(TCustomForm* form, TControl* control, TObject* sender, F&& handler);
+  bool DispatchText(TControl* control, const std::string& utf8);
+  bool DispatchFocus(TControl* control);
+  bool DispatchClose(TCustomForm* form);
+  bool DispatchPage(TControl* control, int index);
+  bool DispatchMenu(TComponent* component, TCustomForm* form);
+  bool DispatchSelect(TControl* control, int index, TShiftState shift);
+  bool DispatchCell(TControl* control, int col, int row, bool doubleClick);
+  bool DispatchGrid(TControl* control, const RenderInput& input);
+  bool DispatchBounds(TCustomForm* form, int left, int top, int width, int height);
+  bool DispatchHover(TControl* control, TCustomForm* form);
 
   std::thread::id uiThread_;
   mutable std::mutex mutex_;

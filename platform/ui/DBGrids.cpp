@@ -62,14 +62,6 @@ AnsiString HexColor(TColor color) {
   return AnsiString(buf);
 }
 
-AnsiString FontStyleText(const TFont& font) {
-  AnsiString s;
-  if (font.Style().Contains(fsBold)) s += 'b';
-  if (font.Style().Contains(fsItalic)) s += 'i';
-  if (font.Style().Contains(fsUnderline)) s += 'u';
-  if (font.Style().Contains(fsStrikeOut)) s += 's';
-  return s;
-}
 
 }  // namespace
 
@@ -339,7 +331,55 @@ const TClassInfo& TDBGridView::StaticClass() {
 
 TDBGridView::TDBGridView() = default;
 
+namespace {
+
+AnsiString LookText(const TDBGridView::CellLook& look) {
+  AnsiString style;
+  if (look.Style.Contains(fsBold)) style += 'b';
+  if (look.Style.Contains(fsItalic)) style += 'i';
+  if (look.Style.Contains(fsUnderline)) style += 'u';
+  if (look.Style.Contains(fsStrikeOut)) style += 's';
+  return HexColor(look.Brush) + " " + HexColor(look.FontColor) + " " + style;
+}
+
+AnsiString NumberText(int n) { return AnsiString::FromBytes(std::to_string(n)); }
+
+template <typename F>
+AnsiString RowText(const TDBGridView::Row& row, F entry) {
+  std::vector<AnsiString> entries;
+  for (const TDBGridView::Cell& cell : row.Cells) entries.push_back(entry(cell));
+  return JoinCells(entries);
+}
+
+}  // namespace
+
+AnsiString TDBGridView::ColorText(TColor color) { return HexColor(color); }
+
 bool TDBGridView::Take(Data data) {
+  data.Titles.clear();
+  data.TitleColors.clear();
+  data.TitleImages.clear();
+  data.ColWidths.clear();
+  for (const Column& column : data.Columns) {
+    data.Titles.push_back(column.Title);
+    data.TitleColors.push_back(LookText(column.Look));
+    data.TitleImages.push_back(NumberText(column.Image));
+    data.ColWidths.push_back(NumberText(column.Width));
+  }
+  data.Cells.clear();
+  data.CellColors.clear();
+  data.CellChecks.clear();
+  data.CellPictures.clear();
+  data.Selection.clear();
+  for (const Row& row : data.Rows) {
+    data.Cells.push_back(RowText(row, [](const Cell& c) { return c.Text; }));
+    data.CellColors.push_back(RowText(row, [](const Cell& c) { return LookText(c.Look); }));
+    data.CellChecks.push_back(RowText(row, [](const Cell& c) { return c.Check; }));
+    data.CellPictures.push_back(RowText(row, [](const Cell& c) { return c.Picture; }));
+    data.Selection.push_back(row.Selected ? "1" : "0");
+  }
+  data.BlankRowColors.clear();
+  for (TColor color : data.BlankRows) data.BlankRowColors.push_back(HexColor(color));
   if (data == data_) return false;
   data_ = std::move(data);
   const std::vector<AnsiString>* sources[] = {&data_.Titles, &data_.TitleColors, &data_.TitleImages,
@@ -1052,8 +1092,9 @@ void TDBGrid::Invalidate() {
   try {
     for (TColumn* column : shown_) {
       TField* field = column->Field();
-      d.Titles.push_back(CellEntry(column->Title()->Caption()));
-      d.ColWidths.push_back(AnsiString::FromBytes(std::to_string(column->Width())));
+      TDBGridView::Column shown;
+      shown.Title = CellEntry(column->Title()->Caption());
+      shown.Width = column->Width();
       TFont font;
       font.Assign(*column->Title()->Font());
       TColor brush = column->Title()->Color();
@@ -1063,8 +1104,9 @@ void TDBGrid::Invalidate() {
         OnCalcTitleImage(this, field, image);
       }
       if (image >= 0 && (!titleImages_ || image >= titleImages_->Count())) image = -1;
-      d.TitleColors.push_back(HexColor(brush) + " " + HexColor(font.Color()) + " " + FontStyleText(font));
-      d.TitleImages.push_back(AnsiString::FromBytes(std::to_string(image)));
+      shown.Look = {brush, font.Color(), font.Style()};
+      shown.Image = image;
+      d.Columns.push_back(std::move(shown));
     }
     if (ds) {
       TRowWindow window(*ds);
@@ -1078,7 +1120,8 @@ void TDBGrid::Invalidate() {
         if (r == current) d.CurrentRow = visible;
         const TBookmark bookmark = window.Bookmark(r);
         const bool selected = !bookmark.IsEmpty() && selected_.Contains(bookmark);
-        std::vector<AnsiString> texts, colors, checks, pictures;
+        TDBGridView::Row row;
+        row.Selected = selected;
         window.Read(r, [&] {
           for (std::size_t c = 0; c < shown_.size(); ++c) {
             TColumn* column = shown_[c];
@@ -1102,27 +1145,21 @@ void TDBGrid::Invalidate() {
             font.Assign(*Font());
             TColor brush = clWindow;
             CalcCellColors(cell, font, brush);
-            colors.push_back(HexColor(brush) + " " + HexColor(font.Color()) + " " + FontStyleText(font));
+            TDBGridView::Cell shownCell;
+            shownCell.Look = {brush, font.Color(), font.Style()};
             if (checkBox && field) {
               const bool isChecked = SameText(field->Text(), checked);
-              checks.push_back(isChecked ? "1" : "0");
-              pictures.push_back(CheckPicture(cell, isChecked, column->Width()));
+              shownCell.Check = isChecked ? "1" : "0";
+              shownCell.Picture = CheckPicture(cell, isChecked, column->Width());
               text = AnsiString();
-            } else {
-              checks.push_back(AnsiString());
-              pictures.push_back(AnsiString());
             }
-            texts.push_back(CellEntry(text));
+            shownCell.Text = CellEntry(text);
+            row.Cells.push_back(std::move(shownCell));
           }
         });
-        d.Cells.push_back(JoinCells(texts));
-        d.CellColors.push_back(JoinCells(colors));
-        d.CellChecks.push_back(JoinCells(checks));
-        d.CellPictures.push_back(JoinCells(pictures));
-        d.Selection.push_back(selected ? "1" : "0");
+        d.Rows.push_back(std::move(row));
       }
-      for (TColor color : BlankRowColorList(std::max(0, capacity - d.VisibleRows), d.VisibleRows))
-        d.BlankRowColors.push_back(HexColor(color));
+      d.BlankRows = BlankRowColorList(std::max(0, capacity - d.VisibleRows), d.VisibleRows);
     }
   } catch (...) {
     computing_ = false;
@@ -1139,40 +1176,29 @@ void TDBGrid::Invalidate() {
 
 namespace {
 
-TDBGrid* GridForInput(std::uint64_t id) {
-  TApplication& app = Application();
-  auto* grid = dynamic_cast<TDBGrid*>(app.FindControlById(id));
-  if (!grid || !app.IsLive(grid) || grid->Destroying() || !grid->Showing() || !grid->EnabledChain()) return nullptr;
-  TCustomForm* form = grid->ParentForm();
-  if (!form || !app.AcceptsInput(form)) return nullptr;
-  return grid;
-}
-
-template <typename F>
-bool RunInput(std::uint64_t id, F f) {
-  TDBGrid* grid = GridForInput(id);
-  if (!grid) return false;
-  TFormBusy busy(grid->ParentForm());
-  try {
-    f(*grid);
-  } catch (...) {
-    Application().HandleException(grid);
-  }
-  return true;
+bool DispatchGridInput(TRenderInputKind kind, std::uint64_t gridId, int x, int y, int index, TShiftState shift) {
+  RenderInput input;
+  input.Kind = kind;
+  input.TargetId = gridId;
+  input.X = x;
+  input.Y = y;
+  input.Index = index;
+  input.Shift = shift;
+  return Application().DispatchInput(input);
 }
 
 }  // namespace
 
 bool DispatchGridMouseDown(std::uint64_t gridId, int x, int y, TShiftState shift) {
-  return RunInput(gridId, [&](TDBGrid& grid) { grid.MouseDown(x, y, shift); });
+  return DispatchGridInput(TRenderInputKind::GridClick, gridId, x, y, 0, shift);
 }
 
 bool DispatchGridScroll(std::uint64_t gridId, int topRow) {
-  return RunInput(gridId, [&](TDBGrid& grid) { grid.ScrollTo(topRow); });
+  return DispatchGridInput(TRenderInputKind::Scroll, gridId, 0, 0, topRow, {});
 }
 
 bool DispatchGridScrollCols(std::uint64_t gridId, int leftCol) {
-  return RunInput(gridId, [&](TDBGrid& grid) { grid.ScrollColsTo(leftCol); });
+  return DispatchGridInput(TRenderInputKind::ScrollCols, gridId, 0, 0, leftCol, {});
 }
 
 }  // namespace platform

@@ -54,10 +54,11 @@
 // A column shows check boxes when its field is boolean, or when its
 // CheckBoxValues names the checked and the unchecked text ("Y;N").
 //
-// The renderer reaches a grid's cells through DispatchGridMouseDown,
-// DispatchGridScroll and DispatchGridScrollCols, which take the same checks as the application's
-// input entry points (a grid that is gone, hidden, disabled or outside the
-// modal form gets nothing).
+// The renderer reaches a grid's cells through the render input kinds
+// GridClick, Scroll and ScrollCols (Render.h), which take the application's
+// one input path (a grid that is gone, hidden, disabled or outside the
+// modal form gets nothing); DispatchGridMouseDown, DispatchGridScroll and
+// DispatchGridScrollCols are that input by instance id.
 #pragma once
 
 #include <cstdint>
@@ -234,15 +235,46 @@ class TBookmarkList {
   std::vector<TBookmark> items_;
 };
 
-// What the renderer draws of a grid: the visible rows only. Lines of the
-// per-row lists are the visible data rows from the top; cells are
-// separated by a tab in column order (tabs and line breaks inside texts
-// become blanks). Colours are "#RRGGBB".
+// What the renderer draws of a grid: the visible rows only, as
+// structured data (Data: columns, rows of cells, each with its own colours
+// and font style). The published lists are the same as text (for
+// resources and tests): lines of the per-row lists are the visible data
+// rows from the top; cells are separated by a tab in column order (tabs
+// and line breaks inside texts become blanks, in the data as well).
+// Colours there are "#RRGGBB", a cell's look "#brush #font style" with the
+// style as letters (b, i, u, s).
 class TDBGridView : public TPersistent {
   PLATFORM_CLASS(TDBGridView)
 
  public:
   TDBGridView();
+
+  // How a cell or a column title is painted.
+  struct CellLook {
+    TColor Brush = clWindow;
+    TColor FontColor = clWindowText;
+    TFontStyles Style;
+    friend bool operator==(const CellLook&, const CellLook&) = default;
+  };
+  struct Column {
+    AnsiString Title;
+    int Width = 0;
+    CellLook Look;
+    int Image = -1;  // the title's picture in TitleImages, -1 for none
+    friend bool operator==(const Column&, const Column&) = default;
+  };
+  struct Cell {
+    AnsiString Text;  // empty for a check box
+    CellLook Look;
+    AnsiString Check;    // "1" checked, "0" unchecked, empty without a check box
+    AnsiString Picture;  // the check box's picture (TDBGrid::CheckPicture)
+    friend bool operator==(const Cell&, const Cell&) = default;
+  };
+  struct Row {
+    std::vector<Cell> Cells;  // in column order
+    bool Selected = false;
+    friend bool operator==(const Row&, const Row&) = default;
+  };
 
   struct Data {
     int TopRow = 0;
@@ -253,14 +285,23 @@ class TDBGridView : public TPersistent {
     int Col = -1;           // selected column
     bool EditorMode = false;
     AnsiString EditText;
+    std::vector<Column> Columns;
+    std::vector<Row> Rows;              // the visible data rows
+    std::vector<TColor> BlankRows;      // the empty rows painted below the last row
+    // The text form of the above (Take fills it): one entry per column or
+    // per visible row.
     std::vector<AnsiString> Titles, TitleColors, TitleImages, ColWidths;
     std::vector<AnsiString> Cells, CellColors, CellChecks, CellPictures, Selection;
-    std::vector<AnsiString> BlankRowColors;  // the empty rows painted below the last row
+    std::vector<AnsiString> BlankRowColors;
     friend bool operator==(const Data&, const Data&) = default;
   };
 
+  // A colour as the view writes it: "#RRGGBB", system colours resolved.
+  static AnsiString ColorText(TColor color);
+
   const Data& Get() const { return data_; }
-  // Takes new data; true (and the properties marked) when it differs.
+  // Takes new data (its structured part; the text form is made here);
+  // true (and the properties marked) when it differs.
   bool Take(Data data);
 
   int TopRow() const { return data_.TopRow; }
@@ -484,9 +525,10 @@ class TDBGrid : public TWinControl {
   bool destroying_ = false;
 };
 
-// Renderer input for a grid, by instance id: a click at a point, a
-// scroll to a first row and a sideways scroll to a first column. False
-// when the input was dropped.
+// Renderer input for a grid, by instance id, through
+// TApplication::DispatchInput: a click at a point, a scroll to a first row
+// and a sideways scroll to a first column. False when the input was
+// dropped.
 bool DispatchGridMouseDown(std::uint64_t gridId, int x, int y, TShiftState shift = {});
 bool DispatchGridScroll(std::uint64_t gridId, int topRow);
 bool DispatchGridScrollCols(std::uint64_t gridId, int leftCol);

@@ -155,14 +155,6 @@ void CollectTree(TComponent& component, std::vector<TComponent*>& out) {
   for (int i = 0; i < component.ComponentCount(); ++i) CollectTree(*component.Components(i), out);
 }
 
-// A control takes input now: it exists, shows and is enabled, and its
-// form accepts input (modality).
-bool TakesInput(const TControl* control, const TCustomForm* form) {
-  TApplication& app = Application();
-  return app.IsLive(control) && !control->Destroying() && control->Showing() && control->EnabledChain() && form &&
-         app.IsLive(form) && app.AcceptsInput(form);
-}
-
 }  // namespace
 
 RenderProperties RenderPropertiesOf(const TComponent& component) {
@@ -283,75 +275,19 @@ bool TRenderHost::Apply(const RenderInput& input) {
     });
     return true;
   }
-  TControl* target = app.FindControlById(input.TargetId);
-  if (!target) return false;
-  auto* asForm = dynamic_cast<TCustomForm*>(target);
-  TCustomForm* form = asForm ? asForm : target->ParentForm();
   switch (input.Kind) {
-    case TRenderInputKind::Key:
-      return form && app.DispatchKey(form, input.Key, input.Shift);
-    case TRenderInputKind::KeyUp:
-      return form && app.DispatchKeyUp(form, input.Key, input.Shift);
-    case TRenderInputKind::Char:
-      return form && app.DispatchChar(form, input.Char);
-    case TRenderInputKind::Click:
-      return app.DispatchClick(target);
-    case TRenderInputKind::Text:
-      return ApplyText(target, input.Utf8Text);
-    case TRenderInputKind::Focus:
-      return ApplyFocus(target);
-    case TRenderInputKind::Close:
-      return asForm && ApplyClose(asForm);
-  }
-  return false;
-}
-
-bool TRenderHost::ApplyText(TControl* control, const std::string& utf8) {
-  auto* asForm = dynamic_cast<TCustomForm*>(control);
-  if (asForm || !TakesInput(control, control->ParentForm())) return false;
-  TCustomForm* form = control->ParentForm();
-  TFormBusy busy(form);
-  try {
-    // The text comes back in the next change set as the control holds it
-    // (what the code page cannot represent included).
-    // Text the user entered goes the way typing goes (read-only and length
-    // checks, data-aware controls entering edit); other controls take it
-    // as their text.
-    const AnsiString text = AnsiString::FromUtf8(utf8);
-    if (auto* edit = dynamic_cast<TEdit*>(control)) {
-      edit->EnterText(text);
-    } else if (auto* memo = dynamic_cast<TMemo*>(control)) {
-      memo->EnterText(text);
-    } else if (auto* combo = dynamic_cast<TComboBox*>(control)) {
-      combo->UserEnterText(text);
-    } else {
-      control->SetText(text);
+    case TRenderInputKind::Menu:
+    case TRenderInputKind::Bounds:
+    case TRenderInputKind::Hover: {
+      // What the user can only reach on a form the renderer shows.
+      TCustomForm* form = nullptr;
+      if (!app.FindInputTarget(input.TargetId, &form) || !form || !Shows(form->InstanceId())) return false;
+      break;
     }
-  } catch (...) {
-    Application().HandleException(control);
+    default:
+      break;
   }
-  return true;
-}
-
-bool TRenderHost::ApplyFocus(TControl* control) {
-  auto* win = dynamic_cast<TWinControl*>(control);
-  TCustomForm* form = control->ParentForm();
-  if (!win || dynamic_cast<TCustomForm*>(control) || !TakesInput(control, form) || !win->CanFocus()) return false;
-  TFormBusy busy(form);
-  try {
-    form->SetActiveControl(win);
-  } catch (...) {
-    Application().HandleException(control);
-  }
-  return true;
-}
-
-bool TRenderHost::ApplyClose(TCustomForm* form) {
-  if (!TakesInput(form, form)) return false;
-  // Closing runs the form's handlers, which may open dialogs: the request
-  // is handled by the loop like the close message of a window.
-  Application().PostMessage(form->Handle(), WM_CLOSE);
-  return true;
+  return app.DispatchInput(input);
 }
 
 }  // namespace platform

@@ -27,9 +27,11 @@
 // not values and are left out.
 //
 // TRenderHost is the platform side: it installs the application's idle
-// handler, takes snapshots and change sets and applies input through the
-// application's input entry points (Application.h), so modality, hidden
-// and disabled controls are handled as for any other input.
+// handler, takes snapshots and change sets and hands every kind of input
+// to the application (TApplication::DispatchInput, Application.h), which
+// applies it on the one input path: modality, busy forms, hidden and
+// disabled controls and failing handlers are handled alike for every kind.
+// A renderer only decodes what its user did into a RenderInput.
 //
 // Used on the UI thread only.
 #pragma once
@@ -113,13 +115,22 @@ struct ChangeSet {
 };
 
 enum class TRenderInputKind {
-  Key,      // a key pressed, to the form of TargetId (form or one of its controls)
-  KeyUp,    // a key released, the same way
-  Char,     // a character typed, the same way
-  Click,    // a click on the control TargetId
-  Text,     // the text of the control TargetId, as the user left it
-  Focus,    // the focus moved to the windowed control TargetId
-  Close,    // the user asked to close the form TargetId
+  Key,         // a key pressed, to the form of TargetId (form or one of its controls)
+  KeyUp,       // a key released, the same way
+  Char,        // a character typed, the same way
+  Click,       // a click on the control TargetId
+  Text,        // the text of the control TargetId, as the user left it
+  Focus,       // the focus moved to the windowed control TargetId
+  Close,       // the user asked to close the form TargetId
+  Page,        // the tab of page Index chosen on the page control TargetId
+  Menu,        // the menu item TargetId chosen
+  Select,      // item Index chosen in the combo box, list box or radio group TargetId (Shift: ssCtrl, ssShift)
+  Cell,        // the cell (X = column, Y = row) of the string grid TargetId clicked (ssDouble: double-clicked)
+  GridClick,   // a click at (X, Y), in its pixels, in the data grid TargetId (ssDouble: the second press)
+  Scroll,      // the data grid TargetId scrolled to first row Index
+  ScrollCols,  // the data grid TargetId scrolled sideways to first column Index
+  Bounds,      // the form TargetId moved or sized by the user to (X, Y, Width, Height)
+  Hover,       // the mouse is over the control or form TargetId
 };
 
 // One piece of input from the renderer.
@@ -130,6 +141,8 @@ struct RenderInput {
   TShiftState Shift;
   char Char = 0;  // a byte of the process code page
   std::string Utf8Text;
+  int Index = 0;  // a page, an item, a first row or first column
+  int X = 0, Y = 0, Width = 0, Height = 0;
 };
 
 // What a renderer implements.
@@ -165,9 +178,10 @@ class TRenderHost {
   // marks are cleared). The idle handler calls it.
   void SendChanges();
 
-  // Delivers input through the application's entry points; false when it
-  // was dropped (an unknown id, a target of the wrong kind, a control that
-  // does not take input now, a form outside the modal one). Input given
+  // Delivers input through TApplication::DispatchInput; false when it was
+  // dropped (an unknown id, a target of the wrong kind, a control that
+  // does not take input now, a form outside the modal one or busy; menu,
+  // bounds and hover input also for a form this renderer does not show). Input given
   // while the host is sending (from a renderer's callback) is queued to
   // the loop instead, since its handlers may open a modal form whose loop
   // must be able to send; it answers true then.
@@ -184,10 +198,6 @@ class TRenderHost {
   };
 
   void SendChangeSet(Shown& shown);
-  TCustomForm* FormOf(std::uint64_t id) const;
-  bool ApplyText(TControl* control, const std::string& utf8);
-  bool ApplyFocus(TControl* control);
-  bool ApplyClose(TCustomForm* form);
 
   IRenderer& renderer_;
   std::vector<std::unique_ptr<Shown>> shown_;

@@ -104,6 +104,43 @@ test('a string grid draws the rows it was sent, with their colours', () => {
   ]);
 });
 
+test('a data grid draws its structured view: columns from the left one, rows with their cell looks and checks', () => {
+  const m = new Model();
+  const look = (brush, color) => ({ brush, color });
+  m.apply({ type: 'form', form: 1, nodes: [
+    { id: 1, class: 'TForm', classes: ['TForm', 'TCustomForm'], name: 'f', parent: 0, owner: 0, props: { Width: 300, Height: 200 } },
+    { id: 2, class: 'TDBGrid', classes: ['TDBGrid', 'TWinControl', 'TControl'], name: 'g', parent: 1, owner: 1, props: {
+      Left: 0, Top: 0, Width: 200, Height: 100, Options: { int: 0, name: '[dgTitles,dgIndicator]' }, DefaultRowHeight: 18,
+      View: {
+        top: 7, left: 1, current: 1, col: 2,
+        columns: [{ title: 'Id', width: 40, ...look('#111111', '#000000') }, { title: 'Name', width: 60, ...look('#222222', '#ffffff'), bold: true },
+          { title: 'OK', width: 20, ...look('#333333', '#000000') }],
+        rows: [
+          { selected: true, cells: [{ text: '1', ...look('#000080', '#ffffff') }, { text: 'ann\tx', ...look('#000080', '#ffffff') }, { text: '', check: true, ...look('#ffffff', '#000000') }] },
+          { selected: false, cells: [{ text: '2', ...look('#ffffff', '#000000') }, { text: 'bob', ...look('#ffffff', '#000000'), italic: true }, { text: '', check: false, ...look('#ffffff', '#000000') }] },
+        ],
+        blank: ['#c8c8c8'],
+      },
+    } },
+  ] });
+  const grid = drawDesktop(m).c[0].c[1].c[0];
+  assert.equal(grid.a['data-top-row'], 7);
+  assert.equal(grid.a['data-left-col'], 1);
+  const [title, first, second, blank] = grid.c;
+  const drawn = (row) => row.c.filter(Boolean).filter((c) => c.cls !== 'gind');
+  // The first column is scrolled out to the left.
+  assert.deepEqual(drawn(title).map((c) => [c.c[0], c.s.left, c.s.background, c.s.color]), [
+    ['Name', '11px', '#222222', '#ffffff'], ['OK', '71px', '#333333', '#000000'],
+  ]);
+  assert.equal(first.cls, 'grow selected');
+  assert.equal(second.cls, 'grow current');
+  assert.deepEqual(drawn(first).map((c) => [c.c[0], c.s.background, c.s.color]), [
+    ['ann\tx', '#000080', '#ffffff'], ['\u2611', '#ffffff', '#000000'],
+  ]);
+  assert.deepEqual(drawn(second).map((c) => [c.c[0], c.cls]), [['bob', 'gcell'], ['\u2610', 'gcell focus']]);
+  assert.deepEqual([blank.cls, blank.s.top, blank.s.background], ['grow blank', '54px', '#c8c8c8']);
+});
+
 test('an edit is a password field only when its PasswordChar is not #0', () => {
   const cases = [
     ['no mask as a number', 0, 'text'],

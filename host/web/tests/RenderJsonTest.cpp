@@ -65,6 +65,53 @@ TEST(RenderJsonTest, SnapshotCarriesOwnersAndPictures) {
   EXPECT_EQ(j["nodes"][1]["props"]["Images"], json::parse(R"({"pic":"0000000000abcdef","w":16,"h":16,"count":3})"));
 }
 
+TEST(RenderJsonTest, AGridViewCrossesAsStructuredCellsInPlaceOfItsTextLists) {
+  using View = platform::TDBGridView;
+  View::Data d;
+  d.TopRow = 4;
+  d.CurrentRow = 0;
+  d.Col = 1;
+  d.Columns = {{A(u8"编号"), 30, {platform::clBtnFace, 0x0000FF, {platform::fsBold}}, 2},
+               {"OK", 24, {0xFFFFFF, 0x000000, {}}, -1}};
+  View::Row row;
+  row.Selected = true;
+  row.Cells = {{A(u8"甲"), {0x00FF8000, 0xFFFFFF, {platform::fsItalic, platform::fsStrikeOut}}, "", ""},
+               {"", {0xFFFFFF, 0x000000, {}}, "1", "pic"}};
+  d.Rows = {row};
+  d.BlankRows = {0x00C8C8C8};
+  platform::RenderChange change;
+  change.InstanceId = 8;
+  change.Properties["View.Cells"] = RenderValue::OfText(A(u8"甲\t\r\n"));
+  change.Properties["View.TopRow"] = RenderValue::OfInteger(4, "4");
+  change.Properties["Width"] = RenderValue::OfInteger(200, "200");
+  platform::ChangeSet changes;
+  changes.FormId = 1;
+  changes.Changed = {change};
+  NodeExtras extras;
+  extras.Grids[8] = d;
+
+  const json props = json::parse(ChangesMessage(changes, extras))["changed"][0]["props"];
+  EXPECT_EQ(props.size(), 2u) << props.dump();  // Width and View: no View.* texts
+  EXPECT_EQ(props["Width"], 200);
+  const json& view = props["View"];
+  EXPECT_EQ(view["top"], 4);
+  EXPECT_EQ(view["current"], 0);
+  EXPECT_EQ(view["col"], 1);
+  EXPECT_EQ(view["columns"][0],
+            json::parse(R"({"title":"编号","width":30,"image":2,"brush":"#D4D0C8","color":"#FF0000","bold":true})"));
+  EXPECT_EQ(view["rows"][0]["selected"], true);
+  EXPECT_EQ(view["rows"][0]["cells"][0],
+            json::parse(R"({"text":"甲","brush":"#0080FF","color":"#FFFFFF","italic":true,"strikeout":true})"));
+  EXPECT_EQ(view["rows"][0]["cells"][1],
+            json::parse(R"({"text":"","brush":"#FFFFFF","color":"#000000","check":true,"picture":"pic"})"));
+  EXPECT_EQ(view["blank"], json::parse(R"(["#C8C8C8"])"));
+
+  // Without the grid's state the text lists go as they are.
+  const json plain = json::parse(ChangesMessage(changes, NodeExtras{}))["changed"][0]["props"];
+  EXPECT_TRUE(plain.contains("View.Cells"));
+  EXPECT_FALSE(plain.contains("View"));
+}
+
 TEST(RenderJsonTest, BrokenTextDoesNotLoseTheMessage) {
   platform::ChangeSet changes;
   changes.FormId = 3;
