@@ -342,11 +342,12 @@ TEST_P(QueryServerTest, GridConditionsSelectTheSameRowsOnBothEngines) {
       {{{"Note", "起始于", "50%"}}, {"0003"}},
       {{{"Note", "小于", "b"}}, {"0003", "0005", "0006"}},
       {{{"Amount", "大于或等于", "7"}}, {"0004", "0005", "0006"}},
-      {{{"Amount", "不等于", "7.0"}}, {"0003", "0004", "0005"}},
+      {{{"Amount", "不等于", "7.0"}}, {"0001", "0002", "0003", "0004", "0005"}},
       {{{"Amount", "存在于", "5.5,,7"}}, {"0003", "0006"}},
       {{{"Amount", "起始于", "3"}}, {"0004", "0005"}},
       {{{"Amount", "包含", "5"}}, {"0003", "0004", "0005"}},
       {{{"Amount", "终止于", "5"}}, {"0003", "0004"}},
+      {{{"Amount", "包含", "0"}}, {"0001", "0002", "0005"}},
       {{{"Status", "等于", "Confirmed"}}, {"0005"}},
       {{{"Status", "存在于", "Confirmed, Void"}}, {"0005", "0006"}},
       {{{"Date", "等于", "2025/12/4"}}, {"0004"}},
@@ -370,7 +371,7 @@ TEST_P(QueryServerTest, AdvancedDetailAndOrderTextsSelectTheSameRowsOnBothEngine
     Keys keys;
   } lines[] = {
       {"TH004", TAdvancedOperator::aoStartsWith, "3", 0, {"0004", "0005"}},
-      {"TH004", TAdvancedOperator::aoNotEqual, "7", 0, {"0003", "0004", "0005"}},
+      {"TH004", TAdvancedOperator::aoNotEqual, "7", 0, {"0001", "0002", "0003", "0004", "0005"}},
       {"TH003", TAdvancedOperator::aoContains, "%", 0, {"0003"}},
       {"TH003", TAdvancedOperator::aoEqual, "it's", 0, {"0004"}},
       {"CREATE_DATE", TAdvancedOperator::aoEqual, "20251201", 0, {"0003"}},

@@ -529,13 +529,15 @@ class RewriteRun {
       if (first < last) qualifier = NameOf(last - 2);
       if (first > 0 && (Sym(first - 1, ".") || KindAt(first - 1) == SqlTokenKind::DollarPrefix)) continue;
       if (ColumnKind(qualifier, NameOf(last)) != Kind::Numeric) continue;
-      if (context_.engine == Engine::Postgres) {
-        out_[sig_[first]] = "CAST(CAST(" + out_[sig_[first]];
-        out_[sig_[last]] += " AS NUMERIC) AS TEXT)";
-      } else {
-        out_[sig_[first]] = "printf('%.15g', " + out_[sig_[first]];
-        out_[sig_[last]] += ")";
+      std::string column;
+      for (std::size_t i = sig_[first]; i <= sig_[last]; ++i) {
+        column += out_[i];
+        out_[i].clear();
       }
+      // SQLite's printf writes NULL as 0: a NULL stays NULL and matches nothing.
+      out_[sig_[first]] = context_.engine == Engine::Postgres
+                              ? "CAST(CAST(" + column + " AS NUMERIC) AS TEXT)"
+                              : "(CASE WHEN " + column + " IS NULL THEN NULL ELSE printf('%.15g', " + column + ") END)";
     }
   }
 
