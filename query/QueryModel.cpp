@@ -395,6 +395,14 @@ void TQueryModel::InitDetailQuery(TDetailQueryContext detail) {
   detailFields_ = DetailFieldLines(detail_, context_.wideLabels);
 }
 
+std::vector<TGridRow> TQueryModel::KeyRows() const {
+  std::vector<TGridRow> rows;
+  for (const AnsiString& key : KeyFields(context_.keyList))
+    for (const TQueryField& f : context_.fields)
+      if (platform::SameText(f.name, key) && f.visible) rows.push_back({platform::Trim(f.label), {}, {}, {}});
+  return rows;
+}
+
 TFieldType TQueryModel::FieldType(const AnsiString& fieldName, bool detail) const {
   for (const TQueryField& f : detail ? detail_.fields : context_.fields)
     if (platform::SameText(f.name, fieldName)) return f.dataType;

@@ -224,6 +224,9 @@ class TQueryModel {
   const TRecordInfoList& GridFieldList() const { return gridFields_; }
   const platform::AnsiString& SelectText() const { return selectText_; }
   const platform::AnsiString& DetailSelectText() const { return detailSelectText_; }
+  // The grid's first rows: one per key field that is a visible field of
+  // the data set, its label in the field cell.
+  std::vector<TGridRow> KeyRows() const;
   // The type of a master or detail field (ftUnknown when there is none).
   platform::TFieldType FieldType(const platform::AnsiString& fieldName, bool detail) const;
 

@@ -209,6 +209,11 @@ TEST(QuerySql, DetailFilterAndOrderOfTheAdvancedPage) {
   TQueryModel model;
   TQueryContext c = HeaderContext();
   c.keyList = "TH001,TH002";
+  c.fields[1].visible = false;
+  model.InitQuery(c);
+  ASSERT_EQ(model.KeyRows().size(), 1u) << "an invisible key field has no row";
+  EXPECT_EQ(model.KeyRows()[0].label, AnsiString("Number"));
+  c.fields[1].visible = true;
   model.InitQuery(c);
   TDetailQueryContext d = DetailContext("TH001,TD002");
   d.joinClause = " LEFT JOIN INVMB B ON B.MB001=DOCTD.TD003";
