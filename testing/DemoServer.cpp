@@ -114,6 +114,11 @@ int TDemoServer::CountRows(const std::string& table) const {
   return static_cast<int>(state_->db->Execute("SELECT COUNT(*) FROM " + table).rows.at(0).at(0).AsDouble());
 }
 
+void TDemoServer::Execute(const std::string& sql) const {
+  state_->db->UseCompany("demo");
+  state_->db->Execute(sql);
+}
+
 std::string TDemoServer::FirstRow(const std::string& sql) const {
   state_->db->UseCompany("demo");
   const auto result = state_->db->Execute(sql);

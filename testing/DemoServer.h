@@ -39,6 +39,8 @@ class TDemoServer {
 
   // Rows of a company table.
   int CountRows(const std::string& table) const;
+  // Runs a statement on the company (rows a test adds).
+  void Execute(const std::string& sql) const;
   // The first row of a company query, its columns joined by "|" (NULL as
   // "<null>"); "" when there is no row.
   std::string FirstRow(const std::string& sql) const;

@@ -79,6 +79,7 @@ class RewriteRun {
     Aliases();
     Functions();
     Concatenation();
+    NumericLikeOperands();
     if (context_.engine == Engine::Postgres) LikeEscapes();
 
     RewriteResult result;
@@ -506,6 +507,37 @@ class RewriteRun {
       Chain chain = ParseChain(p);
       if (chain.end == npos || !chain.concatenation) continue;
       for (std::size_t op : chain.plus) out_[sig_[op]] = "||";
+    }
+  }
+
+  // --- a number column before LIKE ------------------------------------------------
+
+  // "amount LIKE '3%'" compares the number's text. The original dialect
+  // converts it implicitly; PostgreSQL has no LIKE for numbers and SQLite
+  // would write a REAL as "7.0". Both engines get the general form with 15
+  // significant digits ("7", "5.5"), so both select the same rows.
+  void NumericLikeOperands() {
+    for (std::size_t p = 1; p < Count(); ++p) {
+      if (!Kw(p, "LIKE")) continue;
+      const bool negated = Kw(p - 1, "NOT");
+      if (negated && p < 2) continue;
+      const std::size_t last = negated ? p - 2 : p - 1;
+      if (!IsName(last)) continue;
+      std::size_t first = last;
+      std::string qualifier;
+      while (first >= 2 && Sym(first - 1, ".") && IsName(first - 2)) first -= 2;
+      if (first < last) qualifier = NameOf(last - 2);
+      if (first > 0 && (Sym(first - 1, ".") || KindAt(first - 1) == SqlTokenKind::DollarPrefix)) continue;
+      if (ColumnKind(qualifier, NameOf(last)) != Kind::Numeric) continue;
+      std::string column;
+      for (std::size_t i = sig_[first]; i <= sig_[last]; ++i) {
+        column += out_[i];
+        out_[i].clear();
+      }
+      // SQLite's printf writes NULL as 0: a NULL stays NULL and matches nothing.
+      out_[sig_[first]] = context_.engine == Engine::Postgres
+                              ? "CAST(CAST(" + column + " AS NUMERIC) AS TEXT)"
+                              : "(CASE WHEN " + column + " IS NULL THEN NULL ELSE printf('%.15g', " + column + ") END)";
     }
   }
 

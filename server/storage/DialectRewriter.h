@@ -20,6 +20,9 @@
 //   a + b               -> a || b when the operands are texts (see below)
 //   x LIKE p            -> x LIKE p ESCAPE '' on PostgreSQL, whose LIKE
 //                          would otherwise treat "\" as an escape
+//   n LIKE p            -> the text of a number column n of the catalogue
+//                          (general form, 15 significant digits: "7",
+//                          "5.5") LIKE p, the same text on both engines
 //
 // "+" is concatenation when at least one operand of a chain a + b + ... is
 // known to be text (a string literal, a text column of the catalogue, a

@@ -78,6 +78,15 @@ const Case kCases[] = {
      "WHERE A LIKE 'x\\%' AND B NOT LIKE '%' || TE006 || '%'",
      "WHERE A LIKE 'x\\%' ESCAPE '' AND B NOT LIKE '%' || TE006 || '%' ESCAPE ''"},
     {"LIKE with its own escape", "WHERE A LIKE 'a!%' ESCAPE '!'", "WHERE A LIKE 'a!%' ESCAPE '!'", nullptr},
+    {"number column before LIKE", "FROM PALTE P WHERE P.QTY like '3%' AND FLAG NOT LIKE '%5' AND TE001 LIKE '3%'",
+     "FROM PALTE P WHERE (CASE WHEN P.QTY IS NULL THEN NULL ELSE printf('%.15g', P.QTY) END) like '3%' AND "
+     "(CASE WHEN FLAG IS NULL THEN NULL ELSE printf('%.15g', FLAG) END) NOT LIKE '%5' AND TE001 LIKE '3%'",
+     "FROM PALTE P WHERE CAST(CAST(P.QTY AS NUMERIC) AS TEXT) like '3%' ESCAPE '' AND CAST(CAST(FLAG AS NUMERIC) AS "
+     "TEXT) NOT LIKE '%5' ESCAPE '' AND TE001 LIKE '3%' ESCAPE ''"},
+    {"number column before LIKE with an escape", "WHERE CMSMV.MV007 LIKE '1\\%%' escape '\\' AND X LIKE 'a'",
+     "WHERE (CASE WHEN CMSMV.MV007 IS NULL THEN NULL ELSE printf('%.15g', CMSMV.MV007) END) LIKE '1\\%%' escape "
+     "'\\' AND X LIKE 'a'",
+     "WHERE CAST(CAST(CMSMV.MV007 AS NUMERIC) AS TEXT) LIKE '1\\%%' escape '\\' AND X LIKE 'a' ESCAPE ''"},
     {"strings and comments untouched", "SELECT '$$T top 1 (nolock) a+b' /* $$X TOP 1 */ -- db..T",
      "SELECT '$$T top 1 (nolock) a+b' /* $$X TOP 1 */ -- db..T", nullptr},
 };
