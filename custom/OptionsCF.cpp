@@ -34,6 +34,30 @@ const platform::TClassInfo& TfrmOptions::StaticClass() {
                                                .PUBLISHED_HANDLER(TfrmOptions, lstTypeClick)
                                                .PUBLISHED_HANDLER(TfrmOptions, chkSampleClick)
                                                .PUBLISHED_HANDLER(TfrmOptions, btnOKClick)
+                                               .PUBLISHED_COMPONENT(TfrmOptions, mmoMsg)
+                                               .PUBLISHED_COMPONENT(TfrmOptions, pgMain)
+                                               .PUBLISHED_COMPONENT(TfrmOptions, tsGeneral)
+                                               .PUBLISHED_COMPONENT(TfrmOptions, chkKeepOnAdd)
+                                               .PUBLISHED_COMPONENT(TfrmOptions, chkFocusPageOne)
+                                               .PUBLISHED_COMPONENT(TfrmOptions, chkColorManage)
+                                               .PUBLISHED_COMPONENT(TfrmOptions, chkFastInput)
+                                               .PUBLISHED_COMPONENT(TfrmOptions, lblNextStart1)
+                                               .PUBLISHED_COMPONENT(TfrmOptions, lblNextStart2)
+                                               .PUBLISHED_COMPONENT(TfrmOptions, tsDisplay)
+                                               .PUBLISHED_COMPONENT(TfrmOptions, lblNumberHint)
+                                               .PUBLISHED_COMPONENT(TfrmOptions, lstType)
+                                               .PUBLISHED_COMPONENT(TfrmOptions, pnlNumber)
+                                               .PUBLISHED_COMPONENT(TfrmOptions, chkNumberAutoZero)
+                                               .PUBLISHED_COMPONENT(TfrmOptions, chkNumberThousand)
+                                               .PUBLISHED_COMPONENT(TfrmOptions, grpNumberSample)
+                                               .PUBLISHED_COMPONENT(TfrmOptions, lblNumberSample)
+                                               .PUBLISHED_COMPONENT(TfrmOptions, pnlMoney)
+                                               .PUBLISHED_COMPONENT(TfrmOptions, chkMoneyAutoZero)
+                                               .PUBLISHED_COMPONENT(TfrmOptions, chkMoneyThousand)
+                                               .PUBLISHED_COMPONENT(TfrmOptions, grpMoneySample)
+                                               .PUBLISHED_COMPONENT(TfrmOptions, lblMoneySample)
+                                               .PUBLISHED_COMPONENT(TfrmOptions, btnOK)
+                                               .PUBLISHED_COMPONENT(TfrmOptions, btnCancel)
                                                .Build();
   return info;
 }
@@ -98,41 +122,9 @@ TfrmOptions::TfrmOptions(platform::TComponent* owner) : TfrmKVDialog(owner) {}
 
 TfrmOptions::~TfrmOptions() = default;
 
-void TfrmOptions::BindComponents() {
-  auto find = [this](auto*& member, const char* name) {
-    member = dynamic_cast<std::remove_reference_t<decltype(*member)>*>(FindComponent(name));
-    if (!member) throw platform::Exception(platform::Format("The options dialog has no %s.", {name}));
-  };
-  find(mmoMsg, "mmoMsg");
-  find(pgMain, "pgMain");
-  find(tsGeneral, "tsGeneral");
-  find(chkKeepOnAdd, "chkKeepOnAdd");
-  find(chkFocusPageOne, "chkFocusPageOne");
-  find(chkColorManage, "chkColorManage");
-  find(chkFastInput, "chkFastInput");
-  find(lblNextStart1, "lblNextStart1");
-  find(lblNextStart2, "lblNextStart2");
-  find(tsDisplay, "tsDisplay");
-  find(lblNumberHint, "lblNumberHint");
-  find(lstType, "lstType");
-  find(pnlNumber, "pnlNumber");
-  find(chkNumberAutoZero, "chkNumberAutoZero");
-  find(chkNumberThousand, "chkNumberThousand");
-  find(grpNumberSample, "grpNumberSample");
-  find(lblNumberSample, "lblNumberSample");
-  find(pnlMoney, "pnlMoney");
-  find(chkMoneyAutoZero, "chkMoneyAutoZero");
-  find(chkMoneyThousand, "chkMoneyThousand");
-  find(grpMoneySample, "grpMoneySample");
-  find(lblMoneySample, "lblMoneySample");
-  find(btnOK, "btnOK");
-  find(btnCancel, "btnCancel");
-}
-
 // --- create and show ---
 
 void TfrmOptions::FormCreate(TObject* sender) {
-  BindComponents();
   TfrmKVDialog::FormCreate(sender);
   // The caption is program text; the title bar shows it in the system's
   // code page.

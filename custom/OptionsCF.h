@@ -113,7 +113,6 @@ class TfrmOptions : public TfrmKVDialog {
   void btnOKClick(platform::TObject* sender);
 
  private:
-  void BindComponents();
 };
 
 // Installs the runner of the options dialog for the program forms

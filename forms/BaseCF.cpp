@@ -201,6 +201,35 @@ const platform::TClassInfo& TfrmBase::StaticClass() {
                                                .PUBLISHED_HANDLER(TfrmBase, FormActivate)
                                                .PUBLISHED_HANDLER(TfrmBase, FormCloseQuery)
                                                .PUBLISHED_HANDLER(TfrmBase, DateFieldDBComboDlgExit)
+                                               .PUBLISHED_COMPONENT(TfrmBase, pnlToolBar)
+                                               .PUBLISHED_COMPONENT(TfrmBase, ToolBar1)
+                                               .PUBLISHED_COMPONENT(TfrmBase, btnAdd)
+                                               .PUBLISHED_COMPONENT(TfrmBase, btnQuery)
+                                               .PUBLISHED_COMPONENT(TfrmBase, btnEdit)
+                                               .PUBLISHED_COMPONENT(TfrmBase, btnDelete)
+                                               .PUBLISHED_COMPONENT(TfrmBase, btnPrint)
+                                               .PUBLISHED_COMPONENT(TfrmBase, btnFirst)
+                                               .PUBLISHED_COMPONENT(TfrmBase, btnPrior)
+                                               .PUBLISHED_COMPONENT(TfrmBase, btnNext)
+                                               .PUBLISHED_COMPONENT(TfrmBase, btnLast)
+                                               .PUBLISHED_COMPONENT(TfrmBase, btnReFresh)
+                                               .PUBLISHED_COMPONENT(TfrmBase, StatusBar1)
+                                               .PUBLISHED_COMPONENT(TfrmBase, imgBase)
+                                               .PUBLISHED_COMPONENT(TfrmBase, MainMenu1)
+                                               .PUBLISHED_COMPONENT(TfrmBase, miAdd)
+                                               .PUBLISHED_COMPONENT(TfrmBase, miQuery)
+                                               .PUBLISHED_COMPONENT(TfrmBase, miEdit)
+                                               .PUBLISHED_COMPONENT(TfrmBase, miDelete)
+                                               .PUBLISHED_COMPONENT(TfrmBase, miViewItem)
+                                               .PUBLISHED_COMPONENT(TfrmBase, miFirst)
+                                               .PUBLISHED_COMPONENT(TfrmBase, miPrior)
+                                               .PUBLISHED_COMPONENT(TfrmBase, miNext)
+                                               .PUBLISHED_COMPONENT(TfrmBase, miLast)
+                                               .PUBLISHED_COMPONENT(TfrmBase, NG)
+                                               .PUBLISHED_COMPONENT(TfrmBase, miToolBar)
+                                               .PUBLISHED_COMPONENT(TfrmBase, miManager)
+                                               .PUBLISHED_COMPONENT(TfrmBase, mnSearch)
+                                               .PUBLISHED_COMPONENT(TfrmBase, miExit)
                                                .Build();
   return info;
 }
@@ -232,43 +261,8 @@ void TfrmBase::SetStatusText(int panel, const AnsiString& text) {
   StatusBar1->Panels()->Items(panel)->SetText(text);
 }
 
-void TfrmBase::BindComponents() {
-  auto find = [this](auto*& member, const char* name) {
-    member = dynamic_cast<std::remove_reference_t<decltype(*member)>*>(FindComponent(name));
-  };
-  find(pnlToolBar, "pnlToolBar");
-  find(ToolBar1, "ToolBar1");
-  find(btnAdd, "btnAdd");
-  find(btnQuery, "btnQuery");
-  find(btnEdit, "btnEdit");
-  find(btnDelete, "btnDelete");
-  find(btnPrint, "btnPrint");
-  find(btnFirst, "btnFirst");
-  find(btnPrior, "btnPrior");
-  find(btnNext, "btnNext");
-  find(btnLast, "btnLast");
-  find(btnReFresh, "btnReFresh");
-  find(StatusBar1, "StatusBar1");
-  find(imgBase, "imgBase");
-  find(MainMenu1, "MainMenu1");
-  find(miAdd, "miAdd");
-  find(miQuery, "miQuery");
-  find(miEdit, "miEdit");
-  find(miDelete, "miDelete");
-  find(miViewItem, "miViewItem");
-  find(miFirst, "miFirst");
-  find(miPrior, "miPrior");
-  find(miNext, "miNext");
-  find(miLast, "miLast");
-  find(NG, "NG");
-  find(miToolBar, "miToolBar");
-  find(miManager, "miManager");
-  find(mnSearch, "mnSearch");
-  find(miExit, "miExit");
-}
-
 void TfrmBase::FillImages() {
-  if (!imgBase || imgBase->Count() > 0) return;
+  if (imgBase->Count() > 0) return;
   // add, query, edit, delete, print, first, prior, next, last, refresh,
   // save, cancel
   const platform::TBitmap pictures[] = {
@@ -285,7 +279,6 @@ void TfrmBase::FillImages() {
 // --- create, show, close ---
 
 void TfrmBase::FormCreate(TObject* sender) {
-  BindComponents();
   FillImages();
   TfrmRadical::FormCreate(sender);
   LoadCommandRights();

@@ -336,7 +336,6 @@ class TfrmBase : public TfrmRadical, public TDataModuleSite {
   void GuardReadOnly(platform::Word& key, platform::TWinControl* control);
 
  private:
-  void BindComponents();
   void FillImages();
   void DeleteWithDetails(platform::TDataSet& dataSet);
 };

@@ -48,12 +48,35 @@ const platform::TClassInfo& TfrmDouble::StaticClass() {
                                                .PUBLISHED_HANDLER(TfrmDouble, miOpenF3WindowClick)
                                                .PUBLISHED_HANDLER(TfrmDouble, miOpenF4WindowClick)
                                                .PUBLISHED_HANDLER(TfrmDouble, StatusCommandClick)
+                                               .PUBLISHED_COMPONENT(TfrmDouble, sprBody)
+                                               .PUBLISHED_COMPONENT(TfrmDouble, pgBody)
+                                               .PUBLISHED_COMPONENT(TfrmDouble, tbsBody1)
+                                               .PUBLISHED_COMPONENT(TfrmDouble, gdBody1)
+                                               .PUBLISHED_COMPONENT(TfrmDouble, pnlFoot)
+                                               .PUBLISHED_COMPONENT(TfrmDouble, ImgConfirm)
+                                               .PUBLISHED_COMPONENT(TfrmDouble, btnConfirm)
+                                               .PUBLISHED_COMPONENT(TfrmDouble, btnUnConfirm)
+                                               .PUBLISHED_COMPONENT(TfrmDouble, btnInvalid)
+                                               .PUBLISHED_COMPONENT(TfrmDouble, btnFlow)
+                                               .PUBLISHED_COMPONENT(TfrmDouble, btnAttach)
+                                               .PUBLISHED_COMPONENT(TfrmDouble, btnTessera)
+                                               .PUBLISHED_COMPONENT(TfrmDouble, miConfirm)
+                                               .PUBLISHED_COMPONENT(TfrmDouble, miUnConfirm)
+                                               .PUBLISHED_COMPONENT(TfrmDouble, miInvalid)
+                                               .PUBLISHED_COMPONENT(TfrmDouble, miBodyToExcel)
+                                               .PUBLISHED_COMPONENT(TfrmDouble, miBodyToExcel2)
+                                               .PUBLISHED_COMPONENT(TfrmDouble, miBBConfirm)
+                                               .PUBLISHED_COMPONENT(TfrmDouble, miBBCancelConfirm)
+                                               .PUBLISHED_COMPONENT(TfrmDouble, KVPager)
+                                               .PUBLISHED_COMPONENT(TfrmDouble, mnuCopy)
+                                               .PUBLISHED_COMPONENT(TfrmDouble, miGoConfirm)
+                                               .PUBLISHED_COMPONENT(TfrmDouble, miGoUnConfirm)
+                                               .PUBLISHED_COMPONENT(TfrmDouble, miGoInvalid)
+                                               .PUBLISHED_COMPONENT(TfrmDouble, miViewTessera)
                                                .Build();
   return info;
 }
 PLATFORM_FORM_RESOURCE(TfrmDouble);
-
-[[gnu::used]] static const platform::TClassInfo& (*const kKeepImageClass)() = &platform::TImage::StaticClass;
 
 TfrmDouble::TfrmDouble(platform::TComponent* owner) : TfrmSingle(owner) {}
 
@@ -64,37 +87,6 @@ TdmDouble* TfrmDouble::DoubleModule() const { return dynamic_cast<TdmDouble*>(Da
 TClientDataSet* TfrmDouble::BodyDataSet() const {
   TdmDouble* dm = DoubleModule();
   return dm ? dm->cdsBody1 : nullptr;
-}
-
-void TfrmDouble::BindDoubleComponents() {
-  auto find = [this](auto*& member, const char* name) {
-    member = dynamic_cast<std::remove_reference_t<decltype(*member)>*>(FindComponent(name));
-  };
-  find(sprBody, "sprBody");
-  find(pgBody, "pgBody");
-  find(tbsBody1, "tbsBody1");
-  find(gdBody1, "gdBody1");
-  find(pnlFoot, "pnlFoot");
-  find(ImgConfirm, "ImgConfirm");
-  find(btnConfirm, "btnConfirm");
-  find(btnUnConfirm, "btnUnConfirm");
-  find(btnInvalid, "btnInvalid");
-  find(btnFlow, "btnFlow");
-  find(btnAttach, "btnAttach");
-  find(btnTessera, "btnTessera");
-  find(miConfirm, "miConfirm");
-  find(miUnConfirm, "miUnConfirm");
-  find(miInvalid, "miInvalid");
-  find(miBodyToExcel, "miBodyToExcel");
-  find(miBodyToExcel2, "miBodyToExcel2");
-  find(miBBConfirm, "miBBConfirm");
-  find(miBBCancelConfirm, "miBBCancelConfirm");
-  find(KVPager, "KVPager");
-  find(mnuCopy, "mnuCopy");
-  find(miGoConfirm, "miGoConfirm");
-  find(miGoUnConfirm, "miGoUnConfirm");
-  find(miGoInvalid, "miGoInvalid");
-  find(miViewTessera, "miViewTessera");
 }
 
 // --- the stamps ---
@@ -189,14 +181,13 @@ static void AddDocumentImages(platform::TImageList* images) {
 
 void TfrmDouble::FormCreate(TObject* sender) {
   ConfirmAfterSave = 2;
-  BindDoubleComponents();
   // A program that keeps its body hidden says so in its resource.
-  bodyVisible_ = pgBody && pgBody->Visible();
+  bodyVisible_ = pgBody->Visible();
   TfrmSingle::FormCreate(sender);
   AddDocumentImages(imgBase);
-  if (pgHead) HeadHeight = pgHead->Height();
+  HeadHeight = pgHead->Height();
   CopyTableCode = "F01";
-  if (gdBody1) gdBody1->SetReadOnly(true);
+  gdBody1->SetReadOnly(true);
 }
 
 void TfrmDouble::FormShow(TObject* sender) {

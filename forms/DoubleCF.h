@@ -195,7 +195,6 @@ class TfrmDouble : public TfrmSingle, public TDoubleModuleSite {
   static platform::TBitmap StampPicture(const platform::AnsiString& name);
 
  private:
-  void BindDoubleComponents();
   // The body below the header pages (show) or the header pages alone.
   void ShowBody(bool show);
   // The body prepared for a new or edited document (DoAdd, DoEdit).

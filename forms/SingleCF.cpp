@@ -77,12 +77,31 @@ const platform::TClassInfo& TfrmSingle::StaticClass() {
                                                .PUBLISHED_HANDLER(TfrmSingle, miBBUnSelectAllClick)
                                                .PUBLISHED_HANDLER(TfrmSingle, btnCalcClick)
                                                .PUBLISHED_HANDLER(TfrmSingle, miOptionsClick)
+                                               .PUBLISHED_COMPONENT(TfrmSingle, pnlHead)
+                                               .PUBLISHED_COMPONENT(TfrmSingle, pgHead)
+                                               .PUBLISHED_COMPONENT(TfrmSingle, tbsHead1)
+                                               .PUBLISHED_COMPONENT(TfrmSingle, tbsUDF)
+                                               .PUBLISHED_COMPONENT(TfrmSingle, tbsBrowse)
+                                               .PUBLISHED_COMPONENT(TfrmSingle, gdHead)
+                                               .PUBLISHED_COMPONENT(TfrmSingle, btnOK)
+                                               .PUBLISHED_COMPONENT(TfrmSingle, btnCancel)
+                                               .PUBLISHED_COMPONENT(TfrmSingle, btnCalc)
+                                               .PUBLISHED_COMPONENT(TfrmSingle, miOK)
+                                               .PUBLISHED_COMPONENT(TfrmSingle, miCancel)
+                                               .PUBLISHED_COMPONENT(TfrmSingle, miPrint)
+                                               .PUBLISHED_COMPONENT(TfrmSingle, miPreview)
+                                               .PUBLISHED_COMPONENT(TfrmSingle, miTable2Excel)
+                                               .PUBLISHED_COMPONENT(TfrmSingle, miTable2Excel2)
+                                               .PUBLISHED_COMPONENT(TfrmSingle, miBBPrint)
+                                               .PUBLISHED_COMPONENT(TfrmSingle, miBBSelectAll)
+                                               .PUBLISHED_COMPONENT(TfrmSingle, miBBUnSelectAll)
+                                               .PUBLISHED_COMPONENT(TfrmSingle, miCacl)
+                                               .PUBLISHED_COMPONENT(TfrmSingle, miOptions)
+                                               .PUBLISHED_COMPONENT(TfrmSingle, SortMapList)
                                                .Build();
   return info;
 }
 PLATFORM_FORM_RESOURCE(TfrmSingle);
-
-[[gnu::used]] static const platform::TClassInfo& (*const kKeepSingleGridClass)() = &TFDBGrid::StaticClass;
 
 TfrmSingle::TfrmSingle(platform::TComponent* owner) : TfrmBase(owner) {}
 
@@ -90,38 +109,10 @@ TfrmSingle::~TfrmSingle() = default;
 
 TdmSingle* TfrmSingle::SingleModule() const { return dynamic_cast<TdmSingle*>(DataModule); }
 
-void TfrmSingle::BindSingleComponents() {
-  auto find = [this](auto*& member, const char* name) {
-    member = dynamic_cast<std::remove_reference_t<decltype(*member)>*>(FindComponent(name));
-  };
-  find(pnlHead, "pnlHead");
-  find(pgHead, "pgHead");
-  find(tbsHead1, "tbsHead1");
-  find(tbsUDF, "tbsUDF");
-  find(tbsBrowse, "tbsBrowse");
-  find(gdHead, "gdHead");
-  find(btnOK, "btnOK");
-  find(btnCancel, "btnCancel");
-  find(btnCalc, "btnCalc");
-  find(miOK, "miOK");
-  find(miCancel, "miCancel");
-  find(miPrint, "miPrint");
-  find(miPreview, "miPreview");
-  find(miTable2Excel, "miTable2Excel");
-  find(miTable2Excel2, "miTable2Excel2");
-  find(miBBPrint, "miBBPrint");
-  find(miBBSelectAll, "miBBSelectAll");
-  find(miBBUnSelectAll, "miBBUnSelectAll");
-  find(miCacl, "miCacl");
-  find(miOptions, "miOptions");
-  find(SortMapList, "SortMapList");
-}
-
 // --- create, show, close ---
 
 void TfrmSingle::FormCreate(TObject* sender) {
-  BindSingleComponents();
-  if (SortMapList && SortMapList->Count() == 0) {
+  if (SortMapList->Count() == 0) {
     // A small dark triangle pointing up (ascending) and one pointing down.
     for (bool up : {true, false}) {
       platform::TBitmap arrow(10, 10, platform::clFuchsia);
@@ -136,12 +127,10 @@ void TfrmSingle::FormCreate(TObject* sender) {
   TfrmBase::FormCreate(sender);
   // Records are marked through the select column, never by the grid's own
   // multi-selection.
-  if (gdHead) {
-    platform::TDBGridOptions options = gdHead->Options();
-    options.Exclude(platform::dgMultiSelect);
-    gdHead->SetOptions(options);
-  }
-  if (btnReFresh) btnReFresh->SetEnabled(false);
+  platform::TDBGridOptions options = gdHead->Options();
+  options.Exclude(platform::dgMultiSelect);
+  gdHead->SetOptions(options);
+  btnReFresh->SetEnabled(false);
 }
 
 void TfrmSingle::FormShow(TObject* sender) {

@@ -207,7 +207,6 @@ class TfrmSingle : public TfrmBase, public TSingleModuleSite {
   bool OnSelectColumn() const;
 
  private:
-  void BindSingleComponents();
   bool calculatorPictureAdded_ = false;
 };
 

@@ -62,8 +62,6 @@ void TdmDoc01Single::cdsMainAfterOpen(platform::TDataSet* dataSet) {
 
 // --- forms ---
 
-[[gnu::used]] static const platform::TClassInfo& (*const kKeepGridClass)() = &kv::TFDBGrid::StaticClass;
-
 const platform::TClassInfo& TfrmDoc01::StaticClass() {
   static const platform::TClassInfo info =
       platform::TClassBuilder<TfrmDoc01>("TfrmDoc01", kv::TfrmDouble::StaticClass()).Build();

@@ -28,6 +28,17 @@
 // A form or data module publishes the handlers its resources wire by name:
 //   .Handler<&TfrmMain::btnOKClick>("btnOKClick")   // or PUBLISHED_HANDLER(TfrmMain, btnOKClick)
 //
+// and declares the data members its resources fill, each once:
+//   .Component("btnOK", &TfrmMain::btnOK)           // or PUBLISHED_COMPONENT(TfrmMain, btnOK)
+//   .OptionalComponent("lblNote", &TfrmMain::lblNote)
+// When the resources have been read, the loader stores the component of
+// that name in the member; a required component the resources lack, or one
+// of another class than the member's, is an EResourceError (FormResource.h).
+// Declaring a component also registers its class. A class the resources
+// name that no declared member has is registered, and kept linked from its
+// static library, with
+//   .ResourceClasses<TDBText, TFDBGrid>()
+//
 // A concrete component class with a constructor T(TComponent* owner) gets
 // a virtual constructor, and a collection item class with T(TCollection*)
 // an item factory. The class is registered with the library of the code
@@ -193,6 +204,22 @@ class TClassBuilder {
     return *this;
   }
 
+  // --- components of a form or data module ---
+  template <typename C, typename B>
+  TClassBuilder& Component(const char* name, C* B::*member) {
+    return AddComponent(name, member, false);
+  }
+  template <typename C, typename B>
+  TClassBuilder& OptionalComponent(const char* name, C* B::*member) {
+    return AddComponent(name, member, true);
+  }
+  // Registers classes the resources name (see above).
+  template <typename... C>
+  TClassBuilder& ResourceClasses() {
+    (static_cast<void>(C::StaticClass()), ...);
+    return *this;
+  }
+
   // The default of the property declared last.
   template <typename V>
   TClassBuilder& Default(const V& value) {
@@ -268,6 +295,27 @@ class TClassBuilder {
     return Add(name, ClassTypeInfo<O>(), std::move(a), reference);
   }
 
+  template <typename C, typename B>
+  TClassBuilder& AddComponent(const char* name, C* B::*member, bool optional) {
+    static_assert(std::is_base_of_v<B, T>, "the component is not a member of the class");
+    static_assert(std::is_base_of_v<TComponent, C>, "a declared component's member points to a component");
+    TComponentInfo info;
+    info.Name = name;
+    info.Class = &C::StaticClass();
+    info.Optional = optional;
+    info.Set = [member](TPersistent& p, TComponent* c) {
+      C* typed = nullptr;
+      if (c) {
+        typed = dynamic_cast<C*>(c);
+        if (!typed) return false;
+      }
+      Self(p).*member = typed;
+      return true;
+    };
+    data_.components.push_back(std::move(info));
+    return *this;
+  }
+
   TClassBuilder& Add(const char* name, const TTypeInfo& type, TPropInfo::Access access, bool reference) {
     data_.properties.emplace_back(AnsiString(name), type, std::move(access), reference);
     return *this;
@@ -278,5 +326,7 @@ class TClassBuilder {
 
 // .Handler<&Class::Method>("Method")
 #define PUBLISHED_HANDLER(Class, Method) Handler<&Class::Method>(#Method)
+// .Component("Member", &Class::Member)
+#define PUBLISHED_COMPONENT(Class, Member) Component(#Member, &Class::Member)
 
 }  // namespace platform

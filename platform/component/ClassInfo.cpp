@@ -103,6 +103,10 @@ TClassInfo::TClassInfo(Data data) : data_(std::move(data)) {
     assert(added && "a handler is published twice in one class");
     (void)added;
   }
+  for (std::size_t i = 0; i < data_.components.size(); ++i)
+    for (std::size_t j = 0; j < i; ++j)
+      assert(!SameText(data_.components[i].Name, data_.components[j].Name) &&
+             "a component is declared twice in one class");
   if (data_.module) data_.module->RegisterClass(*this);
 }
 

@@ -11,6 +11,9 @@
 //   ancestors' first);
 // - the published handler table: the methods a form resource may wire to
 //   events by name (FindHandler, inherited the same way);
+// - the component table of a form or data module: the data members the
+//   loader fills with the components of those names once the class's
+//   resources are read (OwnComponents; FormResource.h);
 // - the virtual constructor of concrete component classes (CreateComponent
 //   with an owner: form resources create components by class name) and of
 //   collection item classes (CreateItem);
@@ -124,6 +127,19 @@ struct THandlerInfo {
   TMethod Bind(TPersistent& instance) const { return TMethod{Code, DataOf(instance), Signature}; }
 };
 
+// One declared component of a form or data module: a data member the
+// loader fills with the component of that name, which must be of Class or
+// a descendant. A required component the resources lack is an error; an
+// optional one leaves the member null.
+struct TComponentInfo {
+  AnsiString Name;
+  const TClassInfo* Class = nullptr;
+  bool Optional = false;
+  // Stores c (of Class or a descendant, or nullptr) into the member of
+  // instance; false when c is not of the member's C++ type.
+  std::function<bool(TPersistent& instance, TComponent* c)> Set;
+};
+
 class TClassInfo {
  public:
   using ComponentFactory = TComponent* (*)(TComponent* owner);
@@ -136,6 +152,7 @@ class TClassInfo {
     TLibModule* module = nullptr;
     std::vector<TPropInfo> properties;
     std::vector<THandlerInfo> handlers;
+    std::vector<TComponentInfo> components;
     ComponentFactory componentFactory = nullptr;
     ItemFactory itemFactory = nullptr;
   };
@@ -170,6 +187,10 @@ class TClassInfo {
   // The name of the published handler a value's code names; empty when
   // it is none of this class's (or its ancestors') handlers.
   AnsiString HandlerName(const TMethod& method) const;
+
+  // The components this class declares (not its ancestors'), in
+  // declaration order.
+  const std::vector<TComponentInfo>& OwnComponents() const { return data_.components; }
 
   // Virtual construction. A class that cannot be created (abstract, or no
   // constructor of that form) answers false and must not be asked.

@@ -100,6 +100,24 @@ class ResourceReader {
     ResolveFixups();
   }
 
+  // Fills the components the root's class and its ancestors declare
+  // (ClassInfo.h) with the components of those names.
+  void BindComponents() {
+    for (const TClassInfo* cls = &root_.ClassType(); cls; cls = cls->Parent())
+      for (const TComponentInfo& declared : cls->OwnComponents()) {
+        TComponent* c = root_.FindComponent(declared.Name);
+        if (!c && !declared.Optional)
+          Error(0, cls->Name() + " declares component " + Q(declared.Name) + ", which the resources of " +
+                       root_.ClassName() + " do not create");
+        if (c && !c->InheritsFrom(*declared.Class))
+          Error(0, "component " + Q(declared.Name) + " is a " + c->ClassName() + "; " + cls->Name() +
+                       " declares it a " + declared.Class->Name());
+        if (!declared.Set(root_, c))
+          Error(0, "component " + Q(declared.Name) + " (" + c->ClassName() + ") does not fit the member of " +
+                       cls->Name() + " it is declared for");
+      }
+  }
+
   void Finish() {
     for (auto& c : loaded_)
       if (c) c->SetLoadingState(true, false);
@@ -424,6 +442,7 @@ void ReadComponentResources(TComponent& instance, std::span<const TFormResource*
   ResourceReader reader(instance, classes);
   try {
     for (std::size_t i = 0; i < chain.size(); ++i) reader.Read(*chain[i], i == 0);
+    reader.BindComponents();
   } catch (...) {
     reader.Abandon();
     throw;

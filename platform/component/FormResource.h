@@ -70,9 +70,13 @@
 // set twice in one block, a text that code page 936 cannot hold, and a
 // malformed text all raise EResourceError naming the resource and the
 // line. While the resources are read, every component read is in the
-// loading state (csLoading, csReading); when all are read, Loaded() is
-// called for the root and then for every other component in the order
-// they were first read.
+// loading state (csLoading, csReading). When all are read, the components
+// the root's class and its ancestors declare (TClassBuilder::Component,
+// ClassBuilder.h) are stored in their members: a required one the
+// resources do not create, or one of another class than its member's, is
+// an EResourceError naming the declaring class and the component (line 0).
+// Then Loaded() is called for the root and for every other component in the
+// order they were first read.
 //
 // Embedding: corvane_form_resources(target file...) (FormResources.cmake)
 // turns each file into a generated source holding its bytes that

@@ -14,7 +14,9 @@
 // their class info (TClassBuilder); a class info is built the first time
 // StaticClass() is called, so every class a resource may name by class
 // name is registered at start-up with PLATFORM_REGISTER_CLASS(T) in its
-// .cpp. Form resources register themselves from the generated sources of
+// .cpp. A class in a static library is linked only when something refers
+// to it: the class table of the form whose resource names it does
+// (a declared component, or ResourceClasses, ClassBuilder.h). Form resources register themselves from the generated sources of
 // corvane_form_resources (FormResource.h).
 //
 // Registration happens during static initialisation and lookups happen on

@@ -1,12 +1,14 @@
 // Form resources: the embedded resources of a form class and its
-// descendant, the loading state, version guards, and the strict reader's
-// errors.
+// descendant, the loading state, version guards, the strict reader's
+// errors, and the declared components the loader fills.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "UiTestComponents.h"
+#include "platform/component/ClassBuilder.h"
 #include "testing/TestSupport.h"
 #include "platform/component/FormResource.h"
 #include "platform/component/LibModule.h"
@@ -47,6 +49,50 @@ class FormResourceTest : public ::testing::Test {
  private:
   AnsiString savedVersion_;
 };
+
+
+// Forms that declare components: a memo and a button required, a source
+// optional; the descendant adds a control of its own.
+class TBoundForm : public TTestForm {
+  PLATFORM_CLASS(TBoundForm)
+
+ public:
+  explicit TBoundForm(TComponent* owner) : TTestForm(owner) {}
+  TTestMemo* mmoMsg = nullptr;
+  TTestControl* btnOK = nullptr;
+  TTestSource* srcOpt = nullptr;
+  bool BoundWhenLoaded = false;
+
+ protected:
+  void Loaded() override {
+    TTestForm::Loaded();
+    BoundWhenLoaded = mmoMsg && btnOK;
+  }
+};
+
+const TClassInfo& TBoundForm::StaticClass() {
+  static const TClassInfo info = TClassBuilder<TBoundForm>("TBoundForm", TTestForm::StaticClass())
+                                     .PUBLISHED_COMPONENT(TBoundForm, mmoMsg)
+                                     .Component("btnOK", &TBoundForm::btnOK)
+                                     .OptionalComponent("srcOpt", &TBoundForm::srcOpt)
+                                     .Build();
+  return info;
+}
+
+class TBoundChildForm : public TBoundForm {
+  PLATFORM_CLASS(TBoundChildForm)
+
+ public:
+  explicit TBoundChildForm(TComponent* owner) : TBoundForm(owner) {}
+  TTestControl* edName = nullptr;
+};
+
+const TClassInfo& TBoundChildForm::StaticClass() {
+  static const TClassInfo info = TClassBuilder<TBoundChildForm>("TBoundChildForm", TBoundForm::StaticClass())
+                                     .PUBLISHED_COMPONENT(TBoundChildForm, edName)
+                                     .Build();
+  return info;
+}
 
 std::vector<std::string> Names(const TComponent& owner) {
   std::vector<std::string> names;
@@ -288,6 +334,60 @@ TEST_F(FormResourceTest, TheReaderRefusesWhatItDoesNotKnow) {
     }
     EXPECT_FALSE(form.Loading());
     for (int i = 0; i < form.ComponentCount(); ++i) EXPECT_FALSE(form.Components(i)->Loading());
+  }
+}
+
+TEST_F(FormResourceTest, DeclaredComponentsAreFilledBeforeLoaded) {
+  struct Case {
+    const char* name;
+    bool child;        // a TBoundChildForm, else a TBoundForm
+    std::string body;  // the components, inside the root's object ... end
+    const char* reason;  // empty: loads
+  };
+  const std::string memo = "  object mmoMsg: TTestMemo\n  end\n";
+  const std::string button = "  object btnOK: TTestControl\n  end\n";
+  const std::string source = "  object srcOpt: TTestSource\n  end\n";
+  const std::string edit = "  object edName: TTestControl\n  end\n";
+  const Case cases[] = {
+      {"all declared", false, memo + button + source, ""},
+      {"a descendant of the member's class", false, memo + "  object btnOK: TTestMemo\n  end\n" + source, ""},
+      {"optional missing", false, memo + button, ""},
+      {"ancestor's and own", true, memo + button + source + edit, ""},
+      {"required missing", false, memo + source, "TBoundForm declares component 'btnOK'"},
+      {"own missing in a descendant", true, memo + button, "TBoundChildForm declares component 'edName'"},
+      {"ancestor's missing in a descendant", true, button + edit, "TBoundForm declares component 'mmoMsg'"},
+      {"of another class", false, "  object mmoMsg: TTestControl\n  end\n" + button,
+       "component 'mmoMsg' is a TTestControl; TBoundForm declares it a TTestMemo"},
+      {"optional of another class", false, memo + button + "  object srcOpt: TTestControl\n  end\n",
+       "component 'srcOpt' is a TTestControl; TBoundForm declares it a TTestSource"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<TBoundForm> form(c.child ? new TBoundChildForm(nullptr) : new TBoundForm(nullptr));
+    const char* className = c.child ? "TBoundChildForm" : "TBoundForm";
+    TextResource r(className, std::string("object frmBound: ") + className + "\n" + c.body + "end\n");
+    const TFormResource* chain[] = {&r.resource};
+    try {
+      ReadComponentResources(*form, chain, ThisModule());
+      EXPECT_STREQ(c.reason, "") << "loaded";
+    } catch (const EResourceError& e) {
+      EXPECT_NE(std::string(c.reason), "") << e.Message();
+      EXPECT_EQ(e.ResourceName(), className);
+      EXPECT_NE(e.Reason().Bytes().find(c.reason), std::string::npos) << e.Message();
+      EXPECT_EQ(form->LoadedCalls(), 0);
+      EXPECT_FALSE(form->Loading());
+      continue;
+    }
+    EXPECT_TRUE(form->BoundWhenLoaded);
+    EXPECT_EQ(form->mmoMsg, form->FindComponent("mmoMsg"));
+    EXPECT_EQ(form->btnOK, form->FindComponent("btnOK"));
+    EXPECT_NE(form->btnOK, nullptr);
+    EXPECT_EQ(form->srcOpt, form->FindComponent("srcOpt"));
+    if (c.child) {
+      auto& child = static_cast<TBoundChildForm&>(*form);
+      EXPECT_NE(child.edName, nullptr);
+      EXPECT_EQ(child.edName, form->FindComponent("edName"));
+    }
   }
 }
 

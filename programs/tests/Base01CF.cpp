@@ -21,14 +21,11 @@ const platform::TClassInfo& TfrmBase01::StaticClass() {
       platform::TClassBuilder<TfrmBase01>("TfrmBase01", kv::TfrmBase::StaticClass())
           .PUBLISHED_HANDLER(TfrmBase01, miOKClick)
           .PUBLISHED_HANDLER(TfrmBase01, miCancelClick)
+          .ResourceClasses<kv::TFDBGrid>()
           .Build();
   return info;
 }
 PLATFORM_FORM_RESOURCE(TfrmBase01);
-
-// The grid class the resource names, kept linked from its static library
-// (its registration runs with its object file).
-[[gnu::used]] static const platform::TClassInfo& (*const kKeepGridClass)() = &kv::TFDBGrid::StaticClass;
 
 TfrmBase01::TfrmBase01(platform::TComponent* owner) : TfrmBase(owner) { VersionText = "20251201-1.0.0.0"; }
 

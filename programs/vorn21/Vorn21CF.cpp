@@ -78,13 +78,23 @@ AnsiString DataFieldOf(platform::TComponent* c) {
 
 const platform::TClassInfo& TfrmVorn21::StaticClass() {
   static const platform::TClassInfo info =
-      platform::TClassBuilder<TfrmVorn21>("TfrmVorn21", TfrmDouble::StaticClass()).Build();
+      platform::TClassBuilder<TfrmVorn21>("TfrmVorn21", TfrmDouble::StaticClass())
+          .PUBLISHED_COMPONENT(TfrmVorn21, edTE001)
+          .PUBLISHED_COMPONENT(TfrmVorn21, edTE002)
+          .PUBLISHED_COMPONENT(TfrmVorn21, cboTE003)
+          .PUBLISHED_COMPONENT(TfrmVorn21, edTE005)
+          .PUBLISHED_COMPONENT(TfrmVorn21, DBLabel5)
+          .PUBLISHED_COMPONENT(TfrmVorn21, btnTE005)
+          .PUBLISHED_COMPONENT(TfrmVorn21, edTE004)
+          .PUBLISHED_COMPONENT(TfrmVorn21, MemoHint)
+          .PUBLISHED_COMPONENT(TfrmVorn21, edTE011)
+          .PUBLISHED_COMPONENT(TfrmVorn21, edTE012)
+          .PUBLISHED_COMPONENT(TfrmVorn21, edTE006)
+          .PUBLISHED_COMPONENT(TfrmVorn21, cboTE010G)
+          .ResourceClasses<platform::TDBText>()
+          .Build();
   return info;
 }
-
-[[gnu::used]] static const platform::TClassInfo& (*const kKeepSlipClasses[])() = {
-    &TKvBtnDBEdit::StaticClass, &TKvDBEdit::StaticClass, &TKvDBComboBox::StaticClass, &TF2Button::StaticClass,
-    &platform::TDBText::StaticClass};
 
 TfrmVorn21::TfrmVorn21(platform::TComponent* owner) : TfrmDouble(owner) {}
 
@@ -93,24 +103,6 @@ TfrmVorn21::~TfrmVorn21() = default;
 const platform::TClassInfo* TfrmVorn21::DataModuleClass() const { return &TdmVorn21::StaticClass(); }
 
 TdmVorn21* TfrmVorn21::SlipModule() const { return dynamic_cast<TdmVorn21*>(DataModule); }
-
-void TfrmVorn21::BindSlipComponents() {
-  auto find = [this](auto*& member, const char* name) {
-    member = dynamic_cast<std::remove_reference_t<decltype(*member)>*>(FindComponent(name));
-  };
-  find(edTE001, "edTE001");
-  find(edTE002, "edTE002");
-  find(cboTE003, "cboTE003");
-  find(edTE005, "edTE005");
-  find(DBLabel5, "DBLabel5");
-  find(btnTE005, "btnTE005");
-  find(edTE004, "edTE004");
-  find(MemoHint, "MemoHint");
-  find(edTE011, "edTE011");
-  find(edTE012, "edTE012");
-  find(edTE006, "edTE006");
-  find(cboTE010G, "cboTE010G");
-}
 
 AnsiString TfrmVorn21::HintLine(int index) const {
   if (!MemoHint || index < 0 || index >= MemoHint->Lines()->Count()) return AnsiString();
@@ -128,7 +120,6 @@ AnsiString TfrmVorn21::ShownItem() const {
 // --- start ---
 
 void TfrmVorn21::FormCreate(TObject* sender) {
-  BindSlipComponents();
   TfrmDouble::FormCreate(sender);
   VersionText = "20011205-2.3.1.0";
 }

@@ -91,7 +91,6 @@ class TfrmVorn21 : public TfrmDouble, public TVorn21Site {
   platform::AnsiString HintLine(int index) const;
 
  private:
-  void BindSlipComponents();
   // The change item the combo box shows ("" when none).
   platform::AnsiString ShownItem() const;
 };
