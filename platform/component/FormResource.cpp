@@ -102,7 +102,7 @@ class ResourceReader {
 
   // Fills the components the root's class and its ancestors declare
   // (ClassInfo.h) with the components of those names.
-  void BindComponents() {
+  void FillDeclaredComponents() {
     for (const TClassInfo* cls = &root_.ClassType(); cls; cls = cls->Parent())
       for (const TComponentInfo& declared : cls->OwnComponents()) {
         TComponent* c = root_.FindComponent(declared.Name);
@@ -442,7 +442,7 @@ void ReadComponentResources(TComponent& instance, std::span<const TFormResource*
   ResourceReader reader(instance, classes);
   try {
     for (std::size_t i = 0; i < chain.size(); ++i) reader.Read(*chain[i], i == 0);
-    reader.BindComponents();
+    reader.FillDeclaredComponents();
   } catch (...) {
     reader.Abandon();
     throw;
