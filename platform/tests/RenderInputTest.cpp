@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "DataTestSupport.h"
+#include "testing/DataTestSupport.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/DBGrids.h"
