@@ -1083,6 +1083,15 @@ TEST_P(ServerSuite, SavedSchemesOfAnotherUserAreOutOfReach) {
   Variant stranger = Server(c3, "reader", "pw2", "TST02");
   EXPECT_EQ(SchemeCall(stranger, "LoadTable", {VarArrayOf({"reader", "TST02"})}), "raised");
   EXPECT_EQ(SchemeCall(stranger, "InsertConTable", {SchemeArgs("s", "reader", "x", 0, false, "TST02")}), "raised");
+  // Another company of the same user has schemes of its own.
+  GrantCompany(*db_, "clerk", "vorn");
+  std::shared_ptr<platform::WireConnection> c4 = Open(SessionCredentialText(Token("clerk", "pw1")));
+  Variant elsewhere(c4->CreateObject("MarnoSrv.Class1"));
+  Variant args = VarArrayOf({"TST01", "clerk", "C02", "VORN", true});
+  OleCall(elsewhere, "Connect", {platform::ByRef(args)});
+  EXPECT_EQ(SchemeRows(elsewhere), std::vector<std::string>{});
+  EXPECT_EQ(SchemeCall(elsewhere, "InsertConTable", {SchemeArgs("mine", "clerk", "vorn's", 2, false)}), "");
+  EXPECT_EQ(SchemeRows(clerk), std::vector<std::string>{"mine|clerk|TST01|0|" + today + "|clerk's"});
 }
 
 // At most SchemeProvider::kMaxSchemes per user and program: one more is
