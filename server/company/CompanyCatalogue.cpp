@@ -171,10 +171,25 @@ storage::Catalogue Build() {
       version.since = 2;
       table.columns.push_back(version);
     }
+
+  // Version 3: saved query schemes, per company, user and program.
+  c.version = 3;
+  TableDef schemes = SchemeTable();
+  schemes.since = 3;
+  for (ColumnDef& column : schemes.columns) column.since = 3;
+  for (IndexDef& index : schemes.indexes) index.since = 3;
+  t.push_back(std::move(schemes));
   return c;
 }
 
 }  // namespace
+
+TableDef SchemeTable() {
+  return TableDef{kSchemeTable,
+                  {Key("NCONDITION", kSchemeNameBytes), Key("CREATOR", 20), Key("PROGRAMME", 20), Memo("VCONDITION"),
+                   Int("ACTIVE_PAGE"), Text("CREATE_DATE", 8)},
+                  {IndexDef{"DOCUS_OWNER", {"CREATOR", "PROGRAMME"}}}};
+}
 
 const storage::Catalogue& CompanyCatalogue() {
   static const storage::Catalogue catalogue = Build();

@@ -7,8 +7,8 @@
 // detail PALTZ), the company's program records, its record in the company
 // list and the names of its users (never their credentials, which stay in
 // the system database), system parameters, sign-off settings and routes,
-// common phrases, per-user settings, the sign-off job queue and the
-// smaller tables the module's framework reads (colours, formulas, links,
+// common phrases, per-user settings and saved query schemes, the sign-off
+// job queue and the smaller tables the module's framework reads (colours, formulas, links,
 // number formats, currencies, attachments, print formats).
 //
 // Text sizes are bytes of code page 936, as the module's packets declare
@@ -33,5 +33,15 @@ bool IsSystemColumn(std::string_view column);
 // across a multiple of 1,000 saves is still stale. It travels in packets as
 // a hidden, read-only field and comes back in a delta's original values.
 inline constexpr const char* kRowVersionColumn = "ROW_VERSION";
+
+// The saved query schemes of the query form (DOCUS): one row per scheme
+// name (NCONDITION, at most 20 bytes), user (CREATOR) and program
+// (PROGRAMME), with the scheme text (VCONDITION), the page it was saved
+// from (ACTIVE_PAGE 0..2) and the day of saving (CREATE_DATE, YYYYMMDD).
+// Written only by the server's scheme calls. Declared at version 1; the
+// company catalogue adds it at version 3.
+inline constexpr const char* kSchemeTable = "DOCUS";
+inline constexpr int kSchemeNameBytes = 20;
+storage::TableDef SchemeTable();
 
 }  // namespace company

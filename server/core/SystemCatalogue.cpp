@@ -47,10 +47,9 @@ storage::Catalogue Build() {
   secrets.since = 2;
   for (ColumnDef& column : secrets.columns) column.since = 2;
   c.tables.push_back(secrets);
-  // Saved query schemes of the query form.
-  c.tables.push_back({"SYS_SCHEME",
-                      {Key("NCONDITION", 40), Key("CREATOR", 20), Key("PROGRAMME", 20), Memo("VCONDITION"),
-                       Int("ACTIVE_PAGE"), Text("CREATE_DATE", 8)}});
+  // (Saved query schemes live in each company database since company
+  // schema version 3; a SYS_SCHEME of an older system database is no
+  // longer read.)
   // Settings documents per company and program (GetFormat).
   c.tables.push_back({"SYS_FORMAT", {Key("COMPANY_ID", 20), Key("PROGRAM", 20), Memo("FORMAT_XML")}});
   return c;

@@ -1,7 +1,7 @@
 // SystemCatalogue: the tables of the system database (users, their
 // company grants and program rights, the company list, program
-// definitions with their settings, message texts, sessions, saved query
-// schemes and settings documents).
+// definitions with their settings, message texts, sessions and settings
+// documents).
 //
 // The system database is apart from every company database, so statements
 // the client builds (which the sandbox confines to the session's company)

@@ -6,7 +6,6 @@
 #include "server/core/DbText.h"
 #include "server/core/TransactionSql.h"
 #include "server/storage/DialectRewriter.h"
-#include "server/storage/Transaction.h"
 
 namespace server {
 
@@ -160,61 +159,24 @@ Variant MarnoSrv::GetBaseLimitedRecs(const AnsiString& prefix, const AnsiString&
 
 AnsiString MarnoSrv::LoadTable(const Variant& args) {
   std::vector<Variant> e = Require(args, 2, "LoadTable");
-  session_.RequireConnected();
-  session_.RequireUser(Text(e[0]));
-  session_.schemeUser = Text(e[0]);
-  session_.schemeProgram = Text(e[1]);
-  return "";
+  return FromDb(schemes_.Load(Text(e[0]), Text(e[1])));
 }
 
 AnsiString MarnoSrv::InsertConTable(const Variant& args) {
+  // [name, UserID, day of saving, ProgramCode, text, page, replace]; the
+  // day is the server's.
   std::vector<Variant> e = Require(args, 7, "InsertConTable");
-  session_.RequireConnected();
-  session_.RequireUser(Text(e[1]));
-  std::string name = Text(e[0]);
-  if (name.empty()) return "The scheme name is empty.";
-  if (CodePageLength(name) > 20) return "The scheme name is longer than 20 characters.";
-  storage::Connection& db = session_.Db();
-  storage::Transaction t = db.Begin(storage::TransactionMode::Write);
-  auto found = db.Execute("SELECT 1 FROM SYS_SCHEME WHERE NCONDITION = ? AND CREATOR = ? AND PROGRAMME = ?",
-                          {name, Text(e[1]), Text(e[3])});
-  if (!found.rows.empty()) {
-    if (!e[6].AsBool()) return "A scheme of that name exists already.";
-    db.Execute("DELETE FROM SYS_SCHEME WHERE NCONDITION = ? AND CREATOR = ? AND PROGRAMME = ?",
-               {name, Text(e[1]), Text(e[3])});
-  }
-  db.Execute(
-      "INSERT INTO SYS_SCHEME (NCONDITION, CREATOR, PROGRAMME, VCONDITION, ACTIVE_PAGE, CREATE_DATE) "
-      "VALUES (?, ?, ?, ?, ?, ?)",
-      {name, Text(e[1]), Text(e[3]), Text(e[4]), static_cast<std::int64_t>(e[5].AsInteger()), Text(e[2])});
-  t.Commit();
-  return "";
+  return FromDb(schemes_.Insert({Text(e[0]), Text(e[1]), Text(e[3]), Text(e[4]), e[5].Deref(), e[6].Deref()}));
 }
 
 AnsiString MarnoSrv::DeleteConTable(const Variant& args) {
   std::vector<Variant> e = Require(args, 3, "DeleteConTable");
-  session_.RequireConnected();
-  session_.RequireUser(Text(e[1]));
-  auto r = session_.Db().Execute("DELETE FROM SYS_SCHEME WHERE NCONDITION = ? AND CREATOR = ? AND PROGRAMME = ?",
-                                 {Text(e[0]), Text(e[1]), Text(e[2])});
-  return r.affectedRows ? "" : "There is no scheme of that name.";
+  return FromDb(schemes_.Delete(Text(e[0]), Text(e[1]), Text(e[2])));
 }
 
 AnsiString MarnoSrv::ChangeConName(const Variant& oldName, const Variant& newName) {
   std::vector<Variant> o = Require(oldName, 3, "ChangeConName"), n = Require(newName, 3, "ChangeConName");
-  session_.RequireConnected();
-  session_.RequireUser(Text(o[1]));
-  session_.RequireUser(Text(n[1]));
-  std::string name = Text(n[0]);
-  if (name.empty() || CodePageLength(name) > 20) return "The new scheme name is empty or longer than 20 characters.";
-  try {
-    auto r = session_.Db().Execute(
-        "UPDATE SYS_SCHEME SET NCONDITION = ? WHERE NCONDITION = ? AND CREATOR = ? AND PROGRAMME = ?",
-        {name, Text(o[0]), Text(o[1]), Text(o[2])});
-    return r.affectedRows ? "" : "There is no scheme of that name.";
-  } catch (const storage::EStorageError&) {
-    return "A scheme of that name exists already.";
-  }
+  return FromDb(schemes_.Rename(Text(o[0]), Text(o[1]), Text(o[2]), Text(n[0]), Text(n[1]), Text(n[2])));
 }
 
 Variant MarnoSrv::SimpleSql(std::span<Variant> args) {

@@ -21,8 +21,12 @@
 //   SetIsSeq(flag), SetTopRow(rows)
 //   GetFormat(CompanyID, ProgramCode) -> settings document or ""
 //   GetBaseLimitedRecs(prefix, where, rowCount) -> [rowCount, []]
-//   LoadTable([UserID, ProgramCode]), InsertConTable([...]),
-//   DeleteConTable([...]), ChangeConName([...], [...]) -> "" or error text
+//   LoadTable([UserID, ProgramCode]),
+//   InsertConTable([name, UserID, date, ProgramCode, text, page, replace]),
+//   DeleteConTable([name, UserID, ProgramCode]),
+//   ChangeConName([old name, UserID, ProgramCode], [new name, UserID,
+//   ProgramCode]) -> "" or error text; raise when the user or program is
+//   not the session's (SchemeProvider.h)
 //   SimpleSql(sql, fieldList, database) -> rows (see SimpleSql.h)
 //   TransactionSQL([[statement, ...], ""]) -> 0 (see TransactionSql.h)
 //   GetMessageText(code) -> the coded message text ("" when none)

@@ -108,6 +108,12 @@ void ServerSession::RequireCompany(std::string_view companyId) const {
     throw EServerRefusal("The company \"" + Trim(companyId) + "\" is not the one this connection uses.");
 }
 
+void ServerSession::RequireProgram(std::string_view program) const {
+  RequireConnected();
+  if (!SameIdentifier(program, program_))
+    throw EServerRefusal("The program \"" + Trim(program) + "\" is not the one this connection uses.");
+}
+
 void ServerSession::RequireUser(std::string_view userId) const {
   if (identity_.user.userId.empty() || Trim(userId) != identity_.user.userId)
     throw EServerRefusal("The user \"" + Trim(userId) + "\" is not the user logged in to this session.");

@@ -1,8 +1,7 @@
 // ServerSession: the state of one application-server object — who is
 // logged in, the storage connection it uses, the program and company its
 // Connect named, and what later calls refer to (the count of the last
-// query, the numbering switch, the top-row limit, the last number given,
-// the filter of the saved schemes).
+// query, the numbering switch, the top-row limit, the last number given).
 //
 // Every call that names an identity, a company or a database checks it
 // against this session (Require...).
@@ -70,6 +69,8 @@ class ServerSession {
   // Raises EServerRefusal unless the database is the session's.
   void RequireDatabase(std::string_view database) const;
   void RequireCompany(std::string_view companyId) const;
+  // Raises EServerRefusal unless the program is the one Connect named.
+  void RequireProgram(std::string_view program) const;
   void RequireUser(std::string_view userId) const;
 
   const std::string& Program() const { return program_; }
@@ -95,8 +96,6 @@ class ServerSession {
   bool numberOnInsert = false;  // SetIsSeq
   int topRow = 0;               // SetTopRow; 0: no limit
   std::string lastSeqNo;        // WhatIs("SEQNO")
-  std::string schemeUser;       // LoadTable filter
-  std::string schemeProgram;
 
  private:
   std::shared_ptr<ServerContext> context_;

@@ -50,8 +50,8 @@ const CheckCodeDef kCheckCodes[] = {
      "0 document type, 1 form id, 2 confirm mode, 3 field, 4 table, 5 label"},
     {"JXJOBQUE", "02", "SELECT JX001 FROM JXJOBQUE WHERE JX001 = ? AND JX002 = ? AND JX003 = ?",
      "found: the document is queued for sign-off"},
-    // Saved query schemes live with the system data (one set per user and program).
-    {"DOCUS", "01", "SELECT NCONDITION FROM SYS_SCHEME WHERE NCONDITION = ? AND CREATOR = ? AND PROGRAMME = ?",
+    // Saved query schemes of the company, one set per user and program.
+    {"DOCUS", "01", "SELECT NCONDITION FROM DOCUS WHERE NCONDITION = ? AND CREATOR = ? AND PROGRAMME = ?",
      "found: the scheme name is taken"},
     {"F2LINK", "01", "SELECT LK004, LK005 FROM F2LINK WHERE LK001 = ? AND LK002 = ? AND LK003 = ?",
      "0 look-up table, 1 look-up kind"},

@@ -88,6 +88,7 @@ TEST_P(CompanySchema, UpgradeAddsTheRowVersionBesideFlag) {
   if (!store) GTEST_SKIP() << "CORVANE_PG_URL is not set";
   storage::Catalogue first = company::CompanyCatalogue();
   first.version = 1;
+  std::erase_if(first.tables, [](const storage::TableDef& t) { return t.since > 1; });
   for (storage::TableDef& t : first.tables)
     std::erase_if(t.columns, [](const storage::ColumnDef& c) { return c.since > 1; });
   auto db = store->Open();
@@ -103,6 +104,7 @@ TEST_P(CompanySchema, UpgradeAddsTheRowVersionBesideFlag) {
     bool flag = table.FindColumn("FLAG") != nullptr;
     EXPECT_EQ(!table.columns.empty() && table.columns.back().name == company::kRowVersionColumn, flag);
     if (flag) EXPECT_NO_THROW(db->Execute("SELECT ROW_VERSION FROM " + table.name));
+    EXPECT_NO_THROW(db->Execute("SELECT COUNT(*) FROM " + table.name)) << "tables of later versions are added";
   }
 }
 

@@ -38,6 +38,7 @@
 #include "server/core/SystemData.h"
 #include "server/objects/Credential.h"
 #include "server/objects/LoginObject.h"
+#include "server/objects/SchemeProvider.h"
 #include "server/objects/ServerContext.h"
 #include "testing/TestStore.h"
 
@@ -71,6 +72,7 @@ std::shared_ptr<storage::Catalogue> TestCatalogue() {
   c->tables.push_back({"EMP", {text("EMP_ID", 10, true), text("EMP_NAME", 20)}});
   c->tables.push_back({"ATTACH", {text("Parent", 10, true), text("KeyValues", 255, true), text("CompanyID", 10)}});
   c->tables.push_back({"ADMNH", {text("NH001", 10, true), ColumnDef{"NH003", ColumnType::Memo}}});
+  c->tables.push_back(company::SchemeTable());
   return c;
 }
 
@@ -948,6 +950,168 @@ TEST_P(ServerSuite, SavedSchemes) {
                 .AsString().ToUtf8(), "");
   EXPECT_EQ(OleCall(server, "DeleteConTable", {VarArrayOf({"ours", "clerk", "TST01"})}).AsString().ToUtf8(), "");
   EXPECT_NE(OleCall(server, "DeleteConTable", {VarArrayOf({"ours", "clerk", "TST01"})}).AsString().ToUtf8(), "");
+}
+
+// The answer of a scheme call: its error text, or "raised" when the call
+// raised (a refusal of the identity it names).
+std::string SchemeCall(const Variant& server, const char* call, std::vector<Variant> args) {
+  try {
+    return OleCall(server, call, args).AsString().ToUtf8();
+  } catch (const platform::EWireFault&) {
+    return "raised";
+  }
+}
+
+Variant SchemeArgs(const char* name, const char* user, const std::string& text, int page, bool replace,
+                   const char* program = "TST01") {
+  return VarArrayOf({AnsiString::FromUtf8(name), user, "20000101", program, AnsiString::FromUtf8(text), page, replace});
+}
+
+// What pvdConSave shows after LoadTable: one "name|creator|program|page|date|text" per scheme.
+std::vector<std::string> SchemeRows(const Variant& server, const char* user = "clerk", const char* program = "TST01") {
+  EXPECT_EQ(SchemeCall(server, "LoadTable", {VarArrayOf({user, program})}), "");
+  platform::ProviderRequest request;
+  auto packet = platform::DataPacketFromVariant(
+      OleCall(server, "AS_GetRecords", {"pvdConSave", platform::ToVariant(request)}));
+  std::vector<std::string> rows;
+  for (const auto& row : packet.rows) {
+    std::string line;
+    for (const char* field : {"NCONDITION", "CREATOR", "PROGRAMME", "ActivePage", "CREATE_DATE", "VCONDITION"})
+      line += (line.empty() ? "" : "|") + row.values[platform::FindFieldMeta(packet.fields, field)].AsString().ToUtf8();
+    rows.push_back(line);
+  }
+  return rows;
+}
+
+// Save, replace, rename, delete and the name bounds, in order, each with
+// the schemes the user has afterwards. The scheme text keeps its control
+// characters over both transports; the day of saving is the server's.
+TEST_P(ServerSuite, SavedSchemesSaveReplaceRenameAndDelete) {
+  std::shared_ptr<platform::WireConnection> c;
+  Variant server = Server(c);
+  const std::string day = Today();
+  const std::string grid = "500\x07" "Doc\r\n=\r\n1\r\nAND\x08", advanced = "0\x07" "A = 1\x03" "No\t1\x08" "1\t\x03" "1\x03" "B";
+  auto row = [&](const char* name, int page, const std::string& text) {
+    return std::string(name) + "|clerk|TST01|" + std::to_string(page) + "|" + day + "|" + text;
+  };
+  const std::string twenty(20, 'n'), tenWide = "方案方案方案方案方案", elevenWide = tenWide + "案";
+  struct Step {
+    const char* what;
+    const char* call;
+    std::vector<Variant> args;
+    bool ok;
+    std::vector<std::string> after;
+  } steps[] = {
+      {"save", "InsertConTable", {SchemeArgs("mine", "clerk", grid, 0, false)}, true, {row("mine", 0, grid)}},
+      {"a taken name without replace", "InsertConTable", {SchemeArgs("mine", "clerk", advanced, 1, false)}, false,
+       {row("mine", 0, grid)}},
+      {"a taken name with replace, trimmed", "InsertConTable", {SchemeArgs(" mine ", "clerk", advanced, 1, true)}, true,
+       {row("mine", 1, advanced)}},
+      {"replace of a free name adds it", "InsertConTable", {SchemeArgs("ours", "clerk", grid, 2, true)}, true,
+       {row("mine", 1, advanced), row("ours", 2, grid)}},
+      {"rename to a free name", "ChangeConName",
+       {VarArrayOf({"mine", "clerk", "TST01"}), VarArrayOf({"theirs", "clerk", "TST01"})}, true,
+       {row("ours", 2, grid), row("theirs", 1, advanced)}},
+      {"rename to a taken name", "ChangeConName",
+       {VarArrayOf({"theirs", "clerk", "TST01"}), VarArrayOf({"ours", "clerk", "TST01"})}, false,
+       {row("ours", 2, grid), row("theirs", 1, advanced)}},
+      {"rename to itself", "ChangeConName",
+       {VarArrayOf({"ours", "clerk", "TST01"}), VarArrayOf({"ours ", "clerk", "TST01"})}, true,
+       {row("ours", 2, grid), row("theirs", 1, advanced)}},
+      {"rename of a missing scheme", "ChangeConName",
+       {VarArrayOf({"gone", "clerk", "TST01"}), VarArrayOf({"back", "clerk", "TST01"})}, false,
+       {row("ours", 2, grid), row("theirs", 1, advanced)}},
+      {"rename to 21 characters", "ChangeConName",
+       {VarArrayOf({"ours", "clerk", "TST01"}), VarArrayOf({AnsiString::FromUtf8(twenty + "n"), "clerk", "TST01"})},
+       false, {row("ours", 2, grid), row("theirs", 1, advanced)}},
+      {"rename to blanks", "ChangeConName",
+       {VarArrayOf({"ours", "clerk", "TST01"}), VarArrayOf({"  ", "clerk", "TST01"})}, false,
+       {row("ours", 2, grid), row("theirs", 1, advanced)}},
+      {"delete", "DeleteConTable", {VarArrayOf({"ours", "clerk", "TST01"})}, true, {row("theirs", 1, advanced)}},
+      {"delete again", "DeleteConTable", {VarArrayOf({"ours", "clerk", "TST01"})}, false, {row("theirs", 1, advanced)}},
+      {"a blank name", "InsertConTable", {SchemeArgs("   ", "clerk", grid, 0, false)}, false, {row("theirs", 1, advanced)}},
+      {"a name with a control character", "InsertConTable", {SchemeArgs("a\tb", "clerk", grid, 0, false)}, false,
+       {row("theirs", 1, advanced)}},
+      {"21 characters, never cut", "InsertConTable", {SchemeArgs((twenty + "n").c_str(), "clerk", grid, 0, false)},
+       false, {row("theirs", 1, advanced)}},
+      {"11 wide characters are 22 bytes", "InsertConTable", {SchemeArgs(elevenWide.c_str(), "clerk", grid, 0, false)},
+       false, {row("theirs", 1, advanced)}},
+      {"a page that does not exist", "InsertConTable", {SchemeArgs("p", "clerk", grid, 3, false)}, false,
+       {row("theirs", 1, advanced)}},
+      {"20 characters", "InsertConTable", {SchemeArgs(twenty.c_str(), "clerk", grid, 0, false)}, true,
+       {row(twenty.c_str(), 0, grid), row("theirs", 1, advanced)}},
+      {"10 wide characters are 20 bytes", "InsertConTable", {SchemeArgs(tenWide.c_str(), "clerk", grid, 0, false)},
+       true, {row(twenty.c_str(), 0, grid), row("theirs", 1, advanced), row(tenWide.c_str(), 0, grid)}},
+  };
+  for (Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    std::string answer = SchemeCall(server, step.call, step.args);
+    EXPECT_NE(answer, "raised");
+    EXPECT_EQ(answer.empty(), step.ok) << answer;
+    EXPECT_EQ(SchemeRows(server), step.after);
+  }
+}
+
+// A user reaches only their own schemes of the program the session is
+// connected to, whatever the arguments name.
+TEST_P(ServerSuite, SavedSchemesOfAnotherUserAreOutOfReach) {
+  std::shared_ptr<platform::WireConnection> c1, c2, c3;
+  Variant clerk = Server(c1);
+  Variant reader = Server(c2, "reader", "pw2");
+  ASSERT_EQ(SchemeCall(clerk, "InsertConTable", {SchemeArgs("mine", "clerk", "clerk's", 0, false)}), "");
+  ASSERT_EQ(SchemeCall(reader, "InsertConTable", {SchemeArgs("mine", "reader", "reader's", 1, false)}), "")
+      << "names are per user";
+  struct Hostile {
+    const char* what;
+    const char* call;
+    std::vector<Variant> args;
+  } calls[] = {
+      {"list another user's", "LoadTable", {VarArrayOf({"clerk", "TST01"})}},
+      {"overwrite another user's", "InsertConTable", {SchemeArgs("mine", "clerk", "forged", 2, true)}},
+      {"save for another program", "InsertConTable", {SchemeArgs("other", "reader", "x", 0, false, "TST02")}},
+      {"delete another user's", "DeleteConTable", {VarArrayOf({"mine", "clerk", "TST01"})}},
+      {"rename another user's", "ChangeConName",
+       {VarArrayOf({"mine", "clerk", "TST01"}), VarArrayOf({"taken", "reader", "TST01"})}},
+      {"rename into another user's", "ChangeConName",
+       {VarArrayOf({"mine", "reader", "TST01"}), VarArrayOf({"given", "clerk", "TST01"})}},
+  };
+  for (Hostile& call : calls) EXPECT_EQ(SchemeCall(reader, call.call, call.args), "raised") << call.what;
+  std::string today = Today();
+  EXPECT_EQ(SchemeRows(reader, "reader"), std::vector<std::string>{"mine|reader|TST01|1|" + today + "|reader's"});
+  EXPECT_EQ(SchemeRows(clerk), std::vector<std::string>{"mine|clerk|TST01|0|" + today + "|clerk's"});
+  // A program the user has no rights record for.
+  Variant stranger = Server(c3, "reader", "pw2", "TST02");
+  EXPECT_EQ(SchemeCall(stranger, "LoadTable", {VarArrayOf({"reader", "TST02"})}), "raised");
+  EXPECT_EQ(SchemeCall(stranger, "InsertConTable", {SchemeArgs("s", "reader", "x", 0, false, "TST02")}), "raised");
+  // Another company of the same user has schemes of its own.
+  GrantCompany(*db_, "clerk", "vorn");
+  std::shared_ptr<platform::WireConnection> c4 = Open(SessionCredentialText(Token("clerk", "pw1")));
+  Variant elsewhere(c4->CreateObject("MarnoSrv.Class1"));
+  Variant args = VarArrayOf({"TST01", "clerk", "C02", "VORN", true});
+  OleCall(elsewhere, "Connect", {platform::ByRef(args)});
+  EXPECT_EQ(SchemeRows(elsewhere), std::vector<std::string>{});
+  EXPECT_EQ(SchemeCall(elsewhere, "InsertConTable", {SchemeArgs("mine", "clerk", "vorn's", 2, false)}), "");
+  EXPECT_EQ(SchemeRows(clerk), std::vector<std::string>{"mine|clerk|TST01|0|" + today + "|clerk's"});
+}
+
+// At most SchemeProvider::kMaxSchemes per user and program: one more is
+// refused, a replacement and another user's scheme are not.
+TEST_P(ServerSuite, SavedSchemesAreBoundedPerUserAndProgram) {
+  db_->UseCompany("halden");
+  for (int i = 0; i < SchemeProvider::kMaxSchemes; ++i)
+    db_->Execute(std::string("INSERT INTO ") + company::kSchemeTable +
+                     " (NCONDITION, CREATOR, PROGRAMME, VCONDITION, ACTIVE_PAGE, CREATE_DATE) VALUES (?, 'clerk', 'TST01', 'x', 0, '20000101')",
+                 {"s" + std::to_string(i)});
+  std::shared_ptr<platform::WireConnection> c1, c2;
+  Variant clerk = Server(c1);
+  EXPECT_NE(SchemeCall(clerk, "InsertConTable", {SchemeArgs("one more", "clerk", "y", 0, false)}), "");
+  EXPECT_NE(SchemeCall(clerk, "InsertConTable", {SchemeArgs("one more", "clerk", "y", 0, true)}), "");
+  EXPECT_EQ(SchemeCall(clerk, "InsertConTable", {SchemeArgs("s7", "clerk", "y", 0, true)}), "");
+  Variant reader = Server(c2, "reader", "pw2");
+  EXPECT_EQ(SchemeCall(reader, "InsertConTable", {SchemeArgs("one more", "reader", "y", 0, false)}), "");
+  EXPECT_EQ(SchemeCall(clerk, "DeleteConTable", {VarArrayOf({"s0", "clerk", "TST01"})}), "");
+  EXPECT_EQ(SchemeCall(clerk, "InsertConTable", {SchemeArgs("one more", "clerk", "y", 0, false)}), "");
+  EXPECT_EQ(SchemeRows(clerk).size(), static_cast<std::size_t>(SchemeProvider::kMaxSchemes));
 }
 
 TEST_P(ServerSuite, TheModulesConnectionReachesTheInProcessServer) {

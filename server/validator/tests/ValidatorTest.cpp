@@ -101,8 +101,8 @@ const CheckCase kCheckCases[] = {
 
 TEST_P(ValidatorTest, CheckValueAnswersThePositionsTheModuleReads) {
   auto& db = *store_->db;
-  db.Execute("DELETE FROM SYS_SCHEME WHERE NCONDITION = 'mine'");
-  db.Execute("INSERT INTO SYS_SCHEME (NCONDITION, CREATOR, PROGRAMME, VCONDITION, ACTIVE_PAGE, CREATE_DATE) "
+  db.Execute("DELETE FROM DOCUS WHERE NCONDITION = 'mine'");
+  db.Execute("INSERT INTO DOCUS (NCONDITION, CREATOR, PROGRAMME, VCONDITION, ACTIVE_PAGE, CREATE_DATE) "
              "VALUES ('mine', 'clerk', 'VORN21', '', 0, '20250101')");
   for (const auto& c : kCheckCases) {
     SCOPED_TRACE(c.name);
