@@ -85,7 +85,19 @@ void TKvUserDialogInfo::Assign(const TPersistent& source) {
     TPersistent::Assign(source);
     return;
   }
-  *this = *other;
+  BtnClose = other->BtnClose;
+  BtnNext = other->BtnNext;
+  ChkCaseSentitive = other->ChkCaseSentitive;
+  ChkWholeWords = other->ChkWholeWords;
+  GrpDirection = other->GrpDirection;
+  GrpFields = other->GrpFields;
+  GrpOptions = other->GrpOptions;
+  GrpOrigin = other->GrpOrigin;
+  LblSearchText = other->LblSearchText;
+  RbBackward = other->RbBackward;
+  RbForward = other->RbForward;
+  RbFromBeginning = other->RbFromBeginning;
+  RbFromCursor = other->RbFromCursor;
 }
 
 const TClassInfo& TKvUserIntl::StaticClass() {
