@@ -10,6 +10,7 @@
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/FloatFormat.h"
+#include "platform/core/Format.h"
 #include "platform/core/StringList.h"
 #include "platform/core/TextSplit.h"
 #include "platform/core/VarArray.h"
@@ -198,6 +199,10 @@ const platform::TClassInfo& TfrmBase::StaticClass() {
                                                .PUBLISHED_HANDLER(TfrmBase, NGClick)
                                                .PUBLISHED_HANDLER(TfrmBase, mnSearchClick)
                                                .PUBLISHED_HANDLER(TfrmBase, MenuItem11Click)
+                                               .PUBLISHED_HANDLER(TfrmBase, kvSearchDialog1InitDialog)
+                                               .PUBLISHED_HANDLER(TfrmBase, kvSearchDialog1BeforeSearch)
+                                               .PUBLISHED_HANDLER(TfrmBase, kvSearchDialog1AfterSearch)
+                                               .PUBLISHED_HANDLER(TfrmBase, kvSearchDialog1SelectField)
                                                .PUBLISHED_HANDLER(TfrmBase, FormActivate)
                                                .PUBLISHED_HANDLER(TfrmBase, FormCloseQuery)
                                                .PUBLISHED_HANDLER(TfrmBase, DateFieldDBComboDlgExit)
@@ -229,6 +234,8 @@ const platform::TClassInfo& TfrmBase::StaticClass() {
                                                .PUBLISHED_COMPONENT(TfrmBase, miToolBar)
                                                .PUBLISHED_COMPONENT(TfrmBase, miManager)
                                                .PUBLISHED_COMPONENT(TfrmBase, mnSearch)
+                                               .PUBLISHED_COMPONENT(TfrmBase, kvSearchDialog1)
+                                               .PUBLISHED_COMPONENT(TfrmBase, KvUserIntl1)
                                                .PUBLISHED_COMPONENT(TfrmBase, miExit)
                                                .Build();
   return info;
@@ -1099,9 +1106,57 @@ void TfrmBase::miManagerClick(TObject*) {
 void TfrmBase::NGClick(TObject*) { SaveGridViews(); }
 
 void TfrmBase::mnSearchClick(TObject*) {
-  if (!IsGridOrInGrid(ActiveControl())) return;
-  platform::MessageDlg(LangText("TfrmBase", "sNoQuickLocate", "本程序不提供快速定位。", true), platform::mtInformation,
-                       {platform::mbOK});
+  platform::TDBGrid* grid = GridOf(ActiveControl());
+  if (!grid || !kvSearchDialog1) return;
+  kvSearchDialog1->SetSearchGrid(grid);
+  // The search runs over the records held: no packets are fetched meanwhile.
+  TdmBase* dm = BaseModule();
+  struct RestoreFetch {
+    TdmBase* dm;
+    bool fetch;
+    ~RestoreFetch() {
+      if (dm) dm->FetchOnScroll = fetch;
+    }
+  } restore{dm, dm ? dm->FetchOnScroll : true};
+  if (dm) dm->FetchOnScroll = false;
+  kvSearchDialog1->Execute();
+}
+
+void TfrmBase::kvSearchDialog1InitDialog(TfrmSearchDlg* dialog) {
+  if (!dialog) return;
+  if (ToolBar1) dialog->Font()->Assign(*ToolBar1->Font());
+  LoadLanguage(dialog, false);
+  if (KvConverter) KvConverter->ConvertForm(dialog, true);
+  try {
+    platform::TDBGrid* grid = kvSearchDialog1->SearchGrid();
+    if (platform::TField* field = grid ? grid->SelectedField() : nullptr) {
+      const int index = dialog->cbbFields->Items()->IndexOf(field->DisplayLabel());
+      if (index >= 0) dialog->cbbFields->SetItemIndex(index);
+    }
+  } catch (const std::exception&) {
+    // The list keeps its first field.
+  }
+}
+
+void TfrmBase::kvSearchDialog1BeforeSearch(TfrmSearchDlg* dialog) {
+  if (!dialog || !dialog->cbbText->Text().IsEmpty()) return;
+  const AnsiString text = LangText("TfrmBase", "sSearchBlank", "查找的值不可为空。", true);
+  if (Brokers) Brokers->ShowMessageCode("E", "000032", {text});
+  platform::Abort();
+}
+
+void TfrmBase::kvSearchDialog1AfterSearch(TfrmSearchDlg* dialog, bool& found) {
+  if (found || !dialog) return;
+  const AnsiString text = platform::SafeFormat(LangText("TfrmBase", "sSearchNotFound", "\"%s\"没有找到", true),
+                                               {dialog->cbbText->Text()});
+  if (Brokers) Brokers->ShowMessageCode("E", "000032", {text});
+}
+
+void TfrmBase::kvSearchDialog1SelectField(TfrmSearchDlg*, AnsiString fieldName, AnsiString) {
+  platform::TDBGrid* grid = kvSearchDialog1 ? kvSearchDialog1->SearchGrid() : nullptr;
+  platform::TDataSet* ds = grid ? grid->DataSet() : nullptr;
+  if (!ds) return;
+  if (platform::TField* field = ds->FindField(fieldName)) grid->SetSelectedField(field);
 }
 
 void TfrmBase::MenuItem11Click(TObject*) {

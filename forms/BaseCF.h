@@ -34,8 +34,8 @@
 //   ("knlBase-103") and leaves the data set closed, and callers see it.
 //
 // Not available at this level (the commands answer without effect): the
-// quick-locate dialog, the document viewer's document-management object,
-// the per-user settings document and the saved grid layouts.
+// document viewer's document-management object, the per-user settings
+// document and the saved grid layouts.
 #pragma once
 
 #include <vector>
@@ -44,6 +44,7 @@
 #include "forms/RadicalCF.h"
 #include "platform/core/AnsiString.h"
 #include "platform/component/ComponentPtr.h"
+#include "query/KvSearch.h"
 
 namespace platform {
 class TClientDataSet;
@@ -154,6 +155,9 @@ class TfrmBase : public TfrmRadical, public TDataModuleSite {
   platform::TMenuItem* miToolBar = nullptr;
   platform::TMenuItem* miManager = nullptr;
   platform::TMenuItem* mnSearch = nullptr;
+  // Quick locate over the grid that has the focus, in Chinese.
+  TkvSearchDialog* kvSearchDialog1 = nullptr;
+  TKvUserIntl* KvUserIntl1 = nullptr;
   platform::TMenuItem* miExit = nullptr;
 
   // The data module as a base data module; null without one.
@@ -269,6 +273,11 @@ class TfrmBase : public TfrmRadical, public TDataModuleSite {
   void NGClick(platform::TObject* sender);
   void mnSearchClick(platform::TObject* sender);
   void MenuItem11Click(platform::TObject* sender);
+  void kvSearchDialog1InitDialog(TfrmSearchDlg* dialog);
+  void kvSearchDialog1BeforeSearch(TfrmSearchDlg* dialog);
+  void kvSearchDialog1AfterSearch(TfrmSearchDlg* dialog, bool& found);
+  void kvSearchDialog1SelectField(TfrmSearchDlg* dialog, platform::AnsiString fieldName,
+                                  platform::AnsiString displayLabel);
   void FormCreate(platform::TObject* sender) override;
   void FormShow(platform::TObject* sender) override;
   void FormActivate(platform::TObject* sender) {}

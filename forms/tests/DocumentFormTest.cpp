@@ -1507,6 +1507,49 @@ TEST_P(DocumentForm, TheOptionsDialogAppliesTheUsersChoiceAtOnce) {
   EXPECT_EQ(Row("SELECT TH003 FROM DOCTH WHERE TH001 = '0001'"), "typed before");
 }
 
+// Ctrl+F on the browse grid: the quick-locate dialog in Chinese on the
+// grid's field, the form's own messages for an empty text and a failed
+// search, and a found document under the grid's cursor.
+TEST_P(DocumentForm, QuickLocateSearchesTheFocusedGrid) {
+  TfrmDoc01* form = OpenDocuments();
+  ASSERT_NE(form, nullptr);
+  ASSERT_TRUE(form->pgHead->UserSelectPage(3));
+  ASSERT_TRUE(Focus("gdHead"));
+  form->gdHead->SetSelectedField(&Main().FieldByName("TH003"));
+  ASSERT_EQ(Text("TH001"), AnsiString("0001"));
+  auto script = Script();
+  script.Answer("OK").Answer("OK");
+  bool shown = false;
+  platform::Application().QueueCall([&] {
+    auto* dialog = dynamic_cast<TfrmSearchDlg*>(platform::Application().ModalForm());
+    if (!dialog) {
+      ADD_FAILURE() << "no quick-locate dialog";
+      return;
+    }
+    shown = true;
+    EXPECT_EQ(dialog->Caption(), A(u8"快速定位"));
+    EXPECT_EQ(dialog->btnNext->Caption(), A(u8"下一个(&N)"));
+    EXPECT_EQ(dialog->rbCursor->Caption(), A(u8"从当前位置查找(&F)"));
+    EXPECT_EQ(dialog->SelectedFieldName(), AnsiString("TH003"));
+    EXPECT_FALSE(form->DocModule()->FetchOnScroll);
+    EXPECT_TRUE(renderer_->Click(*host_, dialog->btnNext->InstanceId()));
+    EXPECT_EQ(Text("TH001"), AnsiString("0001"));
+    EXPECT_TRUE(renderer_->Type(*host_, dialog->cbbText->InstanceId(), "ECOND"));
+    EXPECT_TRUE(renderer_->Click(*host_, dialog->btnNext->InstanceId()));
+    EXPECT_EQ(Text("TH001"), AnsiString("0002"));
+    EXPECT_TRUE(renderer_->Type(*host_, dialog->cbbText->InstanceId(), "nothing"));
+    EXPECT_TRUE(renderer_->Click(*host_, dialog->btnNext->InstanceId()));
+    EXPECT_TRUE(renderer_->Click(*host_, dialog->btnClose->InstanceId()));
+  });
+  ASSERT_TRUE(Key('F', kCtrl));
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(Text("TH001"), AnsiString("0002"));
+  EXPECT_TRUE(form->DocModule()->FetchOnScroll);
+  ASSERT_EQ(script.Shown().size(), 2u);
+  EXPECT_TRUE(Shows(script.Shown()[0], u8"查找的值不可为空。")) << script.Shown()[0].Text;
+  EXPECT_TRUE(Shows(script.Shown()[1], u8"\"nothing\"没有找到")) << script.Shown()[1].Text;
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, DocumentForm, ::testing::Values(TDemoEngine::Sqlite, TDemoEngine::Postgres),
                          [](const ::testing::TestParamInfo<TDemoEngine>& info) {
                            return info.param == TDemoEngine::Sqlite ? "SQLite" : "PostgreSQL";

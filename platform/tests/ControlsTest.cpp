@@ -11,6 +11,7 @@
 #include "platform/ui/ComCtrls.h"
 #include "platform/component/ComponentPtr.h"
 #include "platform/ui/ExtCtrls.h"
+#include "platform/ui/GroupCtrls.h"
 #include "platform/component/PropertyAccess.h"
 #include "platform/ui/StdCtrls.h"
 
@@ -567,11 +568,43 @@ TEST_F(ControlsTest, RadioGroupSelectionRunsOnClickAndStaysWithinItems) {
   EXPECT_EQ(group->Columns(), 16);
 }
 
+TEST_F(ControlsTest, ARadioButtonIsCheckedAloneAmongItsParentsRadioButtons) {
+  // Two groups of two buttons each.
+  std::vector<TRadioButton*> buttons;
+  for (int g = 0; g < 2; ++g) {
+    auto* group = new TGroupBox(form_.get());
+    group->SetParent(form_.get());
+    for (int i = 0; i < 2; ++i) {
+      auto* button = new TRadioButton(form_.get());
+      button->SetParent(group);
+      buttons.push_back(button);
+    }
+  }
+  buttons[0]->SetChecked(true);
+  buttons[2]->SetChecked(true);
+  buttons[1]->OnClick = TNotifyEvent::Bind<&EventLog::Click>(&log_);
+  buttons[1]->Click();
+  EXPECT_EQ(log_.entries, std::vector<std::string>{"click"});
+  const auto checked = [&] {
+    std::vector<bool> out;
+    for (TRadioButton* b : buttons) out.push_back(b->Checked());
+    return out;
+  };
+  EXPECT_EQ(checked(), (std::vector<bool>{false, true, true, false})) << "the other group keeps its button";
+  Word space = VK_SPACE;
+  buttons[0]->KeyDown(space, {});
+  EXPECT_EQ(space, 0);
+  EXPECT_EQ(checked(), (std::vector<bool>{true, false, true, false}));
+  buttons[2]->SetChecked(false);
+  EXPECT_EQ(checked(), (std::vector<bool>{true, false, false, false})) << "unchecking checks no other";
+}
+
 // --- registration ---
 
 TEST(ControlsRegistration, EveryControlIsCreatedByItsClassName) {
   for (const char* name :
-       {"TPageControl", "TTabSheet", "TStatusBar", "TProgressBar", "TMemo", "TComboBox", "TRadioGroup"}) {
+       {"TPageControl", "TTabSheet", "TStatusBar", "TProgressBar", "TMemo", "TComboBox", "TRadioGroup", "TGroupBox",
+        "TRadioButton"}) {
     SCOPED_TRACE(name);
     const TClassInfo* info = FindClass(name, ThisModule());
     ASSERT_NE(info, nullptr);

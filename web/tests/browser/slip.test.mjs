@@ -5,9 +5,9 @@
 // each group of change items: a department change (a base-data item,
 // picked from the look-up window), a resignation (a date item), a pay-type
 // change (a coded item) and an education change. Each one reaches the
-// company's database; the browse page lists them; one is changed, one
-// deleted, and a second slip for the same employee, date and item is
-// refused.
+// company's database; the browse page lists them; quick locate (Ctrl+F)
+// finds one by its date; one is changed, one deleted, and a second slip
+// for the same employee, date and item is refused.
 //
 // CORVANE_BIN names the build's bin folder (corvane-demo and
 // HALDEN/HaldenWorkCenter); CORVANE_SLIP_PROGRAM the module Vorn21C.so.
@@ -208,6 +208,38 @@ test('the browse page lists the slips, the new ones among them', async () => {
     await grid.locator('[role="row"]', { hasText: employee }).filter({ hasText: date }).waitFor();
   }
   if (shots) await page.screenshot({ path: `${shots}/slip-browse.png` });
+});
+
+test('quick locate finds a slip by its date on the browse grid', async () => {
+  const grid = control('gdHead');
+  const rows = grid.locator('[role="row"]', { hasText: employee });
+  // The date column of the first new slip becomes the grid's column.
+  const first = rows.filter({ hasText: '2026/01/05' }).first();
+  const texts = await first.locator('.gcell').allTextContents();
+  const column = texts.indexOf('2026/01/05');
+  assert.ok(column >= 0, 'the date is in a cell of its own');
+  await first.locator('.gcell').nth(column).click();
+  await grid.locator('.grow.current', { hasText: '2026/01/05' }).waitFor();
+
+  await page.keyboard.press('Control+f');
+  const box = page.locator('.form.modal[aria-label="快速定位"]');
+  await box.waitFor();
+  assert.match(await box.textContent(), /查找的值/);
+  await box.locator('[data-name="cbbText"]').click();
+  await page.keyboard.type('2026/02/01');
+  await box.locator('[data-name="rbBeginning"]').click();
+  await box.locator('[data-name="btnNext"]').click();
+  await grid.locator('.grow.current', { hasText: '2026/02/01' }).waitFor();
+  if (shots) await page.screenshot({ path: `${shots}/quick-locate.png` });
+  // Enter in the text searches on from the slip found: no other slip of
+  // that date.
+  await box.locator('[data-name="cbbText"]').click();
+  await page.keyboard.press('Enter');
+  await answer(/没有找到/, 'OK');
+  await grid.locator('.grow.current', { hasText: '2026/02/01' }).waitFor();
+  await box.locator('[data-name="cbbText"]').click();
+  await page.keyboard.press('Escape');
+  await box.waitFor({ state: 'detached' });
 });
 
 // The form's bounds as the host last sent them (the element's style).
