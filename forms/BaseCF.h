@@ -44,7 +44,7 @@
 #include "forms/RadicalCF.h"
 #include "platform/core/AnsiString.h"
 #include "platform/component/ComponentPtr.h"
-#include "query/KvSearch.h"
+#include "controls/KvSearch.h"
 
 namespace platform {
 class TClientDataSet;

@@ -5,7 +5,9 @@
 #include "controls/FDBGrid.h"
 #include "forms/OptionsDialog.h"
 #include "kernel/KentraGeneratorU.h"
+#include "platform/core/Automation.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/FloatFormat.h"
 #include "platform/core/Format.h"
 #include "platform/core/TextSplit.h"
 #include "platform/core/VarArray.h"
@@ -14,6 +16,7 @@
 #include "platform/data/DataSource.h"
 #include "platform/data/Field.h"
 #include "platform/data/FieldTypes.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Buttons.h"
 #include "platform/component/ClassBuilder.h"
 #include "platform/ui/ComCtrls.h"
@@ -429,12 +432,47 @@ void TfrmSingle::NotAvailable(const AnsiString& command) {
 }
 
 bool TfrmSingle::DoQuery() {
-  // The query form belongs to a later layer: the records found stay, the
-  // browse page shows them.
-  NotAvailable("查询窗口");
+  bool ran = false;
+  if (!HasQueryDialog()) {
+    // No query form in this module: the records found stay.
+    NotAvailable("查询窗口");
+  } else {
+    // The form is made once and keeps what the user entered between queries.
+    if (!queryForm_) {
+      queryDialog_ = CreateQueryDialog(*this);
+      queryForm_ = dynamic_cast<platform::TComponent*>(queryDialog_);
+    }
+    if (queryForm_ && queryDialog_) {
+      if (Brokers) queryDialog_->SetTopRows(platform::StrToIntDef(platform::Trim(Brokers->GetSysParam("SYS151")), 0));
+      AnsiString where, order;
+      if (queryDialog_->Execute(where, order)) ran = RunQuery(where, order);
+    }
+  }
   if (tbsBrowse && EditState == esBrowse) ShowHeadPage(tbsBrowse->PageIndex());
   if (gdHead && gdHead->CanFocus()) SetActiveControl(gdHead);
-  return false;
+  return ran;
+}
+
+bool TfrmSingle::RunQuery(const AnsiString& where, const AnsiString& order) {
+  try {
+    platform::TScreenCursor wait;
+    if (ServerSQLType == 0 && DataModule && queryDialog_)
+      platform::OleCall(DataModule->AppServer, "SetTopRow", {Variant(queryDialog_->GetTopRows())});
+    AnsiString adjusted;
+    AdjustCondition(where, adjusted);
+    // Refresh and paging keep the user's condition.
+    QueryWhere = adjusted;
+    const bool opened = OpenMainData(MainDataSet(), adjusted, order);
+    SetEditState(esBrowse);
+    return opened;
+  } catch (const std::exception& e) {
+    WriteAlert("SingleCF-DoQuery", AnsiString(e.what()), "D");
+    if (Brokers) {
+      Brokers->ShowMessageCode("E", "000032", {Brokers->ConvertForDisplay(AnsiString(e.what()))});
+      Brokers->ShowMessageCode("W", "000001");
+    }
+    return false;
+  }
 }
 
 bool TfrmSingle::DoPrint() {

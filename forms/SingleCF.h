@@ -38,13 +38,22 @@
 // number display switches, and every data source of the data module is
 // attached again so that the controls redraw.
 //
-// Not available at this level (the commands say so, E/000032): the query
-// form, saved query schemes, printing and the export to Excel. Their
-// buttons and items stay disabled.
+// The query command runs the query form the program module installs
+// (forms/QueryDialog.h): made once, given SYS151 as its top-row limit
+// before each use; after OK the server gets the limit (SetTopRow, SQL type
+// 0), the condition goes through AdjustCondition, becomes QueryWhere (the
+// paging of Refresh keeps it) and opens the main data set with the order;
+// the browse page follows. Without an installed query form the command
+// says it is not available.
+//
+// Not available at this level (the commands say so, E/000032): saved
+// query schemes, printing and the export to Excel.
 #pragma once
 
 #include "datamodules/SingleCD.h"
 #include "forms/BaseCF.h"
+#include "forms/QueryDialog.h"
+#include "platform/component/ComponentPtr.h"
 #include "platform/core/StringList.h"
 #include "platform/ui/Graphics.h"
 
@@ -204,10 +213,17 @@ class TfrmSingle : public TfrmBase, public TSingleModuleSite {
                       const platform::AnsiString& numberedField, bool focusField);
   // E/000032 with a text saying the command is not available here.
   void NotAvailable(const platform::AnsiString& command);
+  // Step 3 of the query: the top-row limit, AdjustCondition, the main data
+  // set opened with where and order. False (said to the user) when it
+  // raised or did not open.
+  bool RunQuery(const platform::AnsiString& where, const platform::AnsiString& order);
   bool OnSelectColumn() const;
 
  private:
   bool calculatorPictureAdded_ = false;
+  // The query form, owned by this form (made by the first query).
+  platform::TComponentPtr<platform::TComponent> queryForm_;
+  TQueryDialog* queryDialog_ = nullptr;
 };
 
 }  // namespace kv

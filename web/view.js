@@ -433,8 +433,11 @@ class FormDrawing {
 
   // A string grid draws the rows it was sent ("VisibleRows": the fixed
   // rows, then the rows from TopRow that fit), each with its row number,
-  // height, cell texts and colours; "ColWidths" holds every column width,
-  // comma-separated.
+  // height, cell texts, colours, alignments ("L", "C", "R") and check marks
+  // ("0"/"1" for a check box cell); "ColWidths" holds every column width,
+  // comma-separated. An align grid's open editor is drawn over the current
+  // cell from EditText, its dropped-down list below it from PickItems and
+  // PickIndex; a choice in the list is sent as the grid's "select".
   grid(node, a, style, cls) {
     const p = node.props;
     const bg = color(p, 'Color');
@@ -443,29 +446,55 @@ class FormDrawing {
     const fixedCols = int(p, 'FixedCols', 0);
     const fixedRows = int(p, 'FixedRows', 0);
     const current = [int(p, 'Col', -1), int(p, 'Row', -1)];
+    const editing = bool(p, 'EditorMode');
+    const dropped = bool(p, 'DroppedDown');
     const count = int(p, 'VisibleRows.Count', 0);
     const rows = [];
     let top = 0;
+    let overlay = null;
     for (let i = 0; i < count; i++) {
       const row = int(p, `VisibleRows_${i}.Row`, i);
       const height = int(p, `VisibleRows_${i}.Height`, int(p, 'DefaultRowHeight', 24));
       const texts = lines(text(p, `VisibleRows_${i}.Cells`));
       const colours = lines(text(p, `VisibleRows_${i}.Colors`));
       const fonts = lines(text(p, `VisibleRows_${i}.FontColors`));
+      const aligns = lines(text(p, `VisibleRows_${i}.Alignments`));
+      const checks = lines(text(p, `VisibleRows_${i}.Checks`));
       let left = 0;
       const cells = widths.map((w, c) => {
         const s = { left: px(left), width: px(w) };
+        const isCurrent = c === current[0] && row === current[1];
+        if (isCurrent && editing) overlay = { left, top, width: w, height };
         left += w;
         const brush = cssColour(colours[c]);
         const font = cssColour(fonts[c]);
         if (brush) s.background = brush;
         if (font) s.color = font;
+        if (aligns[c] === 'R') s['text-align'] = 'right';
+        if (aligns[c] === 'C') s['text-align'] = 'center';
         const fixed = c < fixedCols || row < fixedRows;
-        const cellCls = ['gcell', fixed ? 'fixed' : '', c === current[0] && row === current[1] ? 'focus' : ''].filter(Boolean).join(' ');
-        return h('div', { k: c, cls: cellCls, a: { role: fixed ? 'columnheader' : 'gridcell' }, s }, [texts[c] || '']);
+        const cellCls = ['gcell', fixed ? 'fixed' : '', isCurrent ? 'focus' : ''].filter(Boolean).join(' ');
+        const check = checks[c];
+        const content = check === '1' ? '\u2611' : check === '0' ? '\u2610' : texts[c] || '';
+        const ca = { role: fixed ? 'columnheader' : 'gridcell' };
+        if (check === '0' || check === '1') ca['aria-checked'] = String(check === '1');
+        return h('div', { k: c, cls: cellCls, a: ca, s }, [content]);
       });
       rows.push(h('div', { k: `r${row}`, cls: row < fixedRows ? 'grow title' : 'grow', a: { role: 'row', 'data-row': row }, s: { top: px(top), height: px(height), width: px(left) } }, cells));
       top += height;
+    }
+    if (overlay) {
+      const at = { left: px(overlay.left), top: px(overlay.top), width: px(overlay.width), height: px(overlay.height) };
+      if (dropped) {
+        const index = int(p, 'PickIndex', -1);
+        const items = lines(text(p, 'PickItems'));
+        rows.push(h('div', { k: 'pick', cls: 'combo-list gpick', a: { role: 'listbox' }, s: { left: at.left, top: px(overlay.top + overlay.height), 'min-width': at.width } },
+          items.map((item, i) => h('div', {
+            k: i, cls: i === index ? 'citem on' : 'citem', a: { role: 'option', 'aria-selected': String(i === index), 'data-select-id': node.id, 'data-index': i },
+          }, [item]))));
+      } else {
+        rows.push(h('div', { k: 'editor', cls: 'geditor', a: { role: 'textbox' }, s: at }, [text(p, 'EditText'), h('span', { cls: 'caret' })]));
+      }
     }
     a.tabindex = '-1';
     return h('div', { k: node.id, cls, a: { ...a, role: 'grid' }, s: style }, rows);

@@ -178,7 +178,7 @@ constexpr Kind kKinds[] = {
     {"gridclick", BrowserInputKind::GridClick, "id"}, {"scroll", BrowserInputKind::Scroll, "id"},
     {"select", BrowserInputKind::Select, "id"},   {"cell", BrowserInputKind::Cell, "id"},
     {"hscroll", BrowserInputKind::ScrollCols, "id"}, {"bounds", BrowserInputKind::Bounds, "id"},
-    {"hover", BrowserInputKind::Hover, "id"},
+    {"hover", BrowserInputKind::Hover, "id"},     {"celltext", BrowserInputKind::CellText, "id"},
 };
 
 bool IntField(const json& j, const char* name, long long low, long long high, long long& out, std::string& error) {
@@ -244,7 +244,8 @@ std::optional<BrowserInput> ParseBrowserInput(std::string_view message, std::str
       in.Alt = BoolField(j, "alt");
       break;
     case BrowserInputKind::Char:
-    case BrowserInputKind::Text: {
+    case BrowserInputKind::Text:
+    case BrowserInputKind::CellText: {
       auto text = j.find("text");
       if (text == j.end() || !text->is_string()) {
         error = "the field \"text\" is missing";
@@ -254,6 +255,12 @@ std::optional<BrowserInput> ParseBrowserInput(std::string_view message, std::str
       if (in.Kind == BrowserInputKind::Char && in.Text.empty()) {
         error = "the field \"text\" is empty";
         return std::nullopt;
+      }
+      if (in.Kind == BrowserInputKind::CellText) {
+        if (!IntField(j, "col", 0, 1LL << 30, n, error)) return std::nullopt;
+        in.X = static_cast<int>(n);
+        if (!IntField(j, "row", 0, 1LL << 30, n, error)) return std::nullopt;
+        in.Y = static_cast<int>(n);
       }
       break;
     }

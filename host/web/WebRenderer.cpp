@@ -332,6 +332,12 @@ bool WebRenderer::Apply(const BrowserInput& in) {
     case BrowserInputKind::Hover:
       r.Kind = TRenderInputKind::Hover;
       break;
+    case BrowserInputKind::CellText:
+      r.Kind = TRenderInputKind::CellText;
+      r.Utf8Text = in.Text;
+      r.X = in.X;
+      r.Y = in.Y;
+      break;
   }
   return host_->Apply(r);
 }

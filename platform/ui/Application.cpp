@@ -6,6 +6,7 @@
 #include "platform/core/MessageBox.h"
 #include "platform/core/Paths.h"
 #include "platform/component/ClassBuilder.h"
+#include "platform/ui/AlignGrid.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/DBGrids.h"
 #include "platform/ui/ExtCtrls.h"
@@ -392,6 +393,8 @@ bool TApplication::DispatchInput(const RenderInput& input) {
       return DispatchSelect(control, input.Index, input.Shift);
     case TRenderInputKind::Cell:
       return DispatchCell(control, input.X, input.Y, input.Shift.Contains(ssDouble));
+    case TRenderInputKind::CellText:
+      return DispatchCellText(control, input.X, input.Y, input.Utf8Text);
     case TRenderInputKind::GridClick:
     case TRenderInputKind::Scroll:
     case TRenderInputKind::ScrollCols:
@@ -531,12 +534,14 @@ bool TApplication::DispatchSelect(TControl* control, int index, TShiftState shif
   auto* combo = dynamic_cast<TComboBox*>(control);
   auto* list = dynamic_cast<TListBox*>(control);
   auto* group = dynamic_cast<TRadioGroup*>(control);
-  if (!combo && !list && !group) return false;
+  auto* alignGrid = dynamic_cast<TStringAlignGrid*>(control);
+  if (!combo && !list && !group && !alignGrid) return false;
   return RunInput(control->ParentForm(), control, control, [&] {
     // Each control's own user path refuses what the user could not choose
-    // (out of range, read-only data).
+    // (out of range, read-only data, a grid with no list dropped down).
     if (combo) return combo->UserSelect(index);
     if (list) return list->UserSelect(index, shift);
+    if (alignGrid) return alignGrid->UserPick(index);
     return group->UserSelect(index);
   });
 }
@@ -547,9 +552,23 @@ bool TApplication::DispatchCell(TControl* control, int col, int row, bool double
   return RunInput(grid->ParentForm(), control, control, [&] {
     // The grid's own user path refuses fixed and out-of-range cells; a
     // double click then goes to the cell it chose.
-    const bool moved = grid->UserSelectCell(col, row) || (grid->Col() == col && grid->Row() == row);
+    const bool wasCurrent = grid->Col() == col && grid->Row() == row;
+    const bool moved = grid->UserSelectCell(col, row) || wasCurrent;
+    // A click on the current check box cell of an align grid toggles it.
+    if (auto* align = dynamic_cast<TStringAlignGrid*>(grid.get()); align && moved && wasCurrent && !doubleClick &&
+                                                                   align->CellEditor(col, row) == ekCheckBox)
+      align->UserToggle(col, row);
     if (moved && doubleClick && grid && grid->Showing() && grid->EnabledChain()) grid->OnDblClick(grid.get());
     return moved;
+  });
+}
+
+bool TApplication::DispatchCellText(TControl* control, int col, int row, const std::string& utf8) {
+  auto* grid = dynamic_cast<TStringAlignGrid*>(control);
+  if (!grid) return false;
+  return RunInput(grid->ParentForm(), grid, grid, [&] {
+    // Refused unless a text editor is open on that very cell.
+    return grid->UserEditText(col, row, AnsiString::FromUtf8(utf8));
   });
 }
 

@@ -40,6 +40,8 @@ const TClassInfo& TGridRow::StaticClass() {
                                      .Strings("Cells", &TGridRow::Cells)
                                      .Strings("Colors", &TGridRow::Colors)
                                      .Strings("FontColors", &TGridRow::FontColors)
+                                     .Strings("Alignments", &TGridRow::Alignments)
+                                     .Strings("Checks", &TGridRow::Checks)
                                      .Build();
   return info;
 }
@@ -66,6 +68,8 @@ int TGridRows::ItemCount() const {
       row->cells_->Add(d.Text);
       row->colors_->Add(Number(ColorToRGB(d.Color)));
       row->fontColors_->Add(Number(ColorToRGB(d.FontColor)));
+      row->alignments_->Add(d.Alignment == taCenter ? "C" : d.Alignment == taRightJustify ? "R" : "L");
+      row->checks_->Add(d.Check < 0 ? "" : d.Check ? "1" : "0");
     }
     rows_.push_back(std::move(row));
   }

@@ -19,7 +19,8 @@
 // Rendering: the grid's state for the renderer is its visible rows only
 // ("VisibleRows": the fixed rows, then the rows from TopRow that fit into
 // Height), each with its row number, height, the texts of its cells and
-// their colours. OnDrawCell is the drawing hook: it is asked for every
+// their colours, alignments and check marks (TStringAlignGrid, AlignGrid.h,
+// sets the last two). OnDrawCell is the drawing hook: it is asked for every
 // visible cell with the cell's text and colours and may change them, so
 // the renderer shows what the handler decides. "ColWidths" carries every
 // column width, comma-separated.
@@ -65,6 +66,8 @@ struct TGridCellDisplay {
   AnsiString Text;
   TColor Color = clWindow;
   TColor FontColor = clWindowText;
+  TAlignment Alignment = taLeftJustify;
+  int Check = -1;  // a check box cell: 0 or 1; -1 for a text cell
 };
 
 // (Sender, ACol, ARow, var CanSelect)
@@ -88,6 +91,10 @@ class TGridRow : public TPersistent {
   // cell.
   TStringList* Colors() const { return colors_.get(); }
   TStringList* FontColors() const { return fontColors_.get(); }
+  // Each cell's alignment ("L", "C", "R") and check mark ("" for a text
+  // cell, "0" or "1" for a check box), one line per cell.
+  TStringList* Alignments() const { return alignments_.get(); }
+  TStringList* Checks() const { return checks_.get(); }
 
  private:
   friend class TGridRows;
@@ -96,6 +103,8 @@ class TGridRow : public TPersistent {
   std::unique_ptr<TStringList> cells_ = std::make_unique<TStringList>();
   std::unique_ptr<TStringList> colors_ = std::make_unique<TStringList>();
   std::unique_ptr<TStringList> fontColors_ = std::make_unique<TStringList>();
+  std::unique_ptr<TStringList> alignments_ = std::make_unique<TStringList>();
+  std::unique_ptr<TStringList> checks_ = std::make_unique<TStringList>();
 };
 
 // The visible rows, computed when asked for.
@@ -160,7 +169,7 @@ class TStringGrid : public TWinControl {
   // Through OnSelectCell; false when refused or out of the non-fixed cells.
   bool SetCol(int col) { return MoveTo(col, row_); }
   bool SetRow(int row) { return MoveTo(col_, row); }
-  bool MoveTo(int col, int row);
+  virtual bool MoveTo(int col, int row);
   int TopRow() const { return topRow_; }
   void SetTopRow(int row);
   // How many non-fixed rows fit below the fixed rows (at least 1).
@@ -177,7 +186,7 @@ class TStringGrid : public TWinControl {
   bool WantsKey(Word key, TShiftState shift) const override;
 
   // What cell (col, row) shows, after OnDrawCell.
-  TGridCellDisplay CellDisplay(int col, int row) const;
+  virtual TGridCellDisplay CellDisplay(int col, int row) const;
   TGridRows* VisibleRows() const { return visibleRows_.get(); }
 
   TSelectCellEvent OnSelectCell;

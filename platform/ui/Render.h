@@ -131,6 +131,7 @@ enum class TRenderInputKind {
   ScrollCols,  // the data grid TargetId scrolled sideways to first column Index
   Bounds,      // the form TargetId moved or sized by the user to (X, Y, Width, Height)
   Hover,       // the mouse is over the control or form TargetId
+  CellText,    // the text left in the open editor of cell (X = column, Y = row) of the string grid TargetId
 };
 
 // One piece of input from the renderer.

@@ -1,10 +1,11 @@
 // The library main of the personnel change slip: the program form the
-// controller creates, the options dialog of the program forms, and the
-// alert log of the layers below the kernel.
+// controller creates, the options and query dialogs of the program forms,
+// and the alert log of the layers below the kernel.
 #include "custom/OptionsCF.h"
 #include "kernel/KentraGeneratorU.h"
 #include "lang/FixWideCharCodepage.h"
 #include "programs/vorn21/Vorn21CF.h"
+#include "query/QBEForm.h"
 
 namespace {
 
@@ -12,6 +13,7 @@ struct TVorn21Start {
   TVorn21Start() {
     kv::RegisterProgramForm<kv::TfrmVorn21>();
     kv::RegisterOptionsDialog();
+    kv::RegisterQueryForm();
     kv::InstallAlertLog();
   }
   // On while the library is loaded, removed when it is unloaded.

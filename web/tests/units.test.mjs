@@ -104,6 +104,42 @@ test('a string grid draws the rows it was sent, with their colours', () => {
   ]);
 });
 
+test('an align grid draws alignments, check boxes, its open editor and its dropped list', () => {
+  const t = (text) => ({ text, cp: 936 });
+  const draw = (extra) => {
+    const m = new Model();
+    m.apply({ type: 'form', form: 1, nodes: [
+      { id: 1, class: 'TForm', classes: ['TForm', 'TCustomForm'], name: 'f', parent: 0, owner: 0, props: { Width: 300, Height: 200 } },
+      { id: 2, class: 'TStringAlignGrid', classes: ['TStringAlignGrid', 'TStringGrid', 'TWinControl', 'TControl'], name: 'g', parent: 1, owner: 1, props: {
+        Left: 0, Top: 0, Width: 200, Height: 100, ColWidths: t('30,60,20'), FixedRows: 1, FixedCols: 0, Col: 1, Row: 1,
+        'VisibleRows.Count': 2,
+        'VisibleRows_0.Row': 0, 'VisibleRows_0.Height': 20, 'VisibleRows_0.Cells': t('A\r\nB\r\nC\r\n'),
+        'VisibleRows_1.Row': 1, 'VisibleRows_1.Height': 20, 'VisibleRows_1.Cells': t('5\r\n等于\r\n1\r\n'),
+        'VisibleRows_1.Alignments': t('R\r\nL\r\nC\r\n'), 'VisibleRows_1.Checks': t('\r\n\r\n1\r\n'),
+        ...extra,
+      } },
+    ] });
+    return drawDesktop(m).c[0].c[1].c[0];
+  };
+  const closed = draw({});
+  const row = closed.c[1];
+  assert.deepEqual(row.c.map((c) => [c.c[0], c.s['text-align']]), [['5', 'right'], ['等于', undefined], ['\u2611', 'center']]);
+  assert.equal(row.c[2].a['aria-checked'], 'true');
+  assert.equal(closed.c.length, 2);
+  const editing = draw({ EditorMode: true, EditText: t('5,7') });
+  const editor = editing.c[2];
+  assert.equal(editor.cls, 'geditor');
+  assert.equal(editor.c[0], '5,7');
+  assert.deepEqual([editor.s.left, editor.s.top, editor.s.width], ['30px', '20px', '60px']);
+  const dropped = draw({ EditorMode: true, DroppedDown: true, PickItems: t('等于\r\n大于\r\n'), PickIndex: 1 });
+  const list = dropped.c[2];
+  assert.equal(list.cls, 'combo-list gpick');
+  assert.deepEqual(list.c.map((i) => [i.c[0], i.cls, i.a['data-select-id'], i.a['data-index']]), [
+    ['等于', 'citem', 2, 0], ['大于', 'citem on', 2, 1],
+  ]);
+  assert.equal(list.s.top, '40px');
+});
+
 test('a data grid draws its structured view: columns from the left one, rows with their cell looks and checks', () => {
   const m = new Model();
   const look = (brush, color) => ({ brush, color });

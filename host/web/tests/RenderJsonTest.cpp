@@ -170,6 +170,9 @@ TEST(RenderJsonTest, BrowserInputAcceptedAndRefused) {
       {"form bounds negative size", R"({"t":"bounds","id":8,"left":0,"top":0,"width":-5,"height":480})", false},
       {"form bounds without height", R"({"t":"bounds","id":8,"left":0,"top":0,"width":640})", false},
       {"hover", R"({"t":"hover","id":8})", true},
+      {"cell editor text", R"({"t":"celltext","id":8,"col":2,"row":1,"text":"5"})", true},
+      {"cell editor text without a cell", R"({"t":"celltext","id":8,"text":"5"})", false},
+      {"cell editor without text", R"({"t":"celltext","id":8,"col":2,"row":1})", false},
   };
   for (const Case& c : cases) {
     std::string error;
@@ -197,6 +200,12 @@ TEST(RenderJsonTest, BrowserInputAcceptedAndRefused) {
   EXPECT_EQ(cell->X, 1);
   EXPECT_EQ(cell->Y, 3);
   EXPECT_TRUE(cell->Double);
+  const auto cellText = ParseBrowserInput(R"({"t":"celltext","id":8,"col":2,"row":1,"text":"5,7"})", error);
+  ASSERT_TRUE(cellText);
+  EXPECT_EQ(cellText->Kind, BrowserInputKind::CellText);
+  EXPECT_EQ(cellText->X, 2);
+  EXPECT_EQ(cellText->Y, 1);
+  EXPECT_EQ(cellText->Text, "5,7");
 }
 
 std::uint32_t Be32(const std::string& d, std::size_t at) {

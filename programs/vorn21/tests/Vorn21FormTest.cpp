@@ -8,6 +8,7 @@
 // colours of key and required fields) and the open modes the host asks for.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +37,11 @@
 #include "platform/ui/ToolBar.h"
 #include "platform/wire/SessionCredential.h"
 #include "programs/vorn21/Vorn21CF.h"
+#include "query/QBEForm.h"
+#include "platform/ui/AlignGrid.h"
+#include "platform/ui/Buttons.h"
+#include "platform/ui/ExtCtrls.h"
+#include "platform/ui/ListBox.h"
 
 namespace kv {
 namespace {
@@ -120,6 +126,7 @@ class SlipForm : public ::testing::TestWithParam<TDemoEngine> {
  protected:
   static void SetUpTestSuite() {
     kv::RegisterProgramForm<TfrmVorn21>();
+    kv::RegisterQueryForm();
     folder_ = new platform::testing::TempFolder;
     folder_->WriteRegistry("[Software\\KVT\\Corvane]\nClientPath=" + folder_->Path() + "/client\n");
     folder_->Write("client/CorvaneC.ini", "[Server Information]\r\nComputerName=127.0.0.1\r\nServerPort=211\r\n");
@@ -229,6 +236,42 @@ class SlipForm : public ::testing::TestWithParam<TDemoEngine> {
   std::string Employee(int n, const char* column = "MV001") {
     return server_->FirstRow(std::string("SELECT ") + column +
                              " FROM CMSMV WHERE MV012 = '' ORDER BY MV001 LIMIT 1 OFFSET " + std::to_string(n));
+  }
+
+  // The slip's query form, once the first query made it.
+  kv::TQBEForm* QueryForm() const {
+    for (int i = 0; form_ && i < form_->ComponentCount(); ++i)
+      if (auto* q = dynamic_cast<kv::TQBEForm*>(form_->Components(i))) return q;
+    return nullptr;
+  }
+  // Runs the query command; prepare fills the query form when it is shown,
+  // then OK is clicked through the renderer. Answers DoQuery.
+  bool Query(const std::function<void(kv::TQBEForm&)>& prepare) {
+    renderer_->WhenShown = [&](const platform::FormSnapshot& shot) {
+      kv::TQBEForm* q = QueryForm();
+      if (!q || shot.FormId != q->InstanceId()) return;
+      prepare(*q);
+      renderer_->Click(*host_, q->BBOK->InstanceId());
+    };
+    const bool ran = form_->DoQuery();
+    renderer_->WhenShown = nullptr;
+    TTestRenderer::Round();
+    return ran;
+  }
+  // The advanced page's line of a field.
+  static int FieldLine(kv::TQBEForm& q, const char* field) {
+    const auto& lines = q.Model().AdvancedFields();
+    for (std::size_t i = 0; i < lines.size(); ++i)
+      if (lines[i].fieldName == field) return static_cast<int>(i);
+    ADD_FAILURE() << "no line for " << field;
+    return 0;
+  }
+  static void AddLine(kv::TQBEForm& q, const char* field, kv::TAdvancedOperator op, const std::string& value) {
+    q.cboField->SetItemIndex(FieldLine(q, field));
+    q.cboFieldChange(q.cboField);
+    q.CbOperator->SetItemIndex(static_cast<int>(op));
+    q.cboValue->SetText(AnsiString::FromUtf8(value));
+    q.BbAssign->Click();
   }
 
   static platform::testing::TempFolder* folder_;
@@ -707,7 +750,95 @@ TEST_P(SlipForm, TheOpenModesOfTheHost) {
   EXPECT_EQ(Row(employee, "20260503", "0009", "TE005"), "Y");
 }
 
+// The query form opens the slips of one employee in a date range, newest
+// first, and Refresh keeps that condition.
+TEST_P(SlipForm, AQueryOpensTheSlipsOfOneEmployeeInADateRangeNewestFirst) {
+  const std::string employee =
+      server_->FirstRow("SELECT TE001 FROM PALTE GROUP BY TE001 ORDER BY count(*) DESC, TE001 LIMIT 1");
+  const std::string from = server_->FirstRow("SELECT TE002 FROM PALTE WHERE TE001 = '" + employee +
+                                             "' ORDER BY TE002 LIMIT 1 OFFSET 1");
+  const std::string to = server_->FirstRow("SELECT max(TE002) FROM PALTE WHERE TE001 = '" + employee + "'");
+  const std::string range = " FROM PALTE WHERE TE001 = '" + employee + "' AND TE002 >= '" + from +
+                            "' AND TE002 <= '" + to + "'";
+  const int expected = std::stoi(server_->FirstRow("SELECT count(*)" + range));
+  ASSERT_GT(expected, 0);
+  ASSERT_LT(expected, std::stoi(server_->FirstRow("SELECT count(*) FROM PALTE")));
+  Open("admin");
+  auto script = Script();
+  ASSERT_TRUE(Query([&](kv::TQBEForm& q) {
+    q.ExtPageControl1->SetActivePage(q.TabSheet2);
+    AddLine(q, "TE001", kv::TAdvancedOperator::aoEqual, employee);
+    AddLine(q, "TE002", kv::TAdvancedOperator::aoGreaterEqual, from);
+    AddLine(q, "TE002", kv::TAdvancedOperator::aoLessEqual, to);
+    q.ListBox1->SetItemIndex(FieldLine(q, "TE002"));
+    q.SpeedButton1Click(nullptr);
+    q.ListBox2->SetChecked(0, true);
+  }));
+  EXPECT_TRUE(script.Shown().empty());
+  EXPECT_EQ(form_->EditState, esBrowse);
+  EXPECT_EQ(form_->pgHead->ActivePage(), form_->tbsBrowse);
+  const auto check = [&](const char* when, bool all) {
+    SCOPED_TRACE(when);
+    if (all) {
+      EXPECT_EQ(Main().RecordCount(), expected);
+      EXPECT_EQ(form_->BaseModule()->TotalRecordCount, expected);
+    }
+    EXPECT_GT(Main().RecordCount(), 0);
+    std::string last = "99999999";
+    for (Main().First(); !Main().Eof(); Main().Next()) {
+      EXPECT_EQ(F("TE001").AsString().ToUtf8(), employee);
+      const std::string date = F("TE002").AsString().ToUtf8();
+      EXPECT_GE(date, from);
+      EXPECT_LE(date, to);
+      EXPECT_LE(date, last) << "newest first";
+      last = date;
+    }
+  };
+  check("after the query", true);
+  // Refresh pages on from the current slip, within the query's condition.
+  Main().First();
+  form_->btnReFreshClick(nullptr);
+  TTestRenderer::Round();
+  check("after Refresh", false);
+}
+
+// A value that is not one of its field's type is refused with a message:
+// the query form stays open with the value as typed, nothing is opened,
+// and Cancel leaves the slips as they were. The slip's grid page offers no
+// numeric field, so the number goes to the system column FLAG on the
+// advanced page (the grid's IN list: query/tests/QBEFormTest.cpp).
+TEST_P(SlipForm, AnInjectionTypedAsANumberIsRefusedAndNothingOpens) {
+  Open("admin");
+  const int before = Main().RecordCount();
+  ASSERT_GT(before, 0);
+  const std::string first = F("TE001").AsString().ToUtf8() + F("TE002").AsString().ToUtf8();
+  auto script = Script();
+  script.Answer("OK");
+  bool keptOpen = false;
+  renderer_->WhenShown = [&](const platform::FormSnapshot& shot) {
+    kv::TQBEForm* q = QueryForm();
+    if (!q || shot.FormId != q->InstanceId()) return;
+    q->ExtPageControl1->SetActivePage(q->TabSheet2);
+    AddLine(*q, "FLAG", kv::TAdvancedOperator::aoEqual, "5) or (1=1");
+    keptOpen = q->Visible() && q->cboValue->Text() == "5) or (1=1";
+    renderer_->Click(*host_, q->BBCancel->InstanceId());
+  };
+  EXPECT_FALSE(form_->DoQuery());
+  renderer_->WhenShown = nullptr;
+  TTestRenderer::Round();
+  ASSERT_EQ(script.Shown().size(), 1u);
+  EXPECT_EQ(script.Shown()[0].Type, platform::mtError);
+  EXPECT_TRUE(keptOpen) << "nothing lost";
+  kv::TQBEForm* q = QueryForm();
+  ASSERT_NE(q, nullptr);
+  EXPECT_TRUE(q->Memo1->Text().IsEmpty());
+  EXPECT_EQ(Main().RecordCount(), before);
+  Main().First();
+  EXPECT_EQ(F("TE001").AsString().ToUtf8() + F("TE002").AsString().ToUtf8(), first);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, SlipForm, ::testing::Values(TDemoEngine::Sqlite, TDemoEngine::Postgres), EngineName);
 
 }  // namespace
 }  // namespace kv
+

@@ -1,4 +1,4 @@
-#include "query/KvSearch.h"
+#include "controls/KvSearch.h"
 
 #include <algorithm>
 #include <utility>

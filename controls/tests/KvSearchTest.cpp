@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "query/KvSearch.h"
+#include "controls/KvSearch.h"
 #include "testing/DataTestSupport.h"
 #include "testing/TestRenderer.h"
 #include "testing/TestSupport.h"

@@ -1,0 +1,39 @@
+// The query form as the program forms see it.
+//
+// The form itself belongs to a layer above the forms (query/); a program
+// form reaches it through the factory that layer installs once at the
+// program module's start (query/QBEForm.h RegisterQueryForm), so that the
+// form layer does not depend on it. The factory creates the query form
+// owned by the program form and gives it the program's fields (InitQuery,
+// and InitDetailQuery on a master/detail form); the program form keeps it
+// until it is freed with it.
+#pragma once
+
+#include "platform/core/AnsiString.h"
+
+namespace kv {
+
+class TfrmBase;
+
+class TQueryDialog {
+ public:
+  virtual ~TQueryDialog() = default;
+  // The top-row limit the user chose (500 when its text is not a number).
+  virtual int GetTopRows() const = 0;
+  // Selects n in the list of limits, inserting it first when it is not one.
+  virtual void SetTopRows(int n) = 0;
+  // Shows the form modally: true with the condition and the order after OK,
+  // false (both unchanged) when the user cancelled.
+  virtual bool Execute(platform::AnsiString& condition, platform::AnsiString& order) = 0;
+};
+
+// Creates the query form of owner (owned by it); null when it cannot.
+using TQueryDialogFactory = TQueryDialog* (*)(TfrmBase& owner);
+
+// Installs the factory (null removes it).
+void InstallQueryDialog(TQueryDialogFactory factory);
+bool HasQueryDialog();
+// The installed factory's form for owner; null without a factory.
+TQueryDialog* CreateQueryDialog(TfrmBase& owner);
+
+}  // namespace kv
