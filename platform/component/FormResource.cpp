@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cassert>
+#include <functional>
+#include <map>
 #include <set>
 
+#include "platform/core/AsciiCase.h"
 #include "platform/core/CodePage.h"
 #include "platform/core/FloatFormat.h"
 #include "platform/core/StringList.h"
@@ -27,6 +30,35 @@ constexpr unsigned kProgramCodePage = 936;
 
 AnsiString Q(const std::string& s) { return AnsiString("'") + AnsiString::FromBytes(s) + "'"; }
 AnsiString Q(const AnsiString& s) { return "'" + s + "'"; }
+
+// The components cls and its ancestors declare, checked against what a
+// resource creates (classOf: the class of the component of a name, null
+// when there is none); each fault is told in the loader's words.
+void CheckDeclaredComponents(const TClassInfo& cls,
+                             const std::function<const TClassInfo*(const AnsiString& name)>& classOf,
+                             const std::function<void(const AnsiString& fault)>& fault) {
+  for (const TClassInfo* c = &cls; c; c = c->Parent())
+    for (const TComponentInfo& declared : c->OwnComponents()) {
+      const TClassInfo* found = classOf(declared.Name);
+      if (!found) {
+        if (!declared.Optional)
+          fault(c->Name() + " declares component " + Q(declared.Name) + ", which the resources of " + cls.Name() +
+                " do not create");
+      } else if (!found->InheritsFrom(*declared.Class)) {
+        fault("component " + Q(declared.Name) + " is a " + found->Name() + "; " + c->Name() + " declares it a " +
+              declared.Class->Name());
+      }
+    }
+}
+
+// Every object a parsed resource declares below its root, by upper-cased
+// name, with its class name (a later resource of the chain overrides).
+void CollectDeclarations(const resource_detail::ObjectDecl& decl, std::map<std::string, std::string>& into) {
+  for (const resource_detail::ObjectDecl& child : decl.children) {
+    if (!child.className.empty()) into[UpperAscii(child.name)] = child.className;
+    CollectDeclarations(child, into);
+  }
+}
 
 std::vector<std::string> SplitPath(const std::string& path) {
   std::vector<std::string> parts;
@@ -103,15 +135,13 @@ class ResourceReader {
   // Fills the components the root's class and its ancestors declare
   // (ClassInfo.h) with the components of those names.
   void FillDeclaredComponents() {
+    CheckDeclaredComponents(root_.ClassType(), [this](const AnsiString& name) -> const TClassInfo* {
+      const TComponent* c = root_.FindComponent(name);
+      return c ? &c->ClassType() : nullptr;
+    }, [this](const AnsiString& fault) { Error(0, fault); });
     for (const TClassInfo* cls = &root_.ClassType(); cls; cls = cls->Parent())
       for (const TComponentInfo& declared : cls->OwnComponents()) {
         TComponent* c = root_.FindComponent(declared.Name);
-        if (!c && !declared.Optional)
-          Error(0, cls->Name() + " declares component " + Q(declared.Name) + ", which the resources of " +
-                       root_.ClassName() + " do not create");
-        if (c && !c->InheritsFrom(*declared.Class))
-          Error(0, "component " + Q(declared.Name) + " is a " + c->ClassName() + "; " + cls->Name() +
-                       " declares it a " + declared.Class->Name());
         if (!declared.Set(root_, c))
           Error(0, "component " + Q(declared.Name) + " (" + c->ClassName() + ") does not fit the member of " +
                        cls->Name() + " it is declared for");
@@ -448,6 +478,19 @@ void ReadComponentResources(TComponent& instance, std::span<const TFormResource*
     throw;
   }
   reader.Finish();
+}
+
+std::vector<AnsiString> DeclaredComponentFaults(const TClassInfo& cls, std::span<const TFormResource* const> chain,
+                                                const TLibModule& classes) {
+  std::map<std::string, std::string> declared;
+  for (const TFormResource* r : chain)
+    CollectDeclarations(resource_detail::ParseResource(r->Text(), classes.FrameworkVersion().View(), r->Name), declared);
+  std::vector<AnsiString> faults;
+  CheckDeclaredComponents(cls, [&](const AnsiString& name) -> const TClassInfo* {
+    auto it = declared.find(UpperAscii(name.View()));
+    return it == declared.end() ? nullptr : FindClass(it->second, classes);
+  }, [&](const AnsiString& fault) { faults.push_back(fault); });
+  return faults;
 }
 
 }  // namespace platform

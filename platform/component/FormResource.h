@@ -149,6 +149,14 @@ bool InitInheritedComponent(TComponent& instance, const TClassInfo& rootAncestor
 void ReadComponentResources(TComponent& instance, std::span<const TFormResource* const> chain,
                             const TLibModule& classes);
 
+// What ReadComponentResources would refuse of the components cls and its
+// ancestors declare (ClassBuilder.h), found by reading the chain without
+// creating anything: one text per declared component the resources do not
+// create or create as a class that does not fit; empty when all fit. For
+// the test that checks every resource of a library.
+std::vector<AnsiString> DeclaredComponentFaults(const TClassInfo& cls, std::span<const TFormResource* const> chain,
+                                                const TLibModule& classes);
+
 // Compares two dotted version numbers ("9.0" and "5.0.28") part by part;
 // missing parts count as 0. -1, 0 or 1; false in ok when either is not a
 // dotted number.

@@ -367,6 +367,14 @@ TEST_F(FormResourceTest, DeclaredComponentsAreFilledBeforeLoaded) {
     const char* className = c.child ? "TBoundChildForm" : "TBoundForm";
     TextResource r(className, std::string("object frmBound: ") + className + "\n" + c.body + "end\n");
     const TFormResource* chain[] = {&r.resource};
+    // Read without creating anything, the resource shows the same fault.
+    const std::vector<AnsiString> faults = DeclaredComponentFaults(form->ClassType(), chain, ThisModule());
+    if (std::string(c.reason).empty()) {
+      EXPECT_TRUE(faults.empty()) << (faults.empty() ? "" : faults.front().Bytes());
+    } else {
+      ASSERT_EQ(faults.size(), 1u);
+      EXPECT_NE(faults.front().Bytes().find(c.reason), std::string::npos) << faults.front().Bytes();
+    }
     try {
       ReadComponentResources(*form, chain, ThisModule());
       EXPECT_STREQ(c.reason, "") << "loaded";
