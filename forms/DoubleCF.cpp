@@ -476,8 +476,7 @@ bool TfrmDouble::DoDelete(bool ask) {
   return deleted;
 }
 
-bool TfrmDouble::DoQuery() {
-  const bool ran = TfrmSingle::DoQuery();
+void TfrmDouble::AfterQuery(bool ran) {
   pgHeadChange(pgHead);
   if (ran) {
     if (TClientDataSet* body = BodyDataSet(); body && !body->Active()) body->Open();
@@ -487,7 +486,6 @@ bool TfrmDouble::DoQuery() {
       if (main->BookmarkValid(place)) main->GotoBookmark(place);
     }
   }
-  return ran;
 }
 
 bool TfrmDouble::CheckRequired(TDataSet* dataSet) {

@@ -143,7 +143,7 @@ class TfrmDouble : public TfrmSingle, public TDoubleModuleSite {
   bool DoAdd(bool reset) override;
   bool DoEdit() override;
   bool DoDelete(bool ask) override;
-  bool DoQuery() override;
+  void AfterQuery(bool ran) override;
   bool DoPrint() override;
   bool DoSave() override;
   bool DoCancel(bool ask) override;

@@ -25,6 +25,12 @@ class TQueryDialog {
   // Shows the form modally: true with the condition and the order after OK,
   // false (both unchanged) when the user cancelled.
   virtual bool Execute(platform::AnsiString& condition, platform::AnsiString& order) = 0;
+  // Shows a saved scheme's page (0 grid, 1 advanced, 2 detail) and its
+  // text on the form; false when the text cannot be read there.
+  virtual bool RestoreCondition(int page, const platform::AnsiString& text) = 0;
+  // The condition and order of the active page without showing the form;
+  // false when the pages hold a value that is refused (told to the user).
+  virtual bool ComputeCondition(platform::AnsiString& condition, platform::AnsiString& order) = 0;
 };
 
 // Creates the query form of owner (owned by it); null when it cannot.

@@ -80,6 +80,7 @@ const platform::TClassInfo& TfrmSingle::StaticClass() {
                                                .PUBLISHED_HANDLER(TfrmSingle, miBBUnSelectAllClick)
                                                .PUBLISHED_HANDLER(TfrmSingle, btnCalcClick)
                                                .PUBLISHED_HANDLER(TfrmSingle, miOptionsClick)
+                                               .PUBLISHED_HANDLER(TfrmSingle, SchemeClick)
                                                .PUBLISHED_COMPONENT(TfrmSingle, pnlHead)
                                                .PUBLISHED_COMPONENT(TfrmSingle, pgHead)
                                                .PUBLISHED_COMPONENT(TfrmSingle, tbsHead1)
@@ -95,6 +96,7 @@ const platform::TClassInfo& TfrmSingle::StaticClass() {
                                                .PUBLISHED_COMPONENT(TfrmSingle, miPreview)
                                                .PUBLISHED_COMPONENT(TfrmSingle, miTable2Excel)
                                                .PUBLISHED_COMPONENT(TfrmSingle, miTable2Excel2)
+                                               .PUBLISHED_COMPONENT(TfrmSingle, mnCondition)
                                                .PUBLISHED_COMPONENT(TfrmSingle, miBBPrint)
                                                .PUBLISHED_COMPONENT(TfrmSingle, miBBSelectAll)
                                                .PUBLISHED_COMPONENT(TfrmSingle, miBBUnSelectAll)
@@ -210,6 +212,7 @@ void TfrmSingle::FormResize(TObject* sender) {
 
 void TfrmSingle::AfterShow() {
   TfrmBase::AfterShow();
+  LoadSchemeMenu();
   TClientDataSet* main = MainDataSet();
   if (!OpenCondition.IsEmpty() && OpenMode != 11 && main) {
     OpenedWithCondition = true;
@@ -431,35 +434,38 @@ void TfrmSingle::NotAvailable(const AnsiString& command) {
     Brokers->ShowMessageCode("E", "000032", {Brokers->ConvertForDisplay(command + "在此程序中不可用")});
 }
 
+TQueryDialog* TfrmSingle::QueryDialog() {
+  // The form is made once and keeps what the user entered between queries.
+  if (!queryForm_ && HasQueryDialog()) {
+    queryDialog_ = CreateQueryDialog(*this);
+    queryForm_ = dynamic_cast<platform::TComponent*>(queryDialog_);
+  }
+  return queryForm_ ? queryDialog_ : nullptr;
+}
+
 bool TfrmSingle::DoQuery() {
   bool ran = false;
   if (!HasQueryDialog()) {
     // No query form in this module: the records found stay.
     NotAvailable("查询窗口");
-  } else {
-    // The form is made once and keeps what the user entered between queries.
-    if (!queryForm_) {
-      queryDialog_ = CreateQueryDialog(*this);
-      queryForm_ = dynamic_cast<platform::TComponent*>(queryDialog_);
-    }
-    if (queryForm_ && queryDialog_) {
-      if (Brokers) queryDialog_->SetTopRows(platform::StrToIntDef(platform::Trim(Brokers->GetSysParam("SYS151")), 0));
-      AnsiString where, order;
-      if (queryDialog_->Execute(where, order)) ran = RunQuery(where, order);
-    }
+  } else if (TQueryDialog* dialog = QueryDialog()) {
+    if (Brokers) dialog->SetTopRows(platform::StrToIntDef(platform::Trim(Brokers->GetSysParam("SYS151")), 0));
+    AnsiString where, order;
+    if (dialog->Execute(where, order)) ran = RunQuery(where, order);
   }
   if (tbsBrowse && EditState == esBrowse) ShowHeadPage(tbsBrowse->PageIndex());
   if (gdHead && gdHead->CanFocus()) SetActiveControl(gdHead);
+  AfterQuery(ran);
   return ran;
 }
 
-bool TfrmSingle::RunQuery(const AnsiString& where, const AnsiString& order) {
+bool TfrmSingle::RunQuery(const AnsiString& where, const AnsiString& order, bool adjust) {
   try {
     platform::TScreenCursor wait;
     if (ServerSQLType == 0 && DataModule && queryDialog_)
       platform::OleCall(DataModule->AppServer, "SetTopRow", {Variant(queryDialog_->GetTopRows())});
-    AnsiString adjusted;
-    AdjustCondition(where, adjusted);
+    AnsiString adjusted = where;
+    if (adjust) AdjustCondition(where, adjusted);
     // Refresh and paging keep the user's condition.
     QueryWhere = adjusted;
     const bool opened = OpenMainData(MainDataSet(), adjusted, order);
@@ -473,6 +479,68 @@ bool TfrmSingle::RunQuery(const AnsiString& where, const AnsiString& order) {
     }
     return false;
   }
+}
+
+// --- saved query schemes ---
+
+void TfrmSingle::LoadSchemeMenu() {
+  if (!mnCondition || !btnQuery) return;
+  while (mnCondition->Items()->Count() > 0) mnCondition->Items()->Delete(0);
+  btnQuery->SetStyle(platform::tbsButton);
+  btnQuery->SetDropdownMenu(nullptr);
+  TClientDataSet* list = DataModule ? DataModule->cdsSaveCondition : nullptr;
+  if (!list || !Brokers) return;
+  try {
+    platform::OleCall(DataModule->AppServer, "LoadTable",
+                      {platform::VarArrayOf({platform::Trim(Brokers->UserID), platform::Trim(Brokers->ProgramCode)})});
+    list->Close();
+    list->Open();
+  } catch (const std::exception& e) {
+    // Without its schemes the query button stays a plain button.
+    WriteAlert("SingleCF-LoadSchemeMenu", AnsiString(e.what()), "D");
+    return;
+  }
+  if (list->IsEmpty()) return;
+  int n = 0;
+  for (list->First(); !list->Eof(); list->Next()) {
+    platform::TMenuItem* item =
+        mnCondition->Items()->Add(ConvertForDisplay(Variant(list->FieldByName("NCONDITION").AsString())).AsString());
+    item->SetName(AnsiString(("mnu" + std::to_string(n++)).c_str()));
+    item->OnClick = platform::TNotifyEvent::Bind<&TfrmSingle::SchemeClick>(this);
+  }
+  btnQuery->SetStyle(platform::tbsDropDown);
+  btnQuery->SetDropdownMenu(mnCondition);
+}
+
+void TfrmSingle::RenameSchemeMenuItem(const AnsiString& oldName, const AnsiString& newName) {
+  if (!mnCondition) return;
+  for (int i = 0; i < mnCondition->Items()->Count(); ++i) {
+    platform::TMenuItem* item = mnCondition->Items()->Items(i);
+    if (item->Caption() == oldName) {
+      item->SetCaption(newName);
+      return;
+    }
+  }
+}
+
+void TfrmSingle::SchemeClick(TObject* sender) {
+  auto* item = dynamic_cast<platform::TMenuItem*>(sender);
+  TClientDataSet* list = DataModule ? DataModule->cdsSaveCondition : nullptr;
+  TQueryDialog* dialog = item && list && list->Active() && Brokers ? QueryDialog() : nullptr;
+  if (!dialog) return;
+  const AnsiString name = ConvertForStorage(Variant(item->Caption())).AsString();
+  if (!list->Locate("NCONDITION;CREATOR;PROGRAMME",
+                    platform::VarArrayOf({name, platform::Trim(Brokers->UserID), platform::Trim(Brokers->ProgramCode)})))
+    return;
+  bool ran = false;
+  AnsiString where, order;
+  if (dialog->RestoreCondition(list->FieldByName("ActivePage").AsInteger(), list->FieldByName("VCONDITION").AsString()) &&
+      dialog->ComputeCondition(where, order)) {
+    ran = RunQuery(where, order, false);
+  }
+  if (tbsBrowse && EditState == esBrowse) ShowHeadPage(tbsBrowse->PageIndex());
+  if (gdHead && gdHead->CanFocus()) SetActiveControl(gdHead);
+  AfterQuery(ran);
 }
 
 bool TfrmSingle::DoPrint() {

@@ -113,6 +113,7 @@ class TfrmSingle : public TfrmBase, public TSingleModuleSite {
   platform::TMenuItem* miCacl = nullptr;
   platform::TMenuItem* miOptions = nullptr;
   platform::TImageList* SortMapList = nullptr;
+  platform::TPopupMenu* mnCondition = nullptr;
 
   TdmSingle* SingleModule() const;
 
@@ -135,6 +136,23 @@ class TfrmSingle : public TfrmBase, public TSingleModuleSite {
   // Open mode 11: creates and saves one record per element of the
   // document; false when nothing was imported or a record failed.
   virtual bool ImportDocument(const platform::AnsiString& text);
+  // Reopens the main data with a saved query scheme (the item of
+  // mnCondition), as DoQuery does without AdjustCondition; ends on the
+  // browse page.
+  virtual void SchemeClick(platform::TObject* sender);
+  // After a query or a scheme opened the data (ran: it opened); the
+  // master/detail form brings the body along.
+  virtual void AfterQuery(bool ran) { (void)ran; }
+
+  // The saved query schemes of the user for this program (LoadTable), one
+  // item of mnCondition each, btnQuery a drop-down button while there is
+  // one. A server that fails leaves btnQuery a plain button.
+  void LoadSchemeMenu();
+  // The first item of mnCondition captioned oldName takes newName.
+  void RenameSchemeMenuItem(const platform::AnsiString& oldName, const platform::AnsiString& newName);
+  // The query form, made by the first query and kept with what the user
+  // entered; null when the module has none.
+  TQueryDialog* QueryDialog();
 
   // --- overrides ---
   bool DoAdd(bool reset) override;
@@ -216,7 +234,7 @@ class TfrmSingle : public TfrmBase, public TSingleModuleSite {
   // Step 3 of the query: the top-row limit, AdjustCondition, the main data
   // set opened with where and order. False (said to the user) when it
   // raised or did not open.
-  bool RunQuery(const platform::AnsiString& where, const platform::AnsiString& order);
+  bool RunQuery(const platform::AnsiString& where, const platform::AnsiString& order, bool adjust = true);
   bool OnSelectColumn() const;
 
  private:

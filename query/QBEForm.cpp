@@ -7,14 +7,23 @@
 #include "datamodules/BaseCD.h"
 #include "datamodules/DoubleCD.h"
 #include "forms/BaseCF.h"
+#include "forms/SingleCF.h"
+#include "kernel/Brokers.h"
 #include "lang/CodeConverter.h"
+#include "lang/TranslatorU.h"
+#include "platform/core/Automation.h"
+#include "platform/core/CodePage.h"
+#include "platform/core/DateTime.h"
+#include "platform/core/Exceptions.h"
 #include "platform/component/ClassBuilder.h"
 #include "platform/component/ComponentPtr.h"
 #include "platform/component/FormResource.h"
 #include "platform/core/FloatFormat.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/data/Field.h"
 #include "platform/data/DataSource.h"
 #include "platform/ui/AlignGrid.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/DBCtrls.h"
@@ -23,7 +32,9 @@
 #include "platform/ui/ListBox.h"
 #include "platform/ui/ListView.h"
 #include "platform/ui/StdCtrls.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/ToolBar.h"
+#include "query/DocuCondition.h"
 
 namespace kv {
 
@@ -47,6 +58,15 @@ const platform::TClassInfo& TQBEForm::StaticClass() {
           .PUBLISHED_HANDLER(TQBEForm, chkBodyClick)
           .PUBLISHED_HANDLER(TQBEForm, SpeedButton1Click)
           .PUBLISHED_HANDLER(TQBEForm, SpeedButton2Click)
+          .PUBLISHED_HANDLER(TQBEForm, btnInsertClick)
+          .PUBLISHED_HANDLER(TQBEForm, btnOpenClick)
+          .PUBLISHED_HANDLER(TQBEForm, btnDeleteClick)
+          .PUBLISHED_HANDLER(TQBEForm, lstConditionEdited)
+          .PUBLISHED_HANDLER(TQBEForm, ToolButton1Click)
+          .PUBLISHED_HANDLER(TQBEForm, ViewIconExecute)
+          .PUBLISHED_HANDLER(TQBEForm, ViewSmallIconExecute)
+          .PUBLISHED_HANDLER(TQBEForm, ViewListExecute)
+          .PUBLISHED_HANDLER(TQBEForm, ViewReportExecute)
           .PUBLISHED_COMPONENT(TQBEForm, moMsgLNG)
           .PUBLISHED_COMPONENT(TQBEForm, Panel2)
           .PUBLISHED_COMPONENT(TQBEForm, cbTopRow)
@@ -55,7 +75,17 @@ const platform::TClassInfo& TQBEForm::StaticClass() {
           .PUBLISHED_COMPONENT(TQBEForm, BBCancel)
           .PUBLISHED_COMPONENT(TQBEForm, pnlCondition)
           .PUBLISHED_COMPONENT(TQBEForm, lblCondition)
+          .PUBLISHED_COMPONENT(TQBEForm, ToolBar1)
+          .PUBLISHED_COMPONENT(TQBEForm, btnInsert)
+          .PUBLISHED_COMPONENT(TQBEForm, btnOpen)
+          .PUBLISHED_COMPONENT(TQBEForm, btnDelete)
+          .PUBLISHED_COMPONENT(TQBEForm, ToolButton1)
           .PUBLISHED_COMPONENT(TQBEForm, lstCondition)
+          .PUBLISHED_COMPONENT(TQBEForm, mnList)
+          .PUBLISHED_COMPONENT(TQBEForm, miViewIcon)
+          .PUBLISHED_COMPONENT(TQBEForm, miViewSmallIcon)
+          .PUBLISHED_COMPONENT(TQBEForm, miViewList)
+          .PUBLISHED_COMPONENT(TQBEForm, miViewReport)
           .PUBLISHED_COMPONENT(TQBEForm, ExtPageControl1)
           .PUBLISHED_COMPONENT(TQBEForm, TabSheet1)
           .PUBLISHED_COMPONENT(TQBEForm, sg1)
@@ -152,6 +182,15 @@ void TQBEForm::FormCreate(TObject* sender) {
   rgLogic2->SetEnabled(false);
   ExtPageControl1->SetActivePage(TabSheet1);
   TabSheet3->SetTabVisible(false);
+  // The scheme list: name (right-aligned) and day of saving.
+  lstCondition->Columns()->Clear();
+  platform::TListColumn* nameColumn = lstCondition->Columns()->Add();
+  nameColumn->SetCaption(MessageSlot(kSlotNameColumn));
+  nameColumn->SetAlignment(platform::taRightJustify);
+  nameColumn->SetWidth(80);
+  platform::TListColumn* dayColumn = lstCondition->Columns()->Add();
+  dayColumn->SetCaption(MessageSlot(kSlotDateColumn));
+  dayColumn->SetWidth(76);
   UpdateDefaultButton();
 }
 
@@ -507,7 +546,310 @@ void TQBEForm::ShowRefusal(const TQueryRefusal& refusal, int slot) {
   ShowError(text);
 }
 
+// --- saved schemes ---
+
+namespace {
+
+constexpr int kMaxSchemeNameBytes = 20;
+constexpr const char* kSchemeKeyFields = "NCONDITION;CREATOR;PROGRAMME";
+
+// A day of saving, YYYYMMDD, as a date; the zero date when it is not one.
+platform::TDateTime SchemeDay(const AnsiString& text) {
+  platform::TDateTime day = 0;
+  const std::string t = platform::Trim(text).c_str();
+  if (t.size() != 8 || t.find_first_not_of("0123456789") != std::string::npos) return 0;
+  if (!platform::TryEncodeDate(std::stoi(t.substr(0, 4)), std::stoi(t.substr(4, 2)), std::stoi(t.substr(6, 2)), day))
+    return 0;
+  return day;
+}
+
+}  // namespace
+
+void TQBEForm::SetProgramForm(TfrmBase* form) { program_ = form; }
+
+AnsiString TQBEForm::SchemeUser() const {
+  return program_ && program_->Brokers ? platform::Trim(program_->Brokers->UserID) : AnsiString();
+}
+
+AnsiString TQBEForm::SchemeProgram() const {
+  return program_ && program_->Brokers ? platform::Trim(program_->Brokers->ProgramCode) : AnsiString();
+}
+
+AnsiString TQBEForm::CallSchemeServer(const char* name, const platform::Variant& args) {
+  TdmBase* dm = program_ ? program_->BaseModule() : nullptr;
+  if (!dm) throw platform::Exception("no data module for the saved conditions");
+  const platform::Variant answer = platform::OleCall(dm->AppServer, name, {args});
+  return platform::VarToStr(answer);
+}
+
+namespace {
+
+// The scheme calls' arguments: the texts widened from the database's code
+// page (they are database text), numbers and flags as they are.
+platform::Variant SchemeArgs(const TCodeConverter* converter, std::initializer_list<platform::Variant> values) {
+  const unsigned codePage = converter && converter->DBCodePage() == "950" ? 950u : 936u;
+  std::vector<platform::Variant> out;
+  for (const platform::Variant& v : values) {
+    if (v.Type() == platform::varString)
+      out.emplace_back(platform::ToWide(v.AsString().Bytes(), codePage));
+    else
+      out.push_back(v);
+  }
+  return platform::VarArrayOf(std::move(out));
+}
+
+}  // namespace
+
+platform::Variant TQBEForm::SchemeKey(const AnsiString& name) const {
+  const AnsiString stored = KvConverter ? KvConverter->ToDB(name) : name;
+  return SchemeArgs(KvConverter, {stored, SchemeUser(), SchemeProgram()});
+}
+
+TQueryScheme TQBEForm::CurrentScheme() const {
+  TQueryScheme scheme;
+  const platform::TTabSheet* page = ExtPageControl1->ActivePage();
+  scheme.page = page == TabSheet3 ? TSchemePage::spDetail : page == TabSheet2 ? TSchemePage::spAdvanced : TSchemePage::spGrid;
+  scheme.topRows = cbTopRow->Text();
+  if (scheme.page == TSchemePage::spGrid) {
+    scheme.rows = GridRows();
+  } else {
+    scheme.advancedText = Memo1->Text();
+    for (int i = 0; i < ListBox2->Items()->Count(); ++i)
+      scheme.sortEntries.push_back({ListBox2->Items()->Strings(i), ListBox2->Checked(i)});
+    scheme.detailChecked = chkBody->Checked();
+    scheme.detailText = Memo2->Text();
+  }
+  return scheme;
+}
+
+bool TQBEForm::SaveCondition(const AnsiString& name, bool replace) {
+  try {
+    const AnsiString text = EncodeScheme(CurrentScheme());
+    auto toDB = [&](const AnsiString& t) { return KvConverter ? KvConverter->ToDB(t) : t; };
+    const int page = ExtPageControl1->ActivePage() == TabSheet3 ? 2 : ExtPageControl1->ActivePage() == TabSheet2 ? 1 : 0;
+    const platform::Variant args =
+        SchemeArgs(KvConverter, {toDB(name), SchemeUser(), platform::FormatDateTime("yyyymmdd", platform::Date()),
+                                 SchemeProgram(), toDB(text), page, replace});
+    return CallSchemeServer("InsertConTable", args).IsEmpty();
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+void TQBEForm::LoadConditions() {
+  TdmBase* dm = program_ ? program_->BaseModule() : nullptr;
+  if (!dm || !dm->cdsSaveCondition) return;
+  const platform::TViewStyle style = lstCondition->ViewStyle();
+  lstCondition->SetViewStyle(platform::vsList);
+  lstCondition->Items()->Clear();
+  try {
+    platform::TScreenCursor wait;
+    CallSchemeServer("LoadTable", SchemeArgs(KvConverter, {SchemeUser(), SchemeProgram()}));
+    platform::TClientDataSet* list = dm->cdsSaveCondition;
+    list->Close();
+    list->Open();
+    for (list->First(); !list->Eof(); list->Next()) {
+      AnsiString caption = list->FieldByName("NCONDITION").AsString();
+      if (Translated && KvConverter) caption = KvConverter->ToUI(caption);
+      platform::TListItem* item = lstCondition->Items()->Add(caption);
+      item->SetImageIndex(0);
+      item->AddSubItem(platform::DateToStr(SchemeDay(list->FieldByName("CREATE_DATE").AsString())));
+    }
+  } catch (const std::exception& e) {
+    lstCondition->SetViewStyle(style);
+    throw platform::Exception(AnsiString(e.what()));
+  }
+  lstCondition->SetViewStyle(style);
+}
+
+bool TQBEForm::LocateScheme(const AnsiString& name) {
+  TdmBase* dm = program_ ? program_->BaseModule() : nullptr;
+  if (!dm || !dm->cdsSaveCondition || !dm->cdsSaveCondition->Active()) return false;
+  const AnsiString stored = KvConverter ? KvConverter->ToDB(name) : name;
+  return dm->cdsSaveCondition->Locate(kSchemeKeyFields, platform::VarArrayOf({stored, SchemeUser(), SchemeProgram()}));
+}
+
+bool TQBEForm::RestoreCondition(int page, const AnsiString& text) {
+  try {
+    TQueryScheme scheme;
+    if (!DecodeScheme(page, text, scheme)) return false;
+    auto fromDB = [&](const AnsiString& t) { return KvConverter ? KvConverter->FromDB(t) : t; };
+    cbTopRow->SetText(scheme.topRows);
+    if (scheme.page == TSchemePage::spGrid) {
+      ExtPageControl1->SetActivePage(TabSheet1);
+      sg1->HideEditor();
+      sg1->ClearCellFormats();
+      sg1->SetRowCount(2);
+      for (int c = 0; c < sg1->ColCount(); ++c) sg1->SetCells(c, 1, AnsiString());
+      int row = 1;
+      for (const TGridRow& stored : scheme.rows) {
+        if (row > 1) sg1->SetRowCount(row + 1);
+        const TGridRow r{fromDB(stored.label), fromDB(stored.op), fromDB(stored.value), fromDB(stored.connector)};
+        // The value cell is made ready for the field as when the user picks it.
+        sg1->SetCells(kFieldCol, row, r.label);
+        PrepareValueCell(row);
+        sg1->SetCells(kOperatorCol, row, r.op);
+        sg1->SetCells(kConnectorCol, row, r.connector);
+        if (sg1->CellEditor(kValueCol, row) == platform::ekCheckBox)
+          sg1->SetCells(kValueCol, row, r.value == kYes ? TStringAlignGrid::kChecked : TStringAlignGrid::kUnchecked);
+        else
+          sg1->SetCells(kValueCol, row, platform::Trim(r.value).IsEmpty() ? AnsiString() : r.value);
+        ++row;
+      }
+      editedLabel_ = sg1->Cells(kFieldCol, sg1->Row() < sg1->RowCount() ? sg1->Row() : 1);
+    } else {
+      Memo1->SetText(fromDB(scheme.advancedText));
+      TStringList lines;
+      for (const TSortEntry& entry : scheme.sortEntries) lines.Add(fromDB(entry.line));
+      ListBox2->SetItems(lines);
+      for (int i = 0; i < static_cast<int>(scheme.sortEntries.size()); ++i)
+        ListBox2->SetChecked(i, scheme.sortEntries[i].descending);
+      const bool detail = scheme.detailChecked && chkBody->Visible();
+      chkBody->SetChecked(detail);
+      TabSheet3->SetTabVisible(detail);
+      Memo2->SetText(fromDB(scheme.detailText));
+      rgLogic->SetEnabled(Memo1->Lines()->Count() > 0);
+      rgLogic2->SetEnabled(Memo2->Lines()->Count() > 0);
+      ExtPageControl1->SetActivePage(scheme.page == TSchemePage::spDetail && detail ? TabSheet3 : TabSheet2);
+    }
+    UpdateDefaultButton();
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool TQBEForm::ComputeCondition(AnsiString& condition, AnsiString& order) {
+  if (!BuildCondition()) return false;
+  const TConditionAndOrder answer = model_.ComputeAnswer();
+  condition = answer.condition;
+  order = answer.order;
+  return true;
+}
+
+void TQBEForm::SchemesChanged() {
+  if (auto* single = dynamic_cast<TfrmSingle*>(program_)) single->LoadSchemeMenu();
+}
+
+void TQBEForm::btnInsertClick(TObject*) {
+  // Leaving the grid ends its edit; a refused value keeps the user there.
+  if (!sg1->CommitEditor()) return;
+  platform::TComponentPtr<TfrmDocuCondition> dialog(platform::CreateForm<TfrmDocuCondition>(this));
+  if (program_) dialog->SetCaption(program_->Caption());
+  dialog->NameTaken = [this](const AnsiString& name) {
+    platform::Variant found;
+    return program_ && program_->Brokers && program_->Brokers->ValidateValue("DOCUS", "01", SchemeKey(name), found);
+  };
+  const bool confirmed = dialog->ShowModal() == platform::mrOk;
+  const AnsiString name = dialog ? dialog->ConditionName() : AnsiString();
+  const bool replace = dialog && dialog->Replace;
+  if (dialog) dialog->Release();
+  if (!confirmed) return;
+  if (!SaveCondition(name, replace)) {
+    ShowError(MessageSlot(kSlotSaveFailed));
+    return;
+  }
+  LoadConditions();
+  SchemesChanged();
+}
+
+void TQBEForm::btnOpenClick(TObject*) {
+  platform::TListItem* item = lstCondition->Selected();
+  if (!item) return;
+  TdmBase* dm = program_ ? program_->BaseModule() : nullptr;
+  if (!LocateScheme(item->Caption()) ||
+      !RestoreCondition(dm->cdsSaveCondition->FieldByName("ActivePage").AsInteger(),
+                        dm->cdsSaveCondition->FieldByName("VCONDITION").AsString()))
+    ShowError(MessageSlot(kSlotOpenFailed));
+}
+
+void TQBEForm::btnDeleteClick(TObject*) {
+  platform::TListItem* item = lstCondition->Selected();
+  if (!item) return;
+  const AnsiString name = item->Caption();
+  const AnsiString question = MessageSlot(kSlotConfirmDelete) + name;
+  const platform::TModalResult answer =
+      KvConverter ? KvConverter->ShowMessageDialog(question, platform::mtConfirmation, platform::mbYesNo)
+                  : platform::MessageDlg(question, platform::mtConfirmation, platform::mbYesNo);
+  if (answer != platform::mrYes) return;
+  const AnsiString error = CallSchemeServer("DeleteConTable", SchemeKey(name));
+  if (!error.IsEmpty()) throw platform::Exception(error);
+  LoadConditions();
+  SchemesChanged();
+}
+
+void TQBEForm::lstConditionEdited(TObject*, platform::TListItem* item, AnsiString& text) {
+  const AnsiString old = item->Caption();
+  const AnsiString name = platform::Trim(text);
+  auto refuse = [&](int slot) {
+    ShowError(MessageSlot(slot));
+    text = old;
+  };
+  if (name.IsEmpty()) return refuse(kSlotRenameBlank);
+  if (static_cast<int>(name.Length()) > kMaxSchemeNameBytes) return refuse(kSlotRenameTooLong);
+  for (int i = 0; i < lstCondition->Items()->Count(); ++i) {
+    platform::TListItem* other = lstCondition->Items()->Items(i);
+    if (other != item && other->Caption() == name) return refuse(kSlotRenameTaken);
+  }
+  if (name == old) return;
+  const AnsiString error = CallSchemeServer("ChangeConName", platform::VarArrayOf({SchemeKey(old), SchemeKey(name)}));
+  if (!error.IsEmpty()) {
+    refuse(kSlotRenameRefused);
+    throw platform::Exception(error);
+  }
+  text = name;
+  // The server has the new name; the list the menu reads follows locally.
+  if (LocateScheme(old)) {
+    TdmBase* dm = program_->BaseModule();
+    dm->cdsSaveCondition->Edit();
+    dm->cdsSaveCondition->FieldByName("NCONDITION").SetAsString(KvConverter ? KvConverter->ToDB(name) : name);
+    dm->cdsSaveCondition->Post();
+  }
+  if (auto* single = dynamic_cast<TfrmSingle*>(program_)) single->RenameSchemeMenuItem(old, name);
+}
+
+void TQBEForm::ShowView(int style) {
+  lstCondition->SetViewStyle(static_cast<platform::TViewStyle>(style));
+  platform::TMenuItem* items[] = {miViewIcon, miViewSmallIcon, miViewList, miViewReport};
+  items[style]->SetChecked(true);
+}
+
+void TQBEForm::ViewIconExecute(TObject*) { ShowView(platform::vsIcon); }
+void TQBEForm::ViewSmallIconExecute(TObject*) { ShowView(platform::vsSmallIcon); }
+void TQBEForm::ViewListExecute(TObject*) { ShowView(platform::vsList); }
+void TQBEForm::ViewReportExecute(TObject*) { ShowView(platform::vsReport); }
+void TQBEForm::ToolButton1Click(TObject*) { ShowView((static_cast<int>(lstCondition->ViewStyle()) + 1) % 4); }
+
 // --- the program forms' factory ---
+
+AnsiString OtherChineseScript(const AnsiString& text) {
+  // Both scripts are written in the GB code page only.
+  if (platform::ProcessCodePage() != 936 || text.IsEmpty()) return {};
+  static std::unique_ptr<TTranslator> translator = []() -> std::unique_ptr<TTranslator> {
+    try {
+      return std::make_unique<TTranslator>();
+    } catch (const std::exception&) {
+      return nullptr;  // without the conversion library, no other spelling
+    }
+  }();
+  if (!translator) return {};
+  auto inGb = [](const AnsiString& big5, bool& lost) {
+    return AnsiString::FromBytes(platform::FromWide(platform::ToWide(big5.Bytes(), 950), 936, &lost));
+  };
+  try {
+    bool lost = false;
+    // Simplified characters written traditionally ...
+    const AnsiString traditional = inGb(translator->GBtoBIG5(text), lost);
+    if (!lost && traditional != text) return traditional;
+    // ... or traditional ones written simplified.
+    const AnsiString big5 = AnsiString::FromBytes(platform::FromWide(platform::ToWide(text.Bytes(), 936), 950, &lost));
+    if (lost) return {};
+    const AnsiString simplified = translator->BIG5toGB(big5);
+    if (simplified != text) return simplified;
+  } catch (const std::exception&) {
+  }
+  return {};
+}
 
 TQueryContext QueryContextOf(TfrmBase& form) {
   TQueryContext c;
@@ -554,6 +896,9 @@ TQueryContext QueryContextOf(TfrmBase& form) {
   c.dateType = dm->DateFormatType;
   c.dateSeparator = dm->DateSeparator.IsEmpty() ? AnsiString("/") : dm->DateSeparator.SubString(1, 1);
   c.wideLabels = form.UICodePage() != "936" && form.UICodePage() != "950";
+  // A name typed in one script finds it stored in the other, unless the
+  // user turned it off.
+  if (form.ReadUserFlag("QuerySettings001", "CrossScriptMatch", true)) c.otherScript = &OtherChineseScript;
   return c;
 }
 
@@ -582,9 +927,16 @@ namespace {
 
 TQueryDialog* CreateQBEForm(TfrmBase& owner) {
   TQBEForm* form = platform::CreateForm<TQBEForm>(&owner);
+  form->SetProgramForm(&owner);
   form->InitQuery(QueryContextOf(owner));
   TDetailQueryContext detail;
   if (DetailQueryContextOf(owner, detail)) form->InitDetailQuery(std::move(detail));
+  // The user's schemes; without them the query itself still works.
+  try {
+    form->LoadConditions();
+  } catch (const std::exception& e) {
+    form->ShowError(AnsiString(e.what()));
+  }
   return form;
 }
 

@@ -39,6 +39,7 @@
 #include "forms/QueryDialog.h"
 #include "platform/ui/Grids.h"
 #include "query/QueryModel.h"
+#include "query/QueryScheme.h"
 
 namespace platform {
 class TBitBtn;
@@ -52,9 +53,14 @@ class TMemo;
 class TPageControl;
 class TPanel;
 class TRadioGroup;
+class TListItem;
+class TMenuItem;
+class TPopupMenu;
 class TSpeedButton;
 class TStringAlignGrid;
 class TTabSheet;
+class TToolBar;
+class TToolButton;
 }  // namespace platform
 
 namespace kv {
@@ -77,7 +83,17 @@ class TQBEForm : public TKvForm, public TQueryDialog {
   platform::TBitBtn* BBCancel = nullptr;
   platform::TPanel* pnlCondition = nullptr;
   platform::TLabel* lblCondition = nullptr;
+  platform::TToolBar* ToolBar1 = nullptr;
+  platform::TToolButton* btnInsert = nullptr;
+  platform::TToolButton* btnOpen = nullptr;
+  platform::TToolButton* btnDelete = nullptr;
+  platform::TToolButton* ToolButton1 = nullptr;
   platform::TListView* lstCondition = nullptr;
+  platform::TPopupMenu* mnList = nullptr;
+  platform::TMenuItem* miViewIcon = nullptr;
+  platform::TMenuItem* miViewSmallIcon = nullptr;
+  platform::TMenuItem* miViewList = nullptr;
+  platform::TMenuItem* miViewReport = nullptr;
   platform::TPageControl* ExtPageControl1 = nullptr;
   platform::TTabSheet* TabSheet1 = nullptr;
   platform::TStringAlignGrid* sg1 = nullptr;
@@ -109,7 +125,10 @@ class TQBEForm : public TKvForm, public TQueryDialog {
   // The grid's columns.
   static constexpr int kFieldCol = 0, kOperatorCol = 1, kValueCol = 2, kConnectorCol = 3;
   // The message slots.
-  static constexpr int kSlotEmptyValue = 0, kSlotBadDate = 6, kSlotBadYearMonth = 7;
+  static constexpr int kSlotEmptyValue = 0, kSlotSaveFailed = 1, kSlotNameColumn = 2, kSlotDateColumn = 3,
+                       kSlotOpenFailed = 4, kSlotConfirmDelete = 5, kSlotBadDate = 6, kSlotBadYearMonth = 7,
+                       kSlotRenameBlank = 8, kSlotRenameTooLong = 9, kSlotRenameTaken = 10,
+                       kSlotRenameRefused = 11;
 
   TQueryModel& Model() { return model_; }
 
@@ -123,6 +142,17 @@ class TQBEForm : public TKvForm, public TQueryDialog {
   int GetTopRows() const override;
   void SetTopRows(int n) override;
   bool Execute(platform::AnsiString& condition, platform::AnsiString& order) override;
+  bool RestoreCondition(int page, const platform::AnsiString& text) override;
+  bool ComputeCondition(platform::AnsiString& condition, platform::AnsiString& order) override;
+
+  // The program form whose schemes the panel shows (the factory sets it).
+  void SetProgramForm(TfrmBase* form);
+  // The active page as a scheme (texts as shown).
+  TQueryScheme CurrentScheme() const;
+  // Stores the active page under name; false when the server refused.
+  bool SaveCondition(const platform::AnsiString& name, bool replace);
+  // Asks the server for the user's schemes and lists them.
+  void LoadConditions();
 
   // The grid's data rows as the model reads them (a check box cell as
   // "Y" or "N").
@@ -132,6 +162,8 @@ class TQBEForm : public TKvForm, public TQueryDialog {
   // Runs DoCondition on the pages as they are; a refusal is told to the
   // user. True when the condition was built.
   bool BuildCondition();
+  // An error message through the converter's dialog.
+  void ShowError(const platform::AnsiString& text);
 
   // --- published handlers ---
   void FormCreate(platform::TObject* sender) override;
@@ -147,6 +179,15 @@ class TQBEForm : public TKvForm, public TQueryDialog {
   virtual void chkBodyClick(platform::TObject* sender);
   virtual void SpeedButton1Click(platform::TObject* sender);
   virtual void SpeedButton2Click(platform::TObject* sender);
+  virtual void btnInsertClick(platform::TObject* sender);
+  virtual void btnOpenClick(platform::TObject* sender);
+  virtual void btnDeleteClick(platform::TObject* sender);
+  virtual void lstConditionEdited(platform::TObject* sender, platform::TListItem* item, platform::AnsiString& text);
+  virtual void ToolButton1Click(platform::TObject* sender);
+  virtual void ViewIconExecute(platform::TObject* sender);
+  virtual void ViewSmallIconExecute(platform::TObject* sender);
+  virtual void ViewListExecute(platform::TObject* sender);
+  virtual void ViewReportExecute(platform::TObject* sender);
 
  private:
   void sg1SelectCell(platform::TObject* sender, int col, int row, bool& canSelect);
@@ -161,10 +202,21 @@ class TQBEForm : public TKvForm, public TQueryDialog {
   void AddLine(bool detail);
   void FieldChanged(bool detail);
   void UpdateDefaultButton();
-  void ShowError(const platform::AnsiString& text);
   void ShowRefusal(const TQueryRefusal& refusal, int slot = -1);
+  void ShowView(int style);
+  // A scheme call of the program's server object; its error text ("" on
+  // success). Raises what the connection raises.
+  platform::AnsiString CallSchemeServer(const char* name, const platform::Variant& args);
+  platform::Variant SchemeKey(const platform::AnsiString& name) const;
+  platform::AnsiString SchemeUser() const;
+  platform::AnsiString SchemeProgram() const;
+  // The scheme record of name (as shown) in the data module's list; false
+  // when there is none.
+  bool LocateScheme(const platform::AnsiString& name);
+  void SchemesChanged();
 
   TQueryModel model_;
+  TfrmBase* program_ = nullptr;
   platform::AnsiString editedLabel_;  // the field label of the row being edited
   bool detailSet_ = false;
   bool firstActivation_ = true;
@@ -176,6 +228,10 @@ void RegisterQueryForm();
 // The context of a program form's main data set and of its detail rows, as
 // the factory gives them to InitQuery and InitDetailQuery.
 TQueryContext QueryContextOf(TfrmBase& form);
+// The text in the other Chinese script (GB text: traditional characters
+// for simplified ones, else simplified for traditional ones); "" when it
+// reads the same or cannot be converted.
+platform::AnsiString OtherChineseScript(const platform::AnsiString& text);
 bool DetailQueryContextOf(TfrmBase& form, TDetailQueryContext& detail);
 
 }  // namespace kv

@@ -285,10 +285,21 @@ TQuerySql GridRowSql(const TGridRow& row, const TRecordInfoList& fields, const s
   }
   if (numeric && !SqlNumber(value, value))
     return TQuerySql::Refused(Refusal("sBadNumber", "%s：请输入数值", info->label, row.value));
-  if (code == "LLIKE") return TQuerySql::Text(LikeSql(expr, value, false, true));
-  if (code == "RLIKE") return TQuerySql::Text(LikeSql(expr, value, true, false));
-  if (code == "ILIKE") return TQuerySql::Text(LikeSql(expr, value, true, true));
-  return TQuerySql::Text(expr + " " + code + " " + (numeric ? value : QuoteSql(value)));
+  const bool like = code == "LLIKE" || code == "RLIKE" || code == "ILIKE";
+  auto comparison = [&](const AnsiString& v) {
+    if (code == "LLIKE") return LikeSql(expr, v, false, true);
+    if (code == "RLIKE") return LikeSql(expr, v, true, false);
+    if (code == "ILIKE") return LikeSql(expr, v, true, true);
+    return expr + " " + code + " " + (numeric ? v : QuoteSql(v));
+  };
+  // A typed text matches its spelling in the other script too.
+  if (c.otherScript && !numeric && !info->isDate && !info->isYearMonth && info->valueList.empty() &&
+      (like || code == "=")) {
+    const AnsiString other = c.otherScript(value);
+    if (!other.IsEmpty() && other != value)
+      return TQuerySql::Text("(" + comparison(value) + " OR " + comparison(other) + ")");
+  }
+  return TQuerySql::Text(comparison(value));
 }
 
 TQuerySql GridConditionSql(const std::vector<TGridRow>& rows, const TRecordInfoList& fields,
@@ -413,8 +424,23 @@ TQuerySql TQueryModel::LineSql(int fieldLine, TAdvancedOperator op, const AnsiSt
   const std::vector<TFieldLine>& lines = detail ? detailFields_ : advancedFields_;
   assert(fieldLine >= 0 && fieldLine < static_cast<int>(lines.size()) && "LineSql names a line of the list");
   const TFieldLine& line = lines[fieldLine];
-  return AdvancedLineSql(line, FieldType(line.fieldName, detail), op, value, detail ? detail_.table : context_.table,
-                         detail ? detailSelectText_ : selectText_, context_.sqlType);
+  const TFieldType type = FieldType(line.fieldName, detail);
+  auto lineSql = [&](const AnsiString& v) {
+    return AdvancedLineSql(line, type, op, v, detail ? detail_.table : context_.table,
+                           detail ? detailSelectText_ : selectText_, context_.sqlType);
+  };
+  TQuerySql sql = lineSql(value);
+  // A typed text matches its spelling in the other script too.
+  const bool text = GridTypeClass(type) == TQueryTypeClass::tcString;
+  const bool matches = op == TAdvancedOperator::aoEqual || static_cast<int>(op) >= 6;
+  if (sql.ok && context_.otherScript && text && matches) {
+    const AnsiString other = context_.otherScript(value);
+    if (!other.IsEmpty() && other != value) {
+      const TQuerySql second = lineSql(other);
+      if (second.ok) sql = TQuerySql::Text("(" + sql.sql + " OR " + second.sql + ")");
+    }
+  }
+  return sql;
 }
 
 TQuerySql TQueryModel::DoCondition(const TQueryInput& input) {

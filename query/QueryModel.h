@@ -58,6 +58,11 @@ struct TQueryContext {
   // Labels padded to 22 instead of 14 characters (a user-interface code
   // page other than 936 and 950).
   bool wideLabels = false;
+  // Cross-script matching: a text value in the other Chinese script
+  // (traditional for simplified and the reverse), "" when it reads the
+  // same. Set, an equality or LIKE-family comparison of a text field
+  // matches either spelling ("(a = '刘' OR a = '劉')"); absent: off.
+  std::function<platform::AnsiString(const platform::AnsiString&)> otherScript;
 };
 
 // What InitDetailQuery is given.

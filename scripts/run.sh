@@ -39,6 +39,8 @@ target="${1:-$PWD/demo}"
 for module in "$build"/lib/*C.so "$build/lib/hostprograms/TestPrgC.so"; do
   if [ -f "$module" ]; then cp -f "$module" "$target/client/C_PKG/"; fi
 done
+# Their language files go with them.
+cp -rf "$build/lib/MultiLanguage/." "$target/client/MultiLanguage/"
 
 export CORVANE_REGISTRY="$target/registry.ini"
 exec "$build/bin/HALDEN/HaldenWorkCenter" "${@:2}"

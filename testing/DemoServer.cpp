@@ -1,5 +1,6 @@
 #include "testing/DemoServer.h"
 
+#include <filesystem>
 #include <stdexcept>
 
 #include "platform/wire/SessionCredential.h"
@@ -169,6 +170,13 @@ TDemoServer* TDemoServers::For(TDemoEngine engine) {
   std::unique_ptr<TDemoServer>& server = servers_[engine == TDemoEngine::Sqlite ? 0 : 1];
   if (!server) server = std::make_unique<TDemoServer>(folder_, employees_, engine);
   return server.get();
+}
+
+void InstallLanguageFiles(const std::string& folder) {
+  const std::filesystem::path target = std::filesystem::path(folder) / "client" / "MultiLanguage";
+  std::filesystem::create_directories(target);
+  std::filesystem::copy(CORVANE_LANGUAGE_FILES, target,
+                        std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
 }
 
 }  // namespace kv::testing

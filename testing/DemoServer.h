@@ -76,4 +76,8 @@ class TDemoServers {
   std::unique_ptr<TDemoServer> servers_[2];
 };
 
+// The language files the build ships beside the program modules, copied
+// into <folder>/client/MultiLanguage as an installation has them.
+void InstallLanguageFiles(const std::string& folder);
+
 }  // namespace kv::testing

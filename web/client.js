@@ -28,7 +28,9 @@ export class Client {
     this.container = container;
     this.banner = banner;
     this.model = new Model();
-    this.viewState = { menuOpen: 0, menuHot: 0, comboOpen: 0, width: 0, height: 0, restore: {} };
+    // dropOpen: the drop-down tool button whose menu is open; itemEdit: the
+    // list view item being renamed {id, index, text}.
+    this.viewState = { menuOpen: 0, menuHot: 0, comboOpen: 0, dropOpen: 0, itemEdit: null, width: 0, height: 0, restore: {} };
     this.pageUrl = `${location.protocol}//${location.host}${location.pathname.replace(/[^/]*$/, '')}`;
     this.zoom = 1;
     this.setZoom(storedZoom());
@@ -223,7 +225,36 @@ export class Client {
     render(this.container, drawDesktop(this.model, this.viewState));
     this.placeComboList();
     document.body.dataset.modal = String(this.model.screen.modal);
+    const editor = this.viewState.itemEdit && this.container.querySelector('[data-item-edit]');
+    if (editor) {
+      // The renamed item's editor has the browser's focus while it is open.
+      if (document.activeElement !== editor) {
+        editor.focus({ preventScroll: true });
+        if (!this.viewState.itemEdit.selected) editor.select();
+        this.viewState.itemEdit.selected = true;
+      }
+      return;
+    }
+    if (this.viewState.itemEdit) this.viewState.itemEdit = null;  // the item went
     this.syncFocus();
+  }
+
+  // Starts renaming item index of the list view id in place.
+  editItem(id, index) {
+    const found = this.model.find(id);
+    if (!found || found.node.props.ReadOnly === true || found.node.props.Enabled === false) return;
+    const caption = found.node.props[`Items_${index}.Caption`];
+    this.viewState.itemEdit = { id, index, text: String(caption?.text ?? caption ?? ''), selected: false };
+    this.scheduleDraw();
+  }
+
+  // Ends the rename: the text goes to the host (commit), or the caption stays.
+  endItemEdit(commit) {
+    const edit = this.viewState.itemEdit;
+    if (!edit) return;
+    this.viewState.itemEdit = null;
+    if (commit) this.send({ t: 'itemtext', id: edit.id, index: edit.index, text: edit.text });
+    this.scheduleDraw();
   }
 
   // An open drop-down list that would be cut by the bottom of its window
@@ -326,7 +357,7 @@ export class Client {
         if (left >= 0) this.send({ t: 'hscroll', id: Number(hbar.dataset.hbar), left });
         return;
       }
-      if (menu || tab || close || caption || t.closest('[data-select-id]')) {
+      if (menu || tab || close || caption || t.closest('[data-select-id]') || t.closest('[data-dropdown]')) {
         ev.preventDefault();
         return;
       }
@@ -422,6 +453,33 @@ export class Client {
         this.toggleMaximized(Number(max.dataset.max));
         return;
       }
+      if (t.closest('[data-item-edit]')) return;  // the rename editor's own clicks
+      if (this.viewState.itemEdit) this.endItemEdit(true);
+      const arrow = t.closest('[data-dropdown]');
+      if (arrow) {
+        ev.stopPropagation();
+        const id = Number(arrow.dataset.dropdown);
+        this.viewState.dropOpen = this.viewState.dropOpen === id ? 0 : id;
+        this.scheduleDraw();
+        return;
+      }
+      if (this.viewState.dropOpen && !t.closest('[data-menu-id]')) {
+        this.viewState.dropOpen = 0;
+        this.scheduleDraw();
+      }
+      const item = t.closest('[data-item-id]');
+      if (item) {
+        const id = Number(item.dataset.itemId);
+        const index = Number(item.dataset.index);
+        clearTimeout(this.itemEditTimer);
+        // A second click on the selected item, without a double click
+        // following, renames it.
+        const wasSelected = item.classList.contains('on');
+        this.send({ t: 'select', id, index, shift: ev.shiftKey, ctrl: ev.ctrlKey, double: ev.detail === 2 });
+        if (wasSelected && ev.detail === 1 && !ev.shiftKey && !ev.ctrlKey)
+          this.itemEditTimer = setTimeout(() => this.editItem(id, index), 600);
+        return;
+      }
       const menu = t.closest('[data-menu-id]');
       if (menu) {
         ev.stopPropagation();
@@ -431,6 +489,11 @@ export class Client {
       const tab = t.closest('[data-page-index]');
       if (tab) {
         this.send({ t: 'page', id: Number(tab.dataset.pages), index: Number(tab.dataset.pageIndex) });
+        return;
+      }
+      const check = t.closest('[data-check-id]');
+      if (check) {
+        this.send({ t: 'check', id: Number(check.dataset.checkId), index: Number(check.dataset.index) });
         return;
       }
       const option = t.closest('[data-select-id]');
@@ -456,6 +519,20 @@ export class Client {
     document.addEventListener('keydown', (ev) => {
       if (ev.isComposing || ev.keyCode === 229) return; // the IME has the key
       if (this.zoomKey(ev)) return;
+      if (this.viewState.itemEdit) {
+        // The rename editor keeps its keys: Enter ends it, Escape drops it.
+        if (ev.key === 'Enter' || ev.key === 'Escape') {
+          ev.preventDefault();
+          this.endItemEdit(ev.key === 'Enter');
+        }
+        return;
+      }
+      if (this.viewState.dropOpen && ev.key === 'Escape') {
+        ev.preventDefault();
+        this.viewState.dropOpen = 0;
+        this.scheduleDraw();
+        return;
+      }
       if ((this.viewState.menuOpen || this.viewState.comboOpen) && ev.key === 'Escape') {
         ev.preventDefault();
         this.viewState.menuOpen = 0;
@@ -473,6 +550,18 @@ export class Client {
       const k = keyAction(ev);
       if (k.prevent) ev.preventDefault();
       if (!k.vk) return;
+      // F2 renames the selected item of a focused list view.
+      if (ev.key === 'F2' && !ev.shiftKey && !ev.ctrlKey && !ev.altKey) {
+        const found = this.model.find(focusTarget(this.model));
+        if (found && kindOf(found.node) === 'listview') {
+          for (let i = 0; i < (found.node.props['Items.Count'] ?? 0); i++) {
+            if (found.node.props[`Items_${i}.Selected`] === true) {
+              this.editItem(found.node.id, i);
+              return;
+            }
+          }
+        }
+      }
       this.send({ t: 'key', form: formId, vk: k.vk, shift: k.shift, ctrl: k.ctrl, alt: k.alt });
       if (k.char) this.send({ t: 'char', form: formId, text: k.char });
     });
@@ -490,6 +579,7 @@ export class Client {
     // by assistive tools. It is sent as typed characters; the edit shows it
     // when the host sends its new text.
     root.addEventListener('beforeinput', (ev) => {
+      if (ev.target.closest && ev.target.closest('[data-item-edit]')) return;  // the rename editor's own text
       if (ev.inputType === 'insertCompositionText' || ev.isComposing) return;
       ev.preventDefault();
       let data = ev.data;
@@ -502,8 +592,14 @@ export class Client {
     root.addEventListener('compositionstart', (ev) => {
       ev.target.__composing = true;
     });
+    root.addEventListener('input', (ev) => {
+      const editor = ev.target.closest && ev.target.closest('[data-item-edit]');
+      if (editor && this.viewState.itemEdit) this.viewState.itemEdit.text = editor.value;
+    });
+
     root.addEventListener('compositionend', (ev) => {
       const el = ev.target;
+      if (el.closest && el.closest('[data-item-edit]')) return;
       el.__composing = false;
       const formId = this.model.keyForm();
       if (ev.data && formId) this.send({ t: 'char', form: formId, text: ev.data });
@@ -714,6 +810,7 @@ export class Client {
     }
     this.viewState.menuOpen = 0;
     this.viewState.menuHot = 0;
+    this.viewState.dropOpen = 0;
     this.scheduleDraw();
     this.send({ t: 'menu', id });
   }

@@ -22,7 +22,7 @@ const KINDS = [
   ['TDBEdit', 'edit'], ['TMaskEdit', 'edit'], ['TMemo', 'memo'], ['TDBMemo', 'memo'],
   ['TBitBtn', 'button'], ['TButton', 'button'], ['TCheckBox', 'check'], ['TDBCheckBox', 'check'],
   ['TRadioButton', 'radio'], ['TRadioGroup', 'radiogroup'], ['TComboBox', 'combo'],
-  ['TDBComboBox', 'combo'], ['TListBox', 'listbox'], ['TPageControl', 'pages'], ['TTabSheet', 'sheet'],
+  ['TDBComboBox', 'combo'], ['TListBox', 'listbox'], ['TListView', 'listview'], ['TPageControl', 'pages'], ['TTabSheet', 'sheet'],
   ['TGroupBox', 'group'], ['TPanel', 'panel'], ['TStatusBar', 'status'], ['TProgressBar', 'progress'],
   ['TGauge', 'progress'], ['TToolBar', 'toolbar'], ['TToolButton', 'toolbutton'],
   ['TSpeedButton', 'speed'], ['TStringGrid', 'grid'], ['TDBGrid', 'grid'], ['TCustomGrid', 'grid'],
@@ -207,6 +207,33 @@ class FormDrawing {
     }));
   }
 
+  // A list view: its items (in report style with their sub-items under the
+  // column headers); the item being renamed shows an editor in its place.
+  listView(node, a, style, cls) {
+    const p = node.props;
+    const report = ident(p, 'ViewStyle', 'vsIcon') === 'vsReport';
+    const alignOf = (name) => (name === 'taRightJustify' ? 'right' : name === 'taCenter' ? 'center' : 'left');
+    const columns = report ? Array.from({ length: int(p, 'Columns.Count', 0) }, (_, i) => ({
+      caption: text(p, `Columns_${i}.Caption`), width: int(p, `Columns_${i}.Width`, 50), align: alignOf(ident(p, `Columns_${i}.Alignment`)),
+    })) : [];
+    const edit = this.viewState.itemEdit;
+    const editing = edit && edit.id === node.id ? edit.index : -1;
+    const rows = [];
+    for (let i = 0; i < int(p, 'Items.Count', 0); i++) {
+      const selected = bool(p, `Items_${i}.Selected`);
+      const subs = lines(text(p, `Items_${i}.SubItems`));
+      const first = editing === i
+        ? h('input', { cls: 'lv-edit', a: { type: 'text', value: edit.text, 'data-item-edit': node.id, 'data-index': i, spellcheck: 'false', autocomplete: 'off' } })
+        : text(p, `Items_${i}.Caption`);
+      const cells = columns.length
+        ? columns.map((c, n) => h('span', { k: n, cls: 'lvcell', s: { width: px(c.width), 'text-align': c.align } }, [n === 0 ? first : subs[n - 1] || '']))
+        : [h('span', { cls: 'lvcell' }, [first])];
+      rows.push(h('div', { k: i, cls: `lvitem${selected ? ' on' : ''}`, a: { role: 'option', 'aria-selected': String(selected), 'data-item-id': node.id, 'data-index': i } }, cells));
+    }
+    const header = columns.length ? h('div', { cls: 'lvhead' }, columns.map((c, n) => h('span', { k: n, cls: 'lvcol', s: { width: px(c.width), 'text-align': c.align } }, [c.caption]))) : null;
+    return h('div', { k: node.id, cls, a: { ...a, role: 'listbox' }, s: style }, [header, h('div', { cls: 'lvbody' }, rows)]);
+  }
+
   controls(parentId, enabled) {
     return (this.children.get(parentId) || []).map((n) => this.control(n, enabled)).filter(Boolean);
   }
@@ -311,9 +338,19 @@ class FormDrawing {
         if (items.length && items[items.length - 1] === '') items.pop();
         const index = int(p, 'ItemIndex', -1);
         a.tabindex = '-1';
+        // A check list box shows each item's check box (CheckedItems: "0,2").
+        const checks = node.classes.includes('TCheckListBox')
+          ? new Set(text(p, 'CheckedItems').split(',').filter((x) => x !== '').map(Number)) : null;
         return h('div', { k: node.id, cls: cls(), a: { ...a, role: 'listbox' }, s: style },
-          items.map((item, i) => h('div', { k: i, cls: `litem${i === index ? ' on' : ''}`, a: { role: 'option', 'data-select-id': node.id, 'data-index': i } }, [item])));
+          items.map((item, i) => h('div', { k: i, cls: `litem${i === index ? ' on' : ''}`, a: { role: 'option', 'data-select-id': node.id, 'data-index': i } }, [
+            checks ? h('span', { cls: 'lcheck', a: { role: 'checkbox', 'aria-checked': String(checks.has(i)), 'data-check-id': node.id, 'data-index': i } }, [checks.has(i) ? '\u2713' : '']) : null,
+            item,
+          ])));
       }
+      case 'listview':
+        if (bg) style.background = bg;
+        a.tabindex = '-1';
+        return this.listView(node, a, style, cls(ident(p, 'ViewStyle', 'vsIcon')));
       case 'pages':
         return this.pages(node, a, style, cls(), enabled);
       case 'sheet':
@@ -347,9 +384,14 @@ class FormDrawing {
         const list = bar ? this.node(ref(bar.props, 'Images')) : null;
         const strip = list ? picture(list.props, 'Images') : null;
         const index = int(p, 'ImageIndex', -1);
-        return h('div', { k: node.id, cls: cls(bool(p, 'Down') ? 'down' : ''), a: { ...a, role: 'button' }, s: style }, [
+        // A drop-down button's arrow opens its menu below the button.
+        const menu = styleName === 'tbsDropDown' ? ref(p, 'DropdownMenu') : 0;
+        const open = menu && this.viewState.dropOpen === node.id;
+        return h('div', { k: node.id, cls: cls([bool(p, 'Down') ? 'down' : '', menu ? 'has-drop' : ''].filter(Boolean).join(' ')), a: { ...a, role: 'button' }, s: style }, [
           strip && index >= 0 && index < strip.count ? this.picture(strip, index) : null,
           caption && !(strip && index >= 0) ? h('span', {}, captionNodes(caption)) : null,
+          menu ? h('span', { cls: 'tb-arrow', a: { 'data-dropdown': node.id, 'aria-haspopup': 'menu', 'aria-expanded': String(!!open) } }, ['\u25be']) : null,
+          open ? this.dropDown(menu) : null,
         ]);
       }
       case 'speed': {

@@ -179,6 +179,7 @@ constexpr Kind kKinds[] = {
     {"select", BrowserInputKind::Select, "id"},   {"cell", BrowserInputKind::Cell, "id"},
     {"hscroll", BrowserInputKind::ScrollCols, "id"}, {"bounds", BrowserInputKind::Bounds, "id"},
     {"hover", BrowserInputKind::Hover, "id"},     {"celltext", BrowserInputKind::CellText, "id"},
+    {"itemtext", BrowserInputKind::ItemText, "id"}, {"check", BrowserInputKind::Check, "id"},
 };
 
 bool IntField(const json& j, const char* name, long long low, long long high, long long& out, std::string& error) {
@@ -245,7 +246,8 @@ std::optional<BrowserInput> ParseBrowserInput(std::string_view message, std::str
       break;
     case BrowserInputKind::Char:
     case BrowserInputKind::Text:
-    case BrowserInputKind::CellText: {
+    case BrowserInputKind::CellText:
+    case BrowserInputKind::ItemText: {
       auto text = j.find("text");
       if (text == j.end() || !text->is_string()) {
         error = "the field \"text\" is missing";
@@ -261,6 +263,10 @@ std::optional<BrowserInput> ParseBrowserInput(std::string_view message, std::str
         in.X = static_cast<int>(n);
         if (!IntField(j, "row", 0, 1LL << 30, n, error)) return std::nullopt;
         in.Y = static_cast<int>(n);
+      }
+      if (in.Kind == BrowserInputKind::ItemText) {
+        if (!IntField(j, "index", 0, 1LL << 30, n, error)) return std::nullopt;
+        in.Index = static_cast<int>(n);
       }
       break;
     }
@@ -283,6 +289,11 @@ std::optional<BrowserInput> ParseBrowserInput(std::string_view message, std::str
       in.Index = static_cast<int>(n);
       in.Shift = BoolField(j, "shift");
       in.Ctrl = BoolField(j, "ctrl");
+      in.Double = BoolField(j, "double");
+      break;
+    case BrowserInputKind::Check:
+      if (!IntField(j, "index", 0, 1LL << 30, n, error)) return std::nullopt;
+      in.Index = static_cast<int>(n);
       break;
     case BrowserInputKind::Scroll:
       if (!IntField(j, "top", 0, 1LL << 30, n, error)) return std::nullopt;

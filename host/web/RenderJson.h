@@ -91,7 +91,7 @@ std::string OpenMessage(const std::string& url, const std::string& view, const s
 
 enum class BrowserInputKind {
   Hello, Key, KeyUp, Char, Click, Focus, Close, Text, Page, Menu, GridClick, Scroll, Select, Cell,
-  ScrollCols, Bounds, Hover, CellText
+  ScrollCols, Bounds, Hover, CellText, ItemText, Check
 };
 
 struct BrowserInput {

@@ -338,6 +338,15 @@ bool WebRenderer::Apply(const BrowserInput& in) {
       r.X = in.X;
       r.Y = in.Y;
       break;
+    case BrowserInputKind::ItemText:
+      r.Kind = TRenderInputKind::ItemText;
+      r.Utf8Text = in.Text;
+      r.Index = in.Index;
+      break;
+    case BrowserInputKind::Check:
+      r.Kind = TRenderInputKind::Check;
+      r.Index = in.Index;
+      break;
   }
   return host_->Apply(r);
 }

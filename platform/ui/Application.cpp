@@ -12,6 +12,7 @@
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Grids.h"
 #include "platform/ui/ListBox.h"
+#include "platform/ui/ListView.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
 
@@ -395,6 +396,12 @@ bool TApplication::DispatchInput(const RenderInput& input) {
       return DispatchCell(control, input.X, input.Y, input.Shift.Contains(ssDouble));
     case TRenderInputKind::CellText:
       return DispatchCellText(control, input.X, input.Y, input.Utf8Text);
+    case TRenderInputKind::ItemText:
+      return DispatchItemText(control, input.Index, input.Utf8Text);
+    case TRenderInputKind::Check: {
+      auto* list = dynamic_cast<TCheckListBox*>(control);
+      return list && RunInput(list->ParentForm(), control, control, [&] { return list->UserToggleCheck(input.Index); });
+    }
     case TRenderInputKind::GridClick:
     case TRenderInputKind::Scroll:
     case TRenderInputKind::ScrollCols:
@@ -535,15 +542,24 @@ bool TApplication::DispatchSelect(TControl* control, int index, TShiftState shif
   auto* list = dynamic_cast<TListBox*>(control);
   auto* group = dynamic_cast<TRadioGroup*>(control);
   auto* alignGrid = dynamic_cast<TStringAlignGrid*>(control);
-  if (!combo && !list && !group && !alignGrid) return false;
+  auto* view = dynamic_cast<TListView*>(control);
+  if (!combo && !list && !group && !alignGrid && !view) return false;
   return RunInput(control->ParentForm(), control, control, [&] {
     // Each control's own user path refuses what the user could not choose
     // (out of range, read-only data, a grid with no list dropped down).
+    if (view) return shift.Contains(ssDouble) ? view->UserDblClickItem(index) : view->UserSelectItem(index, shift);
     if (combo) return combo->UserSelect(index);
     if (list) return list->UserSelect(index, shift);
     if (alignGrid) return alignGrid->UserPick(index);
     return group->UserSelect(index);
   });
+}
+
+bool TApplication::DispatchItemText(TControl* control, int index, const std::string& utf8) {
+  auto* view = dynamic_cast<TListView*>(control);
+  if (!view) return false;
+  return RunInput(view->ParentForm(), control, control,
+                  [&] { return view->UserEditCaption(index, AnsiString::FromUtf8(utf8)); });
 }
 
 bool TApplication::DispatchCell(TControl* control, int col, int row, bool doubleClick) {

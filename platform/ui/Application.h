@@ -229,6 +229,7 @@ class TApplication : public TComponent {
   bool DispatchSelect(TControl* control, int index, TShiftState shift);
   bool DispatchCell(TControl* control, int col, int row, bool doubleClick);
   bool DispatchCellText(TControl* control, int col, int row, const std::string& utf8);
+  bool DispatchItemText(TControl* control, int index, const std::string& utf8);
   bool DispatchGrid(TControl* control, const RenderInput& input);
   bool DispatchBounds(TCustomForm* form, int left, int top, int width, int height);
   bool DispatchHover(TControl* control, TCustomForm* form);

@@ -142,16 +142,10 @@ void TMemo::KeyPress(char& key) {
     typed = "\t";
   } else if (byte < 0x20) {
     return;
-  } else if (pendingLead_) {
-    typed += pendingLead_;
-    typed += static_cast<char>(byte);
-    pendingLead_ = 0;
-  } else if (IsLeadByte(ProcessCodePage(), byte)) {
+  } else if (!JoinTypedByte(pendingLead_, byte, typed)) {
     key = 0;
-    if (!readOnly_) pendingLead_ = static_cast<char>(byte);
+    if (readOnly_) pendingLead_ = 0;
     return;
-  } else {
-    typed += static_cast<char>(byte);
   }
   key = 0;
   if (readOnly_) {
@@ -279,6 +273,27 @@ bool TComboBox::UserEnterText(const AnsiString& text) {
 void TComboBox::KeyDown(Word& key, TShiftState shift) {
   TWinControl::KeyDown(key, shift);
   PressFormButtonForKey(*this, key);
+}
+
+void TComboBox::KeyPress(char& key) {
+  TWinControl::KeyPress(key);
+  if (key == 0 || style_ == csDropDownList) return;
+  const auto byte = static_cast<unsigned char>(key);
+  AnsiString next = Text();
+  if (key == '\b') {
+    key = 0;
+    pendingLead_ = 0;
+    if (next.IsEmpty()) return;
+    // The whole last character goes, a double-byte one included.
+    next = next.Truncated(next.Length() - 1);
+  } else {
+    if (byte < 0x20) return;  // Enter, Esc and the other control characters are the form's
+    key = 0;
+    AnsiString typed;
+    if (!JoinTypedByte(pendingLead_, byte, typed)) return;
+    next += typed;
+  }
+  UserEnterText(next);
 }
 
 // --- TRadioGroup ---

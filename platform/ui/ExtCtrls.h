@@ -125,6 +125,9 @@ class TComboBox : public TWinControl {
 
   // Enter and Esc press the form's Default / Cancel button.
   void KeyDown(Word& key, TShiftState shift) override;
+  // Typed characters and backspace edit the text, as the user types into
+  // the edit part (not in csDropDownList style).
+  void KeyPress(char& key) override;
 
   TNotifyEvent OnChange;
   TNotifyEvent OnSelect;
@@ -145,6 +148,7 @@ class TComboBox : public TWinControl {
   int loadedIndex_ = -1;
   TComboBoxStyle style_ = csDropDown;
   int dropDownCount_ = 8;
+  char pendingLead_ = 0;
 };
 
 class TRadioGroup : public TWinControl {

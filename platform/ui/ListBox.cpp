@@ -188,4 +188,9 @@ bool TCheckListBox::UserToggleCheck(int index) {
   return true;
 }
 
+void TCheckListBox::KeyPress(char& key) {
+  TListBox::KeyPress(key);
+  if (key == ' ' && ItemIndex() >= 0 && UserToggleCheck(ItemIndex())) key = 0;
+}
+
 }  // namespace platform

@@ -93,6 +93,8 @@ class TCheckListBox : public TListBox {
   AnsiString CheckedItems() const;
 
   bool UserToggleCheck(int index);
+  // Space toggles the check box of the current item.
+  void KeyPress(char& key) override;
 
   TNotifyEvent OnClickCheck;
 

@@ -124,7 +124,8 @@ enum class TRenderInputKind {
   Close,       // the user asked to close the form TargetId
   Page,        // the tab of page Index chosen on the page control TargetId
   Menu,        // the menu item TargetId chosen
-  Select,      // item Index chosen in the combo box, list box or radio group TargetId (Shift: ssCtrl, ssShift)
+  Select,      // item Index chosen in the combo box, list box, list view or radio group TargetId
+               // (Shift: ssCtrl, ssShift; ssDouble: a list view's item double-clicked)
   Cell,        // the cell (X = column, Y = row) of the string grid TargetId clicked (ssDouble: double-clicked)
   GridClick,   // a click at (X, Y), in its pixels, in the data grid TargetId (ssDouble: the second press)
   Scroll,      // the data grid TargetId scrolled to first row Index
@@ -132,6 +133,8 @@ enum class TRenderInputKind {
   Bounds,      // the form TargetId moved or sized by the user to (X, Y, Width, Height)
   Hover,       // the mouse is over the control or form TargetId
   CellText,    // the text left in the open editor of cell (X = column, Y = row) of the string grid TargetId
+  ItemText,    // the caption given to item Index of the list view TargetId, renamed in place
+  Check,       // the check box of item Index of the check list box TargetId clicked
 };
 
 // One piece of input from the renderer.

@@ -178,6 +178,22 @@ bool TEdit::EnterText(const AnsiString& text) {
   return true;
 }
 
+bool JoinTypedByte(char& pendingLead, unsigned char byte, AnsiString& typed) {
+  typed = AnsiString();
+  if (pendingLead) {
+    typed += pendingLead;
+    typed += static_cast<char>(byte);
+    pendingLead = 0;
+    return true;
+  }
+  if (IsLeadByte(ProcessCodePage(), byte)) {
+    pendingLead = static_cast<char>(byte);
+    return false;
+  }
+  typed += static_cast<char>(byte);
+  return true;
+}
+
 void TEdit::KeyPress(char& key) {
   TWinControl::KeyPress(key);
   if (key == 0) return;
@@ -200,16 +216,7 @@ void TEdit::KeyPress(char& key) {
     return;
   }
   AnsiString typed;
-  if (pendingLead_) {
-    typed += pendingLead_;
-    typed += static_cast<char>(byte);
-    pendingLead_ = 0;
-  } else if (IsLeadByte(ProcessCodePage(), byte)) {
-    pendingLead_ = static_cast<char>(byte);
-    return;
-  } else {
-    typed += static_cast<char>(byte);
-  }
+  if (!JoinTypedByte(pendingLead_, byte, typed)) return;
   const AnsiString next = TControl::Text() + Cased(typed);
   // A character that does not fit is refused whole.
   if (maxLength_ > 0 && next.Length() > static_cast<std::size_t>(maxLength_)) return;

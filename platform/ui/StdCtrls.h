@@ -28,6 +28,11 @@
 
 namespace platform {
 
+// Typed bytes into characters: a lead byte of the process code page waits
+// in pendingLead for its trail byte. True with the whole character in
+// typed (one or two bytes); false while a lead byte waits.
+bool JoinTypedByte(char& pendingLead, unsigned char byte, AnsiString& typed);
+
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 const TTypeInfo& EnumTypeInfo(TAlignment);
 

@@ -3,12 +3,14 @@
 #include "kernel/KentraGeneratorU.h"
 #include "lang/FixWideCharCodepage.h"
 #include "programs/tests/Base01CF.h"
+#include "query/QBEForm.h"
 
 namespace {
 
 struct TBase01Start {
   TBase01Start() {
     kv::RegisterProgramForm<base01::TfrmBase01>();
+    kv::RegisterQueryForm();
     kv::InstallAlertLog();
   }
   // On while the library is loaded, removed when it is unloaded.

@@ -1,8 +1,11 @@
 #include "programs/tests/Base01CF.h"
 
 #include "controls/FDBGrid.h"
+#include "forms/QueryDialog.h"
+#include "kernel/Brokers.h"
 #include "kernel/KentraGeneratorU.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/FloatFormat.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/component/ClassBuilder.h"
 #include "platform/component/FormResource.h"
@@ -49,6 +52,21 @@ void TfrmBase01::ApplyRights() {
   for (auto* m : {miOK, miCancel})
     if (m) m->SetEnabled(entering);
   if (pnlEdit) pnlEdit->SetEnabled(entering);
+}
+
+bool TfrmBase01::DoQuery() {
+  if (!kv::HasQueryDialog() || EditState != kv::esBrowse) return false;
+  if (!queryForm_) {
+    queryDialog_ = kv::CreateQueryDialog(*this);
+    queryForm_ = dynamic_cast<platform::TComponent*>(queryDialog_);
+  }
+  if (!queryForm_ || !queryDialog_) return false;
+  if (Brokers) queryDialog_->SetTopRows(platform::StrToIntDef(platform::Trim(Brokers->GetSysParam("SYS151")), 0));
+  AnsiString where, order;
+  if (!queryDialog_->Execute(where, order)) return false;
+  AnsiString adjusted;
+  AdjustCondition(where, adjusted);
+  return OpenMainData(MainDataSet(), adjusted, order);
 }
 
 bool TfrmBase01::DoSave() {

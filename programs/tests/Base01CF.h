@@ -6,13 +6,20 @@
 // "取消" of the "功能(&F)" menu): save posts the record and applies it
 // through the data module; a save the server refuses keeps the record in
 // its state, with SaveFailed set. The edit panel takes input only while a
-// record is being added or changed.
+// record is being added or changed. The query command opens the query form
+// (kept between queries) and reopens the positions with its condition and
+// order.
 #pragma once
 
 #include "forms/BaseCF.h"
+#include "platform/component/ComponentPtr.h"
 
 namespace platform {
 class TPanel;
+}
+
+namespace kv {
+class TQueryDialog;
 }
 
 namespace base01 {
@@ -31,11 +38,16 @@ class TfrmBase01 : public kv::TfrmBase {
 
   const platform::TClassInfo* DataModuleClass() const override;
   bool DoSave() override;
+  bool DoQuery() override;
   void ApplyRights() override;
 
   void FormCreate(platform::TObject* sender) override;
   void miOKClick(platform::TObject* sender);
   void miCancelClick(platform::TObject* sender);
+
+ private:
+  platform::TComponentPtr<platform::TComponent> queryForm_;
+  kv::TQueryDialog* queryDialog_ = nullptr;
 };
 
 }  // namespace base01

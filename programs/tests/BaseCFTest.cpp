@@ -33,6 +33,8 @@
 #include "platform/ui/ToolBar.h"
 #include "testing/InstalledDemo.h"
 #include "programs/tests/Base01CF.h"
+#include "platform/ui/AlignGrid.h"
+#include "query/QBEForm.h"
 
 namespace kv::basetest {
 
@@ -75,6 +77,7 @@ class BaseProgram : public ::testing::Test {
     folder_ = new platform::testing::TempFolder();
     StartDemoServer(folder_->Path(), 12);
     kv::RegisterProgramForm<base01::TfrmBase01>();
+    kv::RegisterQueryForm();
   }
   static void TearDownTestSuite() {
     StopDemoServer();
@@ -360,6 +363,27 @@ TEST_F(BaseProgram, RecordCounterAndNavigation) {
   form_->OpenMainData(&Main(), "1=2", "");
   form_->RecordChanged(&Main());
   EXPECT_EQ(Panel(3), AnsiString("0"));
+}
+
+// The positions program's query (F6): the query form over the positions'
+// fields; OK reopens the positions with its condition and order.
+TEST_F(BaseProgram, TheQueryKeyReopensThePositionsOfTheCondition) {
+  OpenProgram("admin");
+  Main().Last();
+  const AnsiString last = Main().FieldByName("MJ001").AsString();
+  renderer_->WhenShown = [&](const platform::FormSnapshot& shot) {
+    kv::TQBEForm* q = nullptr;
+    for (int i = 0; i < form_->ComponentCount() && !q; ++i) q = dynamic_cast<kv::TQBEForm*>(form_->Components(i));
+    if (!q || shot.FormId != q->InstanceId()) return;
+    // The grid's first row is the key field: its value, then OK.
+    q->sg1->SetCells(kv::TQBEForm::kValueCol, 1, last);
+    renderer_->Click(*host_, q->BBOK->InstanceId());
+  };
+  ASSERT_TRUE(Key(platform::VK_F6));
+  renderer_->WhenShown = nullptr;
+  ASSERT_EQ(Main().RecordCount(), 1);
+  EXPECT_EQ(Main().FieldByName("MJ001").AsString(), last);
+  EXPECT_EQ(Panel(3), AnsiString("1/1"));
 }
 
 TEST_F(BaseProgram, AFailedOpeningIsReportedAndLeavesNothingToChange) {

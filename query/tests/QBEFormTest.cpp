@@ -18,6 +18,7 @@
 #include "platform/ui/ListBox.h"
 #include "platform/ui/Render.h"
 #include "query/QBEForm.h"
+#include "query/QueryScheme.h"
 
 namespace kv::qbeformtest {
 
@@ -278,6 +279,104 @@ TEST_F(QBEFormTest, TopRowLimitSelectsOrInsertsTheGivenNumber) {
   }
   form_->cbTopRow->SetText("");
   EXPECT_EQ(form_->GetTopRows(), 500);
+}
+
+// The stored texts of schemes: their control characters in the places
+// the schemes already stored have them, and each page read back as written.
+TEST(QuerySchemeText, EachPageIsWrittenWithItsSeparatorsAndReadBack) {
+  TQueryScheme grid;
+  grid.topRows = "200";
+  grid.rows = {{"Number", "=", "A1", "AND"}, {"", "", "", "OR"}, {"", "=", "only a value", "AND"}};
+  const AnsiString gridText = EncodeScheme(grid);
+  // The row with neither field nor value is left out.
+  EXPECT_EQ(std::string(gridText.c_str()), "200\x07Number\r\n=\r\nA1\r\nAND\x08\r\n=\r\nonly a value\r\nAND\x08");
+  TQueryScheme back;
+  ASSERT_TRUE(DecodeScheme(0, gridText, back));
+  EXPECT_EQ(back.topRows, "200");
+  ASSERT_EQ(back.rows.size(), 2u);
+  EXPECT_EQ(back.rows[0].label, "Number");
+  EXPECT_EQ(back.rows[0].value, "A1");
+  // A row saved without its field keeps its value in the value cell.
+  EXPECT_EQ(back.rows[1].label, "");
+  EXPECT_EQ(back.rows[1].op, "=");
+  EXPECT_EQ(back.rows[1].value, "only a value");
+
+  TQueryScheme advanced;
+  advanced.page = TSchemePage::spDetail;
+  advanced.topRows = "500";
+  advanced.advancedText = "(DOCTH.TH001 = 'A')\r\nAND (DOCTH.TH004 > 3)";
+  advanced.sortEntries = {{"Date          \tDOCTH.TH002", true}, {"Number        \tDOCTH.TH001", false}};
+  advanced.detailChecked = true;
+  advanced.detailText = "(DOCTD.TD003 = 'x')";
+  const AnsiString advancedText = EncodeScheme(advanced);
+  EXPECT_EQ(std::string(advancedText.c_str()),
+            "500\x07(DOCTH.TH001 = 'A')\r\nAND (DOCTH.TH004 > 3)\x03"
+            "Date          \tDOCTH.TH002\x08"
+            "1\tNumber        \tDOCTH.TH001\x08"
+            "0\t\x03"
+            "1\x03(DOCTD.TD003 = 'x')");
+  ASSERT_TRUE(DecodeScheme(2, advancedText, back));
+  EXPECT_EQ(back.page, TSchemePage::spDetail);
+  EXPECT_EQ(back.advancedText, advanced.advancedText);
+  ASSERT_EQ(back.sortEntries.size(), 2u);
+  EXPECT_EQ(back.sortEntries[0].line, "Date          \tDOCTH.TH002");
+  EXPECT_TRUE(back.sortEntries[0].descending);
+  EXPECT_EQ(back.sortEntries[1].line, "Number        \tDOCTH.TH001");
+  EXPECT_FALSE(back.sortEntries[1].descending);
+  EXPECT_TRUE(back.detailChecked);
+  EXPECT_EQ(back.detailText, advanced.detailText);
+
+  // What is not a scheme of its page.
+  EXPECT_FALSE(DecodeScheme(3, gridText, back));
+  EXPECT_FALSE(DecodeScheme(1, "500\x07only a memo", back));
+  EXPECT_FALSE(DecodeScheme(0, "500\x07" "a\r\nb\r\nc\r\nd\r\ne\x08", back));
+}
+
+// The panel's page round trip on the form: a grid scheme brings back its
+// rows with each value cell prepared for its field (a check box as a check
+// box), an advanced scheme its memo, its sort lines with their marks.
+TEST_F(QBEFormTest, ASchemeRestoresThePageItWasSavedFrom) {
+  AddRow("Closed");
+  const int closed = grid_->RowCount() - 1;
+  grid_->SetCells(TQBEForm::kValueCol, closed, TStringAlignGrid::kChecked);
+  grid_->SetCells(TQBEForm::kValueCol, 1, "A1");
+  form_->cbTopRow->SetText("100");
+  const TQueryScheme saved = form_->CurrentScheme();
+  const AnsiString gridText = EncodeScheme(saved);
+
+  form_->ExtPageControl1->SetActivePage(form_->TabSheet2);
+  form_->Memo1->SetText("(DOCTH.TH001 = 'A1')");
+  form_->ListBox1->SetItemIndex(1);
+  form_->SpeedButton1Click(nullptr);
+  form_->ListBox2->SetChecked(0, true);
+  const AnsiString advancedText = EncodeScheme(form_->CurrentScheme());
+  const AnsiString sortLine = form_->ListBox2->Items()->Strings(0);
+
+  // Everything cleared, then each scheme restored.
+  form_->Memo1->SetText("");
+  form_->ListBox2->SetItems(TStringList());
+  ASSERT_TRUE(form_->RestoreCondition(0, gridText));
+  EXPECT_EQ(form_->ExtPageControl1->ActivePage(), form_->TabSheet1);
+  EXPECT_EQ(form_->cbTopRow->Text(), "100");
+  ASSERT_EQ(grid_->RowCount(), closed + 1);
+  EXPECT_EQ(grid_->Cells(TQBEForm::kValueCol, 1), "A1");
+  EXPECT_EQ(grid_->CellEditor(TQBEForm::kValueCol, closed), ekCheckBox);
+  EXPECT_EQ(grid_->Cells(TQBEForm::kValueCol, closed), TStringAlignGrid::kChecked);
+  AnsiString condition, order;
+  ASSERT_TRUE(form_->ComputeCondition(condition, order));
+  EXPECT_NE(condition.Pos("'A1'"), 0u) << condition.c_str();
+  EXPECT_NE(condition.Pos("TH006 = 'Y'"), 0u) << condition.c_str();
+
+  ASSERT_TRUE(form_->RestoreCondition(1, advancedText));
+  EXPECT_EQ(form_->ExtPageControl1->ActivePage(), form_->TabSheet2);
+  EXPECT_EQ(form_->Memo1->Text(), "(DOCTH.TH001 = 'A1')");
+  ASSERT_EQ(form_->ListBox2->Items()->Count(), 1);
+  EXPECT_EQ(form_->ListBox2->Items()->Strings(0), platform::Trim(sortLine));
+  EXPECT_TRUE(form_->ListBox2->Checked(0));
+  ASSERT_TRUE(form_->ComputeCondition(condition, order));
+  EXPECT_NE(order.Pos("desc"), 0u) << order.c_str();
+
+  EXPECT_FALSE(form_->RestoreCondition(1, "no parts"));
 }
 
 }  // namespace kv::qbeformtest

@@ -13,6 +13,7 @@
 #include "platform/data/ProviderConnection.h"
 #include "platform/data/SocketConnection.h"
 #include "platform/wire/SessionCredential.h"
+#include "query/QBEForm.h"
 #include "query/QueryModel.h"
 #include "testing/DemoServer.h"
 #include "testing/TestSupport.h"
@@ -365,6 +366,49 @@ TEST_P(QueryServerTest, GridConditionsSelectTheSameRowsOnBothEngines) {
     ASSERT_TRUE(sql.ok) << k.rows[0].label << " " << k.rows[0].value;
     EXPECT_EQ(Rows(sql.sql), k.keys) << sql.sql;
   }
+}
+
+// A name typed in one Chinese script finds it stored in either: the grid
+// page's equality and LIKE, the advanced page's equality, typed simplified
+// or traditional; without the conversion only the spelling typed.
+TEST_P(QueryServerTest, ATextTypedInOneScriptFindsItStoredInTheOther) {
+  const auto utf8 = [](const char8_t* text) { return std::string(reinterpret_cast<const char*>(text)); };
+  const auto gb = [&](const char8_t* text) { return AnsiString::FromUtf8(utf8(text)); };
+  ASSERT_EQ(OtherChineseScript(gb(u8"刘备")), gb(u8"劉備")) << "the conversion library is where the module finds it";
+  ASSERT_EQ(OtherChineseScript(gb(u8"劉備")), gb(u8"刘备"));
+  EXPECT_EQ(OtherChineseScript("first"), "");
+  server_->Execute("INSERT INTO DOCTH (TH001, TH002, TH003, TH004, TH005, FLAG) VALUES ('0007', '20251207', '" +
+                   utf8(u8"劉備") + "', 1, '', 1), ('0008', '20251208', '" + utf8(u8"刘备") + "', 1, '', 1)");
+  TQueryContext c = HeaderContext();
+  c.otherScript = &OtherChineseScript;
+  const TRecordInfoList fields = GridFields(c);
+  const auto ops = ParseOperators(kBuiltInOperators);
+  struct Case {
+    const char8_t* op;
+    const char8_t* value;
+    Keys keys;
+  } cases[] = {
+      {u8"等于", u8"刘备", {"0007", "0008"}},
+      {u8"等于", u8"劉備", {"0007", "0008"}},
+      {u8"起始于", u8"刘", {"0007", "0008"}},
+      {u8"包含", u8"備", {"0007", "0008"}},
+      {u8"不等于", u8"刘备", {"0001", "0002", "0003", "0004", "0005", "0006", "0007"}},
+  };
+  for (const Case& k : cases) {
+    const TQuerySql sql = GridConditionSql({{"Note", gb(k.op), gb(k.value), ""}}, fields, ops, c);
+    ASSERT_TRUE(sql.ok);
+    EXPECT_EQ(Rows(sql.sql), k.keys) << sql.sql.ToUtf8();
+  }
+  TQueryModel model;
+  model.InitQuery(c);
+  const TQuerySql line = model.LineSql(LineOf(model, "TH003"), TAdvancedOperator::aoEqual, gb(u8"劉備"), false);
+  ASSERT_TRUE(line.ok);
+  EXPECT_EQ(Rows(line.sql), (Keys{"0007", "0008"})) << line.sql.ToUtf8();
+  // Off: the spelling typed only.
+  c.otherScript = nullptr;
+  const TQuerySql typed = GridConditionSql({{"Note", gb(u8"等于"), gb(u8"劉備"), ""}}, GridFields(c), ops, c);
+  EXPECT_EQ(Rows(typed.sql), (Keys{"0007"}));
+  server_->Execute("DELETE FROM DOCTH WHERE TH001 IN ('0007', '0008')");
 }
 
 TEST_P(QueryServerTest, AdvancedDetailAndOrderTextsSelectTheSameRowsOnBothEngines) {

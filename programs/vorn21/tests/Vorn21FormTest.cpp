@@ -34,9 +34,12 @@
 #include "platform/ui/Layout.h"
 #include "platform/ui/Render.h"
 #include "platform/ui/StdCtrls.h"
+#include "platform/ui/ListView.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/ToolBar.h"
 #include "platform/wire/SessionCredential.h"
 #include "programs/vorn21/Vorn21CF.h"
+#include "query/DocuCondition.h"
 #include "query/QBEForm.h"
 #include "platform/ui/AlignGrid.h"
 #include "platform/ui/Buttons.h"
@@ -130,6 +133,7 @@ class SlipForm : public ::testing::TestWithParam<TDemoEngine> {
     folder_ = new platform::testing::TempFolder;
     folder_->WriteRegistry("[Software\\KVT\\Corvane]\nClientPath=" + folder_->Path() + "/client\n");
     folder_->Write("client/CorvaneC.ini", "[Server Information]\r\nComputerName=127.0.0.1\r\nServerPort=211\r\n");
+    kv::testing::InstallLanguageFiles(folder_->Path());
     servers_ = new kv::testing::TDemoServers(folder_->Path(), 30);
   }
   static void TearDownTestSuite() {
@@ -835,6 +839,92 @@ TEST_P(SlipForm, AnInjectionTypedAsANumberIsRefusedAndNothingOpens) {
   EXPECT_EQ(Main().RecordCount(), before);
   Main().First();
   EXPECT_EQ(F("TE001").AsString().ToUtf8() + F("TE002").AsString().ToUtf8(), first);
+}
+
+// A clerk's query kept as a scheme: saved from the query form under a
+// name (the name dialog), listed in the panel and the query button's menu,
+// recalled from the menu after the program was closed and opened again,
+// renamed in the panel's list and deleted; the server keeps each step.
+TEST_P(SlipForm, AQuerySavedAsASchemeIsRecalledRenamedAndDeleted) {
+  const std::string employee =
+      server_->FirstRow("SELECT TE001 FROM PALTE GROUP BY TE001 ORDER BY count(*) DESC, TE001 LIMIT 1");
+  const int expected = std::stoi(server_->FirstRow("SELECT count(*) FROM PALTE WHERE TE001 = '" + employee + "'"));
+  const auto utf8 = [](const char8_t* text) { return std::string(reinterpret_cast<const char*>(text)); };
+  const AnsiString name = AnsiString::FromUtf8(utf8(u8"本月离职"));
+  const AnsiString renamed = AnsiString::FromUtf8(utf8(u8"一名员工"));
+  const auto schemes = [&] {
+    return server_->FirstRow("SELECT count(*) FROM DOCUS WHERE CREATOR = 'admin' AND PROGRAMME = 'VORN21'");
+  };
+  Open("admin");
+  EXPECT_EQ(form_->btnQuery->Style(), platform::tbsButton) << "no scheme, no arrow";
+  auto script = Script();
+  bool saved = false;
+  renderer_->WhenShown = [&](const platform::FormSnapshot& shot) {
+    kv::TQBEForm* q = QueryForm();
+    if (q && shot.FormId == q->InstanceId()) {
+      q->ExtPageControl1->SetActivePage(q->TabSheet2);
+      AddLine(*q, "TE001", kv::TAdvancedOperator::aoEqual, employee);
+      renderer_->Click(*host_, q->btnInsert->InstanceId());
+      saved = q->lstCondition->Items()->Count() == 1 && q->lstCondition->Items()->Items(0)->Caption() == name;
+      renderer_->Click(*host_, q->BBOK->InstanceId());
+      return;
+    }
+    for (int i = 0; q && i < q->ComponentCount(); ++i) {
+      auto* dialog = dynamic_cast<kv::TfrmDocuCondition*>(q->Components(i));
+      if (!dialog || shot.FormId != dialog->InstanceId()) continue;
+      EXPECT_EQ(dialog->Caption(), form_->Caption());
+      renderer_->Type(*host_, dialog->edConName->InstanceId(), utf8(u8"本月离职"));
+      renderer_->Click(*host_, dialog->btnOk->InstanceId());
+    }
+  };
+  ASSERT_TRUE(form_->DoQuery());
+  renderer_->WhenShown = nullptr;
+  TTestRenderer::Round();
+  EXPECT_TRUE(saved);
+  EXPECT_TRUE(script.Shown().empty());
+  EXPECT_EQ(schemes(), "1");
+  EXPECT_EQ(Main().RecordCount(), expected);
+  ASSERT_EQ(form_->btnQuery->Style(), platform::tbsDropDown);
+  ASSERT_EQ(form_->mnCondition->Items()->Count(), 1);
+
+  // Another day: the program opens with every slip, the scheme from the menu.
+  Open("admin");
+  ASSERT_GT(Main().RecordCount(), expected);
+  ASSERT_EQ(form_->mnCondition->Items()->Count(), 1);
+  platform::TMenuItem* item = form_->mnCondition->Items()->Items(0);
+  EXPECT_EQ(item->Caption(), name);
+  platform::RenderInput choose;
+  choose.Kind = platform::TRenderInputKind::Menu;
+  choose.TargetId = item->InstanceId();
+  ASSERT_TRUE(host_->Apply(choose));
+  TTestRenderer::Round();
+  EXPECT_EQ(Main().RecordCount(), expected);
+  EXPECT_EQ(form_->pgHead->ActivePage(), form_->tbsBrowse);
+  for (Main().First(); !Main().Eof(); Main().Next()) EXPECT_EQ(F("TE001").AsString().ToUtf8(), employee);
+
+  // Renamed in the panel's list: the server, the list and the menu follow;
+  // a name of 21 bytes is refused with its message and changes nothing.
+  kv::TQBEForm* q = QueryForm();
+  ASSERT_NE(q, nullptr);
+  ASSERT_EQ(q->lstCondition->Items()->Count(), 1);
+  script.Answer("OK");
+  EXPECT_TRUE(q->lstCondition->UserEditCaption(0, AnsiString(std::string(21, 'n').c_str())));
+  ASSERT_EQ(script.Shown().size(), 1u);
+  EXPECT_EQ(q->lstCondition->Items()->Items(0)->Caption(), name);
+  EXPECT_TRUE(q->lstCondition->UserEditCaption(0, renamed));
+  EXPECT_EQ(q->lstCondition->Items()->Items(0)->Caption(), renamed);
+  EXPECT_EQ(form_->mnCondition->Items()->Items(0)->Caption(), renamed);
+  EXPECT_EQ(server_->FirstRow("SELECT NCONDITION FROM DOCUS WHERE CREATOR = 'admin' AND PROGRAMME = 'VORN21'"),
+            utf8(u8"一名员工"));
+
+  // Deleted after the question: the list, the menu and the arrow go.
+  script.Answer("Yes");
+  ASSERT_TRUE(q->lstCondition->UserSelectItem(0));
+  q->btnDeleteClick(nullptr);
+  EXPECT_EQ(schemes(), "0");
+  EXPECT_EQ(q->lstCondition->Items()->Count(), 0);
+  EXPECT_EQ(form_->mnCondition->Items()->Count(), 0);
+  EXPECT_EQ(form_->btnQuery->Style(), platform::tbsButton);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SlipForm, ::testing::Values(TDemoEngine::Sqlite, TDemoEngine::Postgres), EngineName);

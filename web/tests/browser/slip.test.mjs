@@ -13,9 +13,9 @@
 // HALDEN/HaldenWorkCenter); CORVANE_SLIP_PROGRAM the module Vorn21C.so.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { copyFileSync, mkdtempSync, rmSync } from 'node:fs';
+import { copyFileSync, cpSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { dirname, join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { startBrowser, startHost, stopHost } from './harness.mjs';
 
@@ -90,6 +90,8 @@ before(async () => {
   const made = spawnSync(join(bin, 'corvane-demo'), [folder], { encoding: 'utf8' });
   assert.equal(made.status, 0, `corvane-demo failed:\n${made.stdout}${made.stderr}`);
   copyFileSync(module, join(folder, 'client', 'C_PKG', 'Vorn21C.so'));
+  // The language files the build ships beside the modules.
+  cpSync(join(dirname(module), 'MultiLanguage'), join(folder, 'client', 'MultiLanguage'), { recursive: true });
   host = await startHost(bin, join(folder, 'registry.ini'), output);
   browser = await startBrowser();
   page = browser.context.pages()[0] || (await browser.context.newPage());
@@ -240,6 +242,132 @@ test('quick locate finds a slip by its date on the browse grid', async () => {
   await box.locator('[data-name="cbbText"]').click();
   await page.keyboard.press('Escape');
   await box.waitFor({ state: 'detached' });
+});
+
+// The query form and the dialogs it opens.
+const qbe = () => page.locator('.form.modal[aria-label="设置查询条件"]');
+const inQbe = (name) => qbe().locator(`[data-name="${name}"]`);
+const modalWith = (pattern) => page.locator('.form.modal').filter({ hasText: pattern });
+
+async function pick(name, pattern) {
+  await inQbe(name).click();
+  await qbe().locator('.combo-list .citem', { hasText: pattern }).first().click();
+}
+
+// The advanced page's Add with a field, an operator and a typed value.
+async function addLine(field, operator, value) {
+  await pick('cboField', field);
+  await pick('CbOperator', operator);
+  await inQbe('cboValue').click();
+  await page.keyboard.type(value);
+  await inQbe('BbAssign').click();
+}
+
+// The record counter of the status bar shows the total.
+const totalIs = (n) => panel(3).filter({ hasText: new RegExp(`(^|/)${n}$`) }).waitFor();
+
+const SCHEME = '本月离职';
+const RENAMED = '一名员工';
+let inRange;
+
+test('a clerk queries the slips of one employee in a date range, newest first, and keeps the query as a scheme', async () => {
+  [[inRange]] = sql(`SELECT count(*) FROM PALTE WHERE TE001='${employee}' AND TE002 >= '20260101' AND TE002 <= '20261231'`);
+  const [[all]] = sql('SELECT count(*) FROM PALTE');
+  assert.ok(inRange >= 2 && inRange < all, `${inRange} of ${all}`);
+  await page.keyboard.press('F6');
+  await qbe().waitFor();
+  // The grid page first: one row per key field.
+  await inQbe('sg1').locator('.gcell', { hasText: '员工编号' }).first().waitFor();
+  if (shots) await page.screenshot({ path: `${shots}/query-grid.png` });
+
+  await qbe().locator('[data-page-index]', { hasText: '高级设置' }).click();
+  await addLine(/\.TE001$/, /^等于$/, employee);
+  await addLine(/\.TE002$/, /^大于或等于$/, '20260101');
+  await addLine(/\.TE002$/, /^小于或等于$/, '20261231');
+  const memo = await inQbe('Memo1').inputValue();
+  assert.match(memo, new RegExp(`TE001 = '${employee}'`));
+  assert.match(memo, /TE002 >= '20260101'/);
+  // Newest first: the change date, ticked descending.
+  await inQbe('ListBox1').locator('.litem', { hasText: /\.TE002$/ }).click();
+  await inQbe('SpeedButton1').click();
+  await inQbe('ListBox2').locator('.lcheck').first().click();
+  await inQbe('ListBox2').locator('.lcheck[aria-checked="true"]').waitFor();
+
+  // A number that is SQL is refused with a message; nothing is added.
+  await addLine(/\.FLAG$/, /^等于$/, '5) or (1=1');
+  const refusal = modalWith(/数值|数字|number/i);
+  await refusal.waitFor();
+  await refusal.locator('[data-name="OK"]').click();
+  await refusal.waitFor({ state: 'detached' });
+  assert.equal(await inQbe('Memo1').inputValue(), memo, 'the refused line adds nothing');
+  if (shots) await page.screenshot({ path: `${shots}/query-advanced.png` });
+
+  // Kept as a scheme under a name.
+  await inQbe('btnInsert').click();
+  const naming = page.locator('.form.modal', { has: page.locator('[data-name="edConName"]') });
+  await naming.waitFor();
+  await naming.locator('[data-name="edConName"]').click();
+  await page.keyboard.type(SCHEME);
+  await naming.locator('[data-name="btnOk"]').click();
+  await naming.waitFor({ state: 'detached' });
+  await inQbe('lstCondition').locator('.lvitem', { hasText: SCHEME }).waitFor();
+  if (shots) await page.screenshot({ path: `${shots}/query-schemes.png` });
+  assert.deepEqual(sql("SELECT NCONDITION, CREATOR, PROGRAMME, ACTIVE_PAGE FROM DOCUS WHERE CREATOR = 'clerk'"),
+    [[SCHEME, 'clerk', 'VORN21', 1]]);
+
+  await inQbe('BBOK').click();
+  await qbe().waitFor({ state: 'detached' });
+  await totalIs(inRange);
+  const dates = await control('gdHead').locator('[role="row"]').evaluateAll((rows) =>
+    rows.map((r) => [...r.querySelectorAll('.gcell')].map((c) => c.textContent)).filter((cells) => cells.some((t) => /^\d{4}\/\d\d\/\d\d$/.test(t))));
+  const shown = dates.map((cells) => cells.find((t) => /^\d{4}\/\d\d\/\d\d$/.test(t)));
+  assert.ok(shown.length >= 2, 'the slips are listed');
+  assert.deepEqual(shown, [...shown].sort().reverse(), 'newest first');
+});
+
+test('the scheme is recalled from the query button\'s menu after the slip is opened again, renamed and deleted', async () => {
+  await program().locator('[data-close]').click();
+  await program().waitFor({ state: 'detached' });
+  await page.locator('[data-name="btnOpenVORN21"]').click();
+  await program().waitFor();
+  await statusIs(0, '浏览');
+  // The query button carries the scheme's menu.
+  await control('btnQuery').locator('[data-dropdown]').click();
+  await program().locator('.menu-item', { hasText: SCHEME }).click();
+  await totalIs(inRange);
+
+  // Renamed in the query form's list (F2), deleted after the question.
+  await page.keyboard.press('F6');
+  await qbe().waitFor();
+  const item = inQbe('lstCondition').locator('.lvitem', { hasText: SCHEME });
+  await item.click();
+  await inQbe('lstCondition').locator('.lvitem.on').waitFor();
+  await page.keyboard.press('F2');
+  const editor = inQbe('lstCondition').locator('input.lv-edit');
+  await editor.waitFor();
+  await page.keyboard.press('Control+a');
+  await page.keyboard.type(RENAMED);
+  await page.keyboard.press('Enter');
+  await inQbe('lstCondition').locator('.lvitem', { hasText: RENAMED }).waitFor();
+  assert.deepEqual(sql("SELECT NCONDITION FROM DOCUS WHERE CREATOR = 'clerk'"), [[RENAMED]]);
+
+  await inQbe('lstCondition').locator('.lvitem', { hasText: RENAMED }).click();
+  await inQbe('btnDelete').click();
+  const question = modalWith(new RegExp(RENAMED));
+  await question.waitFor();
+  await question.locator('[data-name="Yes"]').click();
+  await inQbe('lstCondition').locator('.lvitem').first().waitFor({ state: 'detached' });
+  assert.deepEqual(sql("SELECT count(*) FROM DOCUS WHERE CREATOR = 'clerk'"), [[0]]);
+  // The detail page comes with the detail filter's check box.
+  await qbe().locator('[data-page-index]', { hasText: '高级设置' }).click();
+  await inQbe('chkBody').click();
+  await qbe().locator('[data-page-index]', { hasText: '单身设置' }).click();
+  await inQbe('Memo2').waitFor();
+  if (shots) await page.screenshot({ path: `${shots}/query-detail.png` });
+  await inQbe('BBCancel').click();
+  await qbe().waitFor({ state: 'detached' });
+  // Without a scheme the query button has no arrow.
+  await control('btnQuery').locator('[data-dropdown]').waitFor({ state: 'detached' });
 });
 
 // The form's bounds as the host last sent them (the element's style).
