@@ -824,7 +824,7 @@ struct TableWriter {
       // ((f + 1) mod 1000; (f mod 999) + 1 when it confirms), which is kept;
       // anything else is replaced by (f mod 1000) + 1.
       long long old = CounterValue(row.original[f]);
-      long long next = old % kFlagModulus + 1;
+      long long next = NextSaveCounter(old);
       if (row.changed[f] && !IsBlankValue(row.current[f])) {
         double sent = row.current[f].AsDouble();
         for (long long expected : {(old + 1) % kFlagModulus, old % (kFlagModulus - 1) + 1})
@@ -868,6 +868,8 @@ struct TableWriter {
 };
 
 }  // namespace
+
+long long NextSaveCounter(long long stored) { return stored % kFlagModulus + 1; }
 
 platform::ReconcileAnswer ProgramProvider::ApplyDelta(const AnsiString&, const platform::Delta& delta, int maxErrors) {
   if (colours_) throw EServerRefusal("Colours are not written back.");
