@@ -7,6 +7,7 @@
 #include "server/company/CompanyCatalogue.h"
 #include "server/company/CompanyText.h"
 #include "server/core/DbText.h"
+#include "server/objects/BaseRights.h"
 #include "server/objects/ProgramProvider.h"
 
 namespace server {
@@ -124,6 +125,10 @@ std::optional<TxnRefusal> HeaderStep(ServerSession& session, const TxnRequest& r
   const bool hasGroup = table.FindColumn("USR_GROUP") != nullptr;
   std::string select = shape.status + ", FLAG, " + (hasCreator ? "CREATOR" : "''") + ", " + (hasGroup ? "USR_GROUP" : "''");
   for (const std::string& c : shape.extra) select += ", " + c;
+  // A document outside the user's base-data rights is not touched.
+  std::optional<BaseCheck> base = BaseCheck::Of(session, "M11_");
+  if (base && !table.FindColumn(base->Column())) base.reset();
+  if (base) select += ", " + base->Column();
   auto r = db.Execute("SELECT " + select + " FROM " + table.name + " WHERE " + where, keyParams);
   if (r.rows.empty()) return Refuse("300001");
   const auto& row = r.rows[0];
@@ -138,6 +143,9 @@ std::optional<TxnRefusal> HeaderStep(ServerSession& session, const TxnRequest& r
     if (session.HasRecordRights() && hasCreator) granted = session.HasRightOnRow(right, AsText(row[2]), AsText(row[3]));
     if (!granted) return Refuse("000004");
   }
+
+  if (base && !base->Permits(AsText(row[4 + shape.extra.size()])))
+    return Refuse("200571", {BaseKeyText(table, shape.key, request.keys)});
 
   if (request.action == "DO") {
     if (header.status == "Y") return Refuse("300003");

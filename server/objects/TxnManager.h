@@ -31,7 +31,8 @@
 // CONFIRMER_FIELD when they are set). Every program checks FLAG against
 // the stored row in the statement that writes it (a stale FLAG is refused
 // with E/300002), advances FLAG and the row version as a save does, and
-// stamps MODIFIER and MODI_DATE.
+// stamps MODIFIER and MODI_DATE. A document outside the user's base-data
+// rights (BaseRights.h) is refused with E/200571.
 #pragma once
 
 #include <functional>

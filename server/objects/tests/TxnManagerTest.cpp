@@ -24,6 +24,7 @@
 #include "server/demo/DemoData.h"
 #include "server/objects/Credential.h"
 #include "server/objects/ServerContext.h"
+#include "server/objects/BaseRights.h"
 #include "server/objects/TxnManager.h"
 #include "testing/TestStore.h"
 
@@ -380,6 +381,117 @@ TEST_P(TxnSuite, HostileArgumentsAreErrorValues) {
   EXPECT_EQ(Stored("SELECT TE010, FLAG FROM PALTE WHERE TE001 = 'E00002'"), "N|1");
   Variant r = OleCall(txn, "DoIt2", {Args("DO", s, 1), Pair()});
   EXPECT_EQ(Outcome(r), "") << r[4].AsString().ToUtf8();
+}
+
+TEST(BaseLimits, ReadTheRightsRecordsText) {
+  auto limits = ParseBaseLimits(" cmsmv.mv004 = D03, D09 ;\r\nTAXMA.MA001=C01");
+  ASSERT_TRUE(limits);
+  ASSERT_EQ(limits->size(), 2u);
+  EXPECT_EQ((*limits)[0].table, "CMSMV");
+  EXPECT_EQ((*limits)[0].column, "MV004");
+  EXPECT_EQ((*limits)[0].values, (std::set<std::string>{"D03", "D09"}));
+  EXPECT_EQ((*limits)[1].values, (std::set<std::string>{"C01"}));
+  EXPECT_TRUE(ParseBaseLimits("")->empty());
+  EXPECT_TRUE(ParseBaseLimits(" ; ")->empty());
+  // Texts not understood limit everything rather than nothing.
+  for (const char* bad : {"CMSMV=D03", "MV004", ".MV004=D03", "CMSMV.=D03", "CMSMV.MV004=D03;CMSMV.MV005=J01"})
+    EXPECT_FALSE(ParseBaseLimits(bad)) << bad;
+}
+
+// The restricted clerk may touch the slips of employees of D03 and D09
+// only: GetBaseLimitedRecs names the permitted rows, the apply refuses the
+// others, and so does a status transaction of a limited approver.
+TEST_P(TxnSuite, BaseDataRightsLimitRowsOnTheServer) {
+  db_->UseCompany("demo");
+  db_->Execute("UPDATE CMSMV SET MV004 = 'D03' WHERE MV001 = 'E00002'");
+  db_->Execute("UPDATE CMSMV SET MV004 = 'D05' WHERE MV001 = 'E00004'");
+  db_->Execute("DELETE FROM PALTE WHERE TE001 IN ('E00002', 'E00004')");
+  Slip inside{"E00002", "20260101", "0004", "J05", "J02"};
+  Slip outside{"E00004", "20260101", "0004", "J05", "J02"};
+  Insert(inside, 1);
+  Insert(outside, 1);
+  db_->Execute("UPDATE PALTE SET CREATOR = 'clerk2' WHERE TE001 IN ('E00002', 'E00004')");
+
+  auto connect = [&](std::shared_ptr<platform::WireConnection>& keep, const char* user) {
+    keep = Open(user);
+    Variant server(keep->CreateObject("MarnoSrv.Class1"));
+    Variant args = VarArrayOf({"VORN21", user, "DEMO", "demo", true});
+    OleCall(server, "Connect", {platform::ByRef(args)});
+    return server;
+  };
+  std::shared_ptr<platform::WireConnection> c1, c2, c3;
+  Variant clerk = connect(c1, "clerk2");
+  const char* both = "PALTE.TE001 IN ('E00002', 'E00004') AND PALTE.TE002 = '20260101'";
+  Variant limited = OleCall(clerk, "GetBaseLimitedRecs", {"M11", both, 2});
+  EXPECT_EQ(limited[0].AsInteger(), 1);
+  ASSERT_EQ(platform::VarArrayHighBound(limited[1], 1), 0);
+  EXPECT_EQ(limited[1][0].AsString().ToUtf8(), "E00002    -20260101-0004") << "keys padded to their size";
+  Variant none = OleCall(clerk, "GetBaseLimitedRecs", {"M11_", "PALTE.TE001 = 'E00004'", 1});
+  EXPECT_EQ(none[0].AsInteger(), 0);
+  EXPECT_EQ(platform::VarArrayHighBound(none[1], 1), -1);
+  Variant unlimited = OleCall(connect(c2, "approver"), "GetBaseLimitedRecs", {"M11", both, 2});
+  EXPECT_EQ(unlimited[0].AsInteger(), 2) << "a user without base-data rights may touch every row";
+  EXPECT_EQ(platform::VarArrayHighBound(unlimited[1], 1), -1);
+  EXPECT_EQ(OleCall(clerk, "GetBaseLimitedRecs", {"D11", "1=1", 3})[0].AsInteger(), 3)
+      << "rows that refer to no base table";
+
+  // The apply: a change of the slip outside is refused, inside it is written.
+  platform::ProviderRequest request;
+  request.params = VarArrayOf({both, ""});
+  platform::DataPacket p =
+      platform::DataPacketFromVariant(OleCall(clerk, "AS_GetRecords", {"pvdMain", platform::ToVariant(request)}));
+  ASSERT_EQ(p.rows.size(), 2u) << "reading is not limited";
+  int note = platform::FindFieldMeta(p.fields, "TE006");
+  int employee = platform::FindFieldMeta(p.fields, "TE001");
+  auto change = [&](std::size_t at, platform::TUpdateKind kind) {
+    platform::Delta delta;
+    delta.fields = p.fields;
+    platform::DeltaRow row;
+    row.kind = kind;
+    row.original = p.rows[at].values;
+    row.current = row.original;
+    row.changed.assign(p.fields.size(), kind == platform::TUpdateKind::ukInsert);
+    if (kind == platform::TUpdateKind::ukInsert) {
+      row.original.clear();
+      row.current[platform::FindFieldMeta(p.fields, "TE002")] = Variant("20260202");
+    }
+    row.current[note] = Variant("edited");
+    row.changed[note] = true;
+    for (std::size_t i = 0; i < p.fields.size(); ++i)
+      if (p.fields[i].type == platform::ftDataSet) {
+        row.nested.push_back({});
+        row.changed[i] = false;
+        row.current[i] = Variant();
+      }
+    delta.rows.push_back(row);
+    return platform::ReconcileAnswerFromVariant(
+        OleCall(clerk, "AS_ApplyUpdates", {"pvdMain", platform::ToVariant(delta), 0}));
+  };
+  std::size_t in = p.rows[0].values[employee].AsString().ToUtf8() == "E00002" ? 0 : 1, out = 1 - in;
+  std::string refusal = *MessageText(*db_, "E/200571");
+  refusal = refusal.substr(0, refusal.find("%s"));
+  for (auto kind : {platform::TUpdateKind::ukModify, platform::TUpdateKind::ukInsert}) {
+    auto answer = change(out, kind);
+    ASSERT_EQ(answer.ErrorCount(), 1);
+    EXPECT_NE(answer.errors[0].message.ToUtf8().find(refusal), std::string::npos) << answer.errors[0].message.ToUtf8();
+    EXPECT_NE(answer.errors[0].message.ToUtf8().find("E00004"), std::string::npos);
+  }
+  EXPECT_EQ(Stored("SELECT TE006, FLAG FROM PALTE WHERE TE001 = 'E00004'"), "|1");
+  EXPECT_EQ(Stored("SELECT COUNT(*) FROM PALTE WHERE TE001 = 'E00004'"), "1");
+  EXPECT_EQ(change(in, platform::TUpdateKind::ukModify).ErrorCount(), 0);
+  EXPECT_EQ(Stored("SELECT TE006 FROM PALTE WHERE TE001 = 'E00002'"), "edited");
+
+  // A status transaction of an approver limited to D03.
+  StoreRights(*db_, "approver", "VORN21", {"0,0,N,YNNYYYYYNYYY,YNNYYYY,YNNYYYY", "", "'G02'", "CMSMV.MV004=D03"});
+  Variant txn = Txn(c3);
+  const std::string position = Master("MV005", "E00004");
+  Variant r = OleCall(txn, "DoIt2", {Args("DO", outside, 1), Pair()});
+  EXPECT_EQ(Outcome(r), "E/200571");
+  EXPECT_NE(r[4].AsString().ToUtf8().find("E00004"), std::string::npos);
+  EXPECT_EQ(Master("MV005", "E00004"), position);
+  EXPECT_EQ(Stored("SELECT TE010, FLAG FROM PALTE WHERE TE001 = 'E00004'"), "N|1");
+  EXPECT_EQ(Outcome(OleCall(txn, "DoIt2", {Args("DO", inside, 2), Pair()})), "");
+  EXPECT_EQ(Master("MV005"), "J02");
 }
 
 INSTANTIATE_TEST_SUITE_P(All, TxnSuite,
