@@ -1550,6 +1550,48 @@ TEST_P(DocumentForm, QuickLocateSearchesTheFocusedGrid) {
   EXPECT_TRUE(Shows(script.Shown()[1], u8"\"nothing\"没有找到")) << script.Shown()[1].Text;
 }
 
+// The application server's base-data answer for the document's rows:
+// nothing of the document is permitted.
+class TNothingPermitted : public platform::Dispatchable<TNothingPermitted> {
+ public:
+  static const platform::DispatchTable<TNothingPermitted>& AutomationMembers() {
+    static const auto table = platform::DispatchTable<TNothingPermitted>("MarnoSrv.Class1")
+                                  .Method("GetBaseLimitedRecs", &TNothingPermitted::GetBaseLimitedRecs);
+    return table;
+  }
+  Variant GetBaseLimitedRecs(const AnsiString& prefix, const AnsiString&, int) {
+    Prefixes.push_back(prefix.ToUtf8());
+    return platform::VarArrayOf({0, platform::VarArrayOf({})});
+  }
+  std::vector<std::string> Prefixes;
+};
+
+// Edit and delete ask the data module's base-data rights check first, which
+// refuses a document whose rows lie outside the user's permission.
+TEST_P(DocumentForm, EditAndDeleteAskTheBaseDataRightsCheck) {
+  TfrmDoc01* form = OpenDocuments();
+  ASSERT_EQ(Text("TH001"), AnsiString("0001"));
+  ASSERT_GT(Body().RecordCount(), 0);
+  auto* dm = dynamic_cast<kv::TdmBase*>(form->DataModule);
+  ASSERT_NE(dm, nullptr);
+  const Variant real = dm->AppServer;
+  auto server = std::make_shared<TNothingPermitted>();
+  dm->AppServer = Variant(platform::AutoObjectPtr(server));
+  {
+    auto script = Script();
+    script.Answer("OK").Answer("OK");
+    EXPECT_FALSE(form->DoEdit());
+    EXPECT_EQ(Main().State(), TDataSetState::dsBrowse);
+    EXPECT_FALSE(form->DoDelete(false));
+    EXPECT_EQ(script.Shown().size(), 2u) << "E/200572 each time";
+  }
+  EXPECT_EQ(server->Prefixes, (std::vector<std::string>{"D11_", "D11_"}));
+  dm->AppServer = real;
+  EXPECT_EQ(Rows("DOCTH WHERE TH001 = '0001'"), 1);
+  EXPECT_TRUE(form->DoEdit()) << "the real server permits every row";
+  Main().Cancel();
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, DocumentForm, ::testing::Values(TDemoEngine::Sqlite, TDemoEngine::Postgres),
                          [](const ::testing::TestParamInfo<TDemoEngine>& info) {
                            return info.param == TDemoEngine::Sqlite ? "SQLite" : "PostgreSQL";
