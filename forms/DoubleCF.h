@@ -130,9 +130,44 @@ class TfrmDouble : public TfrmSingle, public TDoubleModuleSite {
   virtual bool ClosingDateRefuses();
   // Called after a successful save; nothing here.
   virtual void AfterSaveHook() {}
-  // The status commands exist from the status-command layer on; until
-  // then confirm, cancel confirmation and void stay disabled.
-  virtual bool StatusCommandsAvailable() const { return false; }
+  // Whether the status commands are offered (the status display enables
+  // them by the document's status and the rights).
+  virtual bool StatusCommandsAvailable() const { return true; }
+
+  // --- status changes (confirm, cancel confirmation, void, restore) ---
+  // Kinds: 0 restore a void document, 1 void (both a save of the status
+  // field), 2 cancel confirmation, 3 confirm (the server's transaction
+  // object through "TransManagerC.Class1").
+  int StatusKind = -1;
+  virtual bool ChangeStatus(int kind, bool askDate);
+  virtual void AfterStatusDone(int kind, const platform::Variant& args, const platform::Variant& result) {}
+  virtual void AfterStatusFailed(int kind, const platform::Variant& args, const platform::Variant& result) {}
+  // The transaction of kinds 2 and 3; result [ErrorCode, ResultDesc,
+  // ErrorDescript] on failure, [, , ReturnSeq] on success.
+  virtual bool RunStatusTransaction(int kind, platform::Variant& result, bool askDate);
+  // The target pair and the transaction's argument array; false when the
+  // command ends without a server call.
+  virtual bool PrepareStatusTransaction(int kind, bool askDate, platform::Variant& pair, platform::Variant& args);
+  virtual void GetTransactionTarget(platform::Variant& pair);
+  virtual bool CheckConfirmDate(const platform::AnsiString& date) { return true; }
+  virtual bool CanChangeStatus(int kind) { return true; }
+  virtual platform::AnsiString GetTransactionObjectName() const { return "TransManager.TxnManager"; }
+  virtual platform::AnsiString GetTransactionProgram() const;
+  // The confirmation date asked of the user ("YYYYMMDD" in date); false
+  // when the user cancels. Here the automatic date stands.
+  virtual bool AskConfirmDate(platform::AnsiString& date) { return true; }
+  // Shows a transaction's result: the ReturnSeq of a success, the coded
+  // message or text of a failure. True when the failure was of kind "E".
+  bool ShowStatusResult(bool done, const platform::Variant& result);
+  // Confirms (kind 3) or cancels (kind 2) every selected document of the
+  // browse grid and shows the summary I/200010.
+  void BatchStatus(int kind);
+  // The batch summary's text (sConfirmInfo / sConfirmInfo2 filled).
+  platform::AnsiString BatchSummary(int total, int done, int errors, int failed,
+                                           const platform::AnsiString& failedList);
+  // The failed list grows by a document's key values joined by "-" and
+  // ","; a line break follows every fifth failed document.
+  static void AddFailedDocument(platform::AnsiString& list, int failedSoFar, const platform::AnsiString& keys);
   // The message-centre text of the current document ("VLNK:..."); false
   // without a current document.
   bool BuildMessageCentreText(platform::AnsiString& text);
@@ -175,6 +210,8 @@ class TfrmDouble : public TfrmSingle, public TDoubleModuleSite {
   void miOpenF3WindowClick(platform::TObject* sender);
   void miOpenF4WindowClick(platform::TObject* sender);
   void StatusCommandClick(platform::TObject* sender);
+  void miBBConfirmClick(platform::TObject* sender);
+  void miBBCancelConfirmClick(platform::TObject* sender);
 
   // --- TDoubleModuleSite ---
   bool SiteDetailColumnSortAllowed() const override { return true; }
