@@ -28,6 +28,18 @@
 //   the exception goes on to the application's error dialog.
 // - A confirmed, void or not approved document is not deleted even when
 //   DoDelete is called directly.
+// - Voiding and restoring stamp the document and advance its save counter
+//   as every save does ((FLAG + 1) mod 1000 through the pending counter),
+//   never (FLAG mod 999) + 1 with the stamps left out; a refused save
+//   leaves the document as it is stored.
+// - A void document can be restored: the void command stays enabled for
+//   it (for users with the void right), its menu item ticked, and it then
+//   restores the document (status "N").
+// - Confirming a new document the server numbered sends the number it was
+//   given (AssignedNumber) as the last key.
+// - The approval-date dialog is not part of this form yet: AskConfirmDate
+//   keeps the automatic date (SYS025 "1": the server's today, else the
+//   document's ConfirmDateField).
 // - Body key fields that repeat a header number the server draws are not
 //   required of a body row (they are filled when the server numbers the
 //   document).

@@ -290,9 +290,11 @@ TEST_P(DocumentForm, OpensWithHeaderPagesBodyAndACleanLayout) {
   EXPECT_EQ(form->FinalControl, Find("edTH003"));
   EXPECT_EQ(Main().RecordCount(), 2);
   EXPECT_EQ(Body().RecordCount(), 2);  // the first document's rows
-  for (const char* name : {"btnOK", "miOK", "btnCancel", "miCancel", "miOptions", "btnConfirm", "miConfirm"})
+  for (const char* name : {"btnOK", "miOK", "btnCancel", "miCancel", "miOptions", "btnUnConfirm", "miUnConfirm"})
     EXPECT_FALSE(Enabled(name)) << name;
-  for (const char* name : {"btnAdd", "btnEdit", "btnDelete", "miBBSelectAll"}) EXPECT_TRUE(Enabled(name)) << name;
+  // The first document is not confirmed: confirming and voiding it are offered.
+  for (const char* name : {"btnAdd", "btnEdit", "btnDelete", "miBBSelectAll", "btnConfirm", "miConfirm", "btnInvalid"})
+    EXPECT_TRUE(Enabled(name)) << name;
   for (const platform::TLayoutProblem& problem : platform::CheckLayout(*form)) ADD_FAILURE() << problem;
 
   // The browse page: the header pages fill the window, the body goes.
