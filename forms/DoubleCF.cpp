@@ -711,6 +711,9 @@ bool TfrmDouble::DoSave() {
                                      {numberField ? numberField->DisplayLabel() : dm->AutoNumberField, AssignedNumber});
         }
       }
+      // A new document confirmed at once (under the number the server
+      // gave it) when the program asks for it.
+      if (ConfirmAfterSave == 1 && CanConfirm && inserting) ChangeStatus(3, false);
       if (PrintAfterSave == 1 && inserting) DoPrint();
       if (OneShot) {
         // The saved document for the host: field names and values.

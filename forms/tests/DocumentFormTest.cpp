@@ -1699,6 +1699,28 @@ TEST_P(DocumentForm, BatchConfirmationCountsTheDocumentsThatTakePart) {
   EXPECT_FALSE(form->BatchMode);
 }
 
+// A program that confirms a new document after its first save: the
+// confirmation names the number the server gave the document.
+TEST_P(DocumentForm, ANewDocumentIsConfirmedAfterSavingUnderItsAssignedNumber) {
+  kv::RegisterTransManagerC();
+  TfrmDoc01* form = OpenDocuments();
+  form->KeepOnAdd = false;
+  form->ConfirmAfterSave = 1;
+  form->DocModule()->Numbered = true;
+  ASSERT_NO_FATAL_FAILURE(EnterDocument("0009", "confirmed", {{"bolt", "2"}}));
+  {
+    auto script = Script();
+    script.Answer("OK");  // I/000006: the number changed
+    ASSERT_TRUE(Key(VK_F12));
+  }
+  EXPECT_EQ(form->AssignedNumber, AnsiString("0003"));
+  EXPECT_EQ(Row("SELECT TH005, FLAG FROM DOCTH WHERE TH001 = '0003'"), "Y|2");
+  EXPECT_EQ(Rows("DOCTH WHERE TH001 = '0009'"), 0);
+  EXPECT_EQ(form->EditState, esBrowse);
+  EXPECT_EQ(Text("TH001"), AnsiString("0003"));
+  EXPECT_EQ(form->StampName, AnsiString("CONFIRM"));
+}
+
 TEST(BatchFailedList, BreaksTheLineAfterEveryFifthDocument) {
   AnsiString list;
   for (int i = 0; i < 7; ++i) TfrmDouble::AddFailedDocument(list, i, AnsiString(("D" + std::to_string(i)).c_str()));
