@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "controls/FDBGrid.h"
+#include "forms/KVConfirmDate.h"
 #include "kernel/KentraGeneratorU.h"
 #include "kernel/KnlRadical.h"
 #include "kernel/TransManagerC.h"
@@ -893,6 +894,17 @@ void TfrmDouble::StatusCommandClick(TObject* sender) {
 }
 
 // --- status changes ---
+
+bool TfrmDouble::AskConfirmDate(AnsiString& date) {
+  TClientDataSet* ds = MainDataSet();
+  TField* field = ds && !ConfirmDateField.IsEmpty() ? ds->FindField(ConfirmDateField) : nullptr;
+  if (!ConfirmDateForm) ConfirmDateForm = platform::CreateForm<TKVConfirmDateForm>(this);
+  ConfirmDateForm->Prepare(Brokers ? Brokers->GetSysParam("SYS025") : AnsiString(), field ? field->AsString() : date,
+                           field ? field->DisplayLabel() : AnsiString());
+  if (ConfirmDateForm->ShowModal() != platform::mrOk) return false;
+  date = ConfirmDateForm->ConfirmDate;
+  return true;
+}
 
 AnsiString TfrmDouble::GetTransactionProgram() const { return Brokers ? Brokers->ProgramCode : AnsiString(); }
 

@@ -37,9 +37,8 @@
 //   restores the document (status "N").
 // - Confirming a new document the server numbered sends the number it was
 //   given (AssignedNumber) as the last key.
-// - The approval-date dialog is not part of this form yet: AskConfirmDate
-//   keeps the automatic date (SYS025 "1": the server's today, else the
-//   document's ConfirmDateField).
+// - Confirming asks the approval date (TKVConfirmDateForm); a text that is
+//   no date is sent as "0" and refused by the server (E/000005).
 // - Body key fields that repeat a header number the server draws are not
 //   required of a body row (they are filled when the server numbers the
 //   document).
@@ -59,6 +58,8 @@ class TPopupMenu;
 }  // namespace platform
 
 namespace kv {
+
+class TKVConfirmDateForm;
 
 class TfrmDouble : public TfrmSingle, public TDoubleModuleSite {
   PLATFORM_CLASS(TfrmDouble)
@@ -95,6 +96,8 @@ class TfrmDouble : public TfrmSingle, public TDoubleModuleSite {
   platform::AnsiString CopyTableCode = "F01";
   // The status stamp shown now: "", "CONFIRM", "INVALID" or "NOGOOD".
   platform::AnsiString StampName;
+  // The approval-date dialog, made at its first use.
+  platform::TComponentPtr<TKVConfirmDateForm> ConfirmDateForm;
 
   // --- components ---
   platform::TPanel* sprBody = nullptr;
@@ -165,9 +168,9 @@ class TfrmDouble : public TfrmSingle, public TDoubleModuleSite {
   virtual bool CanChangeStatus(int kind) { return true; }
   virtual platform::AnsiString GetTransactionObjectName() const { return "TransManager.TxnManager"; }
   virtual platform::AnsiString GetTransactionProgram() const;
-  // The confirmation date asked of the user ("YYYYMMDD" in date); false
-  // when the user cancels. Here the automatic date stands.
-  virtual bool AskConfirmDate(platform::AnsiString& date) { return true; }
+  // The approval-date dialog (TKVConfirmDateForm, created once per form)
+  // with SYS025, the date and ConfirmDateField's label; false unless OK.
+  virtual bool AskConfirmDate(platform::AnsiString& date);
   // Shows a transaction's result: the ReturnSeq of a success, the coded
   // message or text of a failure. True when the failure was of kind "E".
   bool ShowStatusResult(bool done, const platform::Variant& result);

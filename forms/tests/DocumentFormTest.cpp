@@ -17,6 +17,7 @@
 #include "testing/TestRenderer.h"
 #include "controls/FDBGrid.h"
 #include "testing/DemoServer.h"
+#include "forms/KVConfirmDate.h"
 #include "forms/OptionsDialog.h"
 #include "kernel/DLLMTCtrller.h"
 #include "kernel/TransManagerC.h"
@@ -1607,9 +1608,19 @@ TEST_P(DocumentForm, StatusCommandsChangeTheDocumentOnTheServer) {
   TfrmDoc01* form = OpenDocuments();
   ASSERT_EQ(Text("TH001"), AnsiString("0001"));
   const char* query = "SELECT TH005, FLAG, MODIFIER FROM DOCTH WHERE TH001 = '0001'";
+  // The approval-date dialog: today (no date field), then the date typed.
   {
     auto script = Script();
+    AnsiString shown;
+    platform::Application().QueueCall([&] {
+      auto* dialog = dynamic_cast<kv::TKVConfirmDateForm*>(platform::Application().ModalForm());
+      ASSERT_NE(dialog, nullptr) << "the approval-date dialog is shown";
+      shown = dialog->edDate01->Text();
+      dialog->edDate01->SetText("2026/01/07");
+      dialog->btnOK->Click();
+    });
     form->StatusCommandClick(form->btnConfirm);
+    EXPECT_FALSE(shown.IsEmpty());
     EXPECT_TRUE(script.Shown().empty()) << "a success without ReturnSeq shows nothing";
   }
   EXPECT_EQ(Row(query), "Y|999|admin");
@@ -1719,6 +1730,20 @@ TEST_P(DocumentForm, ANewDocumentIsConfirmedAfterSavingUnderItsAssignedNumber) {
   EXPECT_EQ(form->EditState, esBrowse);
   EXPECT_EQ(Text("TH001"), AnsiString("0003"));
   EXPECT_EQ(form->StampName, AnsiString("CONFIRM"));
+}
+
+// Cancelling the approval-date dialog ends the command without a server call.
+TEST_P(DocumentForm, CancellingTheApprovalDateDialogConfirmsNothing) {
+  kv::RegisterTransManagerC();
+  Row("UPDATE DOCTH SET TH005 = 'N', FLAG = 3 WHERE TH001 = '0001'");
+  TfrmDoc01* form = OpenDocuments();
+  platform::Application().QueueCall([] {
+    auto* dialog = dynamic_cast<kv::TKVConfirmDateForm*>(platform::Application().ModalForm());
+    ASSERT_NE(dialog, nullptr);
+    dialog->btnCancel->Click();
+  });
+  EXPECT_FALSE(form->ChangeStatus(3, true));
+  EXPECT_EQ(Row("SELECT TH005, FLAG FROM DOCTH WHERE TH001 = '0001'"), "N|3");
 }
 
 TEST(BatchFailedList, BreaksTheLineAfterEveryFifthDocument) {
