@@ -335,8 +335,7 @@ void TfrmDouble::ApplyRights() {
   const bool excel = miTable2Excel && miTable2Excel->Enabled();
   for (auto* m : {miBodyToExcel, miBodyToExcel2})
     if (m) m->SetEnabled(excel);
-  for (auto* m : {miBBConfirm, miBBCancelConfirm, miViewTessera})
-    if (m) m->SetEnabled(false);
+  if (miViewTessera) miViewTessera->SetEnabled(false);
   // The refresh reads the documents again (the single-table form has it
   // off).
   if (btnReFresh) btnReFresh->SetEnabled(!Editing() && EditState == esBrowse);
@@ -1059,6 +1058,16 @@ AnsiString TfrmDouble::BatchSummary(int total, int done, int errors, int failed,
 void TfrmDouble::AddFailedDocument(AnsiString& list, int failedSoFar, const AnsiString& keys) {
   list = list + keys + ",";
   if ((failedSoFar + 1) % 5 == 0) list = list + "\r\n";
+}
+
+void TfrmDouble::UpdateBatchCommands() {
+  TfrmSingle::UpdateBatchCommands();
+  // Batch confirm and cancel: with the right, while browsing a program
+  // with a status field, and only while documents are selected.
+  const bool browse = StatusCommandsAvailable() && EditState == esBrowse && !ConfirmField.IsEmpty() && gdHead &&
+                      gdHead->SelectedRows().Count() > 0;
+  if (miBBConfirm) miBBConfirm->SetEnabled(browse && CanConfirm && Rights.Contains(prConfirm));
+  if (miBBCancelConfirm) miBBCancelConfirm->SetEnabled(browse && CanUnConfirm && Rights.Contains(prUnConfirm));
 }
 
 void TfrmDouble::miBBConfirmClick(TObject*) { BatchStatus(3); }

@@ -201,6 +201,7 @@ class TfrmDouble : public TfrmSingle, public TDoubleModuleSite {
   bool CheckRequired(platform::TDataSet* dataSet) override;
   void ShowEditState(int kind) override;
   void ApplyRights() override;
+  void UpdateBatchCommands() override;
   void LoadRights() override;
   void AfterStart() override;
   void ApplyUserSettings() override;

@@ -1671,6 +1671,11 @@ TEST_P(DocumentForm, AConfirmationOfAStaleDocumentIsRefused) {
   {
     auto script = Script();
     script.Answer("OK");
+    platform::Application().QueueCall([] {
+      auto* dialog = dynamic_cast<kv::TKVConfirmDateForm*>(platform::Application().ModalForm());
+      ASSERT_NE(dialog, nullptr);
+      dialog->btnOK->Click();
+    });
     form->StatusCommandClick(form->btnConfirm);
     ASSERT_EQ(script.Shown().size(), 1u);
     EXPECT_EQ(script.Shown()[0].Type, platform::mtError);
@@ -1695,7 +1700,12 @@ TEST_P(DocumentForm, BatchConfirmationCountsTheDocumentsThatTakePart) {
         (std::string(no) == "0004" ? "Y" : "N") + "', 1)");
   TfrmDoc01* form = OpenDocuments();
   ASSERT_EQ(Main().RecordCount(), 5);
+  form->UpdateBatchCommands();
+  EXPECT_FALSE(Enabled("miBBConfirm")) << "nothing selected";
   form->gdHead->SelectedRows().SelectAll();
+  form->UpdateBatchCommands();
+  EXPECT_TRUE(Enabled("miBBConfirm"));
+  EXPECT_TRUE(Enabled("miBBCancelConfirm"));
   {
     auto script = Script();
     script.Answer("OK");
