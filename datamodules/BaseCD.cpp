@@ -1,7 +1,10 @@
 #include "datamodules/BaseCD.h"
 
 #include <algorithm>
+#include <set>
+#include <string>
 
+#include "kernel/KentraGeneratorU.h"
 #include "kernel/KnlRadical.h"
 #include "platform/core/Automation.h"
 #include "platform/core/Exceptions.h"
@@ -218,9 +221,102 @@ void TdmBase::SetDetailSelect(const AnsiString& statement) {
 void TdmBase::ApplyDataRights() {}
 
 
-bool TdmBase::CheckBaseDataRights(TDataSet*, const AnsiString&, AnsiString& text) {
+namespace {
+
+// A row's key text for the base-data check: the texts of the key fields the
+// data set has, each padded with blanks to its field size, joined by "-".
+AnsiString BaseKeyText(TDataSet* dataSet, const std::vector<AnsiString>& keys) {
+  AnsiString text;
+  bool first = true;
+  for (AnsiString name : keys) {
+    if (const std::size_t dot = name.Pos("."); dot > 0) name = name.Mid(dot + 1);
+    TField* field = dataSet->FindField(name);
+    if (!field) continue;
+    AnsiString value = field->AsString();
+    const int size = field->Size();
+    if (static_cast<int>(value.Length()) < size)
+      value = value + AnsiString(std::string(static_cast<std::size_t>(size) - value.Length(), ' ').c_str());
+    text = text + (first ? "" : "-") + value;
+    first = false;
+  }
+  return text;
+}
+
+}  // namespace
+
+bool TdmBase::CheckBaseDataRights(TDataSet* dataSet, const AnsiString& prefix, AnsiString& text) {
   text = AnsiString();
-  return true;
+  if (!dataSet || !dataSet->Active() || dataSet->IsEmpty()) return true;
+  AnsiString settings = prefix;
+  if (settings.Pos("_") == 0) settings = settings + "_";
+  const AnsiString keys = ProgramSetting(settings + "KEY");
+  TDataSet* parent = cdsMain;
+  AnsiString parentKeys = MainKeyFields, table = ProgramSetting(settings + "TABLE");
+  if (platform::UpperCase(settings.SubString(1, 1)) == "F") {
+    parent = dynamic_cast<TDataSet*>(FindComponent("cdsBody1"));
+    parentKeys = ProgramSetting("D11_KEY");
+    table = ProgramSetting("D11_TABLE");
+  }
+  AnsiString condition;
+  BuildKeyCondition(parent, parentKeys, condition, table, keys);
+  const int rowCount = dataSet->RecordCount();
+  const AnsiString log = Brokers ? Brokers->ProgramCode : AnsiString("BaseCD");
+  Variant answer;
+  try {
+    answer = platform::OleCall(AppServer, "GetBaseLimitedRecs", {Variant(settings), Variant(condition), rowCount});
+  } catch (const std::exception& e) {
+    // A failing check does not block the user; the server refuses the save
+    // of rows outside the permission in any case.
+    WriteAlert(log, AnsiString("BaseCD-876(对单身或子单身加基础数据权限时出错):") + AnsiString(e.what()), "D");
+    return true;
+  }
+  bool result = true;
+  try {
+    if (platform::VarIsEmptyOrNull(answer) || !platform::VarIsArray(answer)) return true;
+    const int permitted = answer[0].AsInteger();
+    if (permitted == 0) {
+      text = "ALL";
+      return false;
+    }
+    if (permitted > 0 && permitted != rowCount) {
+      result = false;
+      std::set<std::string> allowed;
+      const Variant& list = answer[1];
+      if (platform::VarIsArray(list))
+        for (const Variant& key : platform::VarArrayElements(list)) allowed.insert(key.AsString().ToUtf8());
+      const std::vector<AnsiString> keyList = KeyEntries(keys);
+      dataSet->DisableControls();
+      const platform::TBookmark place = dataSet->Bookmark();
+      platform::TBookmark firstRefused;
+      int refused = 0;
+      try {
+        dataSet->First();
+        while (!dataSet->Eof() && refused < 4) {
+          const AnsiString key = BaseKeyText(dataSet, keyList);
+          if (!allowed.count(key.ToUtf8())) {
+            text = text + (refused ? ";" : "") + key;
+            if (refused == 0) firstRefused = dataSet->Bookmark();
+            ++refused;
+          }
+          dataSet->Next();
+        }
+        if (refused == 4) text = text + ";...";
+        dataSet->GotoBookmark(refused ? firstRefused : place);
+      } catch (...) {
+        dataSet->EnableControls();
+        throw;
+      }
+      dataSet->EnableControls();
+    }
+  } catch (const std::exception& e) {
+    WriteAlert(log, AnsiString("BaseCD-876(解读对单身或子单身加基础数据权限的结果时出错):") + AnsiString(e.what()), "D");
+  }
+  return result;
+}
+
+AnsiString TdmBase::BaseRightsArgument(const AnsiString& list) {
+  if (list == "ALL") return AnsiString();
+  return "\r\n\r\n" + platform::StringReplaceAll(list, ";", "\r\n");
 }
 
 bool TdmBase::CanModifyRecord() { return true; }

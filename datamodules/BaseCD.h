@@ -128,8 +128,18 @@ class TdmBase : public TdmRadical {
   // A currency field without change handler re-applies the formats when
   // its value changes.
   virtual void HookCurrencyField(platform::TField* field);
+  // Asks the server (GetBaseLimitedRecs) whether every row of the data set
+  // lies within the user's base-data rights. Refused: false, with text
+  // "ALL" when no row is permitted, else the key texts of the first four
+  // refused rows joined by ";" (";..." after the fourth), the data set
+  // standing on the first of them. A failing call counts as permitted and
+  // is written to the alert log ("BaseCD-876"): the server refuses the
+  // save of such rows in any case.
   virtual bool CheckBaseDataRights(platform::TDataSet* dataSet, const platform::AnsiString& prefix,
                                    platform::AnsiString& text);
+  // The message argument of a refused check: two line breaks and the list
+  // one row per line; empty for "ALL".
+  static platform::AnsiString BaseRightsArgument(const platform::AnsiString& list);
   virtual bool CanModifyRecord();
 
   // Packet size from MAX_RECORD, program settings, SYS150 selects, opens

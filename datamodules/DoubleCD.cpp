@@ -142,7 +142,38 @@ void TdmDouble::SetSystemColumnsVisible(bool show) {
   if (cdsBody1) ShowSystemColumns(cdsBody1, show);
 }
 
-bool TdmDouble::CanModifyRecord() { return TdmSingle::CanModifyRecord(); }
+bool TdmDouble::CanModifyRecord() {
+  if (!TdmSingle::CanModifyRecord()) return false;
+  AnsiString list;
+  if (!CheckBaseDataRights(cdsBody1, "D11", list)) {
+    ShowCode("E", list == "ALL" ? "200572" : "200573", {BaseRightsArgument(list)}, 0);
+    return false;
+  }
+  if (platform::Trim(ProgramSetting("F11_KEY")).IsEmpty() || !cdsBody1 || !cdsBody1->Active()) return true;
+  TClientDataSet* nested = nullptr;
+  for (int i = 0; i < ComponentCount() && !nested; ++i) {
+    auto* c = dynamic_cast<TClientDataSet*>(Components(i));
+    if (c && c->MasterDataSet() == cdsBody1) nested = c;
+  }
+  if (!nested) return true;
+  bool result = true;
+  cdsBody1->DisableControls();
+  const platform::TBookmark place = cdsBody1->Bookmark();
+  try {
+    for (cdsBody1->First(); !cdsBody1->Eof(); cdsBody1->Next()) {
+      if (CheckBaseDataRights(nested, "F11", list)) continue;
+      ShowCode("E", list == "ALL" ? "200574" : "200575", {BaseRightsArgument(list)}, 0);
+      result = false;
+      break;
+    }
+    cdsBody1->GotoBookmark(place);
+  } catch (...) {
+    cdsBody1->EnableControls();
+    throw;
+  }
+  cdsBody1->EnableControls();
+  return result;
+}
 
 // --- keys and serials ---
 

@@ -221,7 +221,19 @@ void TdmSingle::ResetCarryValues() {
 
 void TdmSingle::PrepareInsertSave() {}
 
-bool TdmSingle::CanModifyRecord() { return TdmBase::CanModifyRecord(); }
+bool TdmSingle::CanModifyRecord() {
+  bool result = TdmBase::CanModifyRecord();
+  if (platform::Trim(ProgramSetting("H11_KEY")).IsEmpty() || !cdsMain) return result;
+  for (int i = 0; i < ComponentCount(); ++i) {
+    auto* nested = dynamic_cast<TClientDataSet*>(Components(i));
+    if (!nested || nested->Name() == "cdsBody1" || nested->MasterDataSet() != cdsMain) continue;
+    AnsiString list;
+    result = CheckBaseDataRights(nested, "H11", list);
+    if (!result) ShowCode("E", list == "ALL" ? "200570" : "200571", {BaseRightsArgument(list)}, 0);
+    break;
+  }
+  return result;
+}
 
 bool TdmSingle::ApplyChanges(TClientDataSet* dataSet) {
   bool result = false;

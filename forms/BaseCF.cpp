@@ -728,8 +728,8 @@ void TfrmBase::FocusFirstEditableField() {
 bool TfrmBase::DoEdit() {
   TdmBase* dm = BaseModule();
   if (!dm || !dm->cdsMain) return false;
-  AnsiString text;
-  if (!dm->CheckBaseDataRights(dm->cdsMain, "M11", text)) return false;
+  // The data module's base-data rights check (it shows its own refusal).
+  if (!dm->CanModifyRecord()) return false;
   TClientDataSet* ds = dm->cdsMain;
   if (!ds->Active() || ds->State() != TDataSetState::dsBrowse || !HasRecords()) return false;
   dm->LoadServerDate();
@@ -786,8 +786,7 @@ bool TfrmBase::DoDelete(bool ask) {
   // A record being edited or inserted stays so, and the form with it.
   if (Editing()) return false;
   bool allowed = ds && ds->Active() && ds->State() == TDataSetState::dsBrowse && HasRecords();
-  AnsiString text;
-  if (allowed) allowed = dm->CheckBaseDataRights(ds, "M11", text);
+  if (allowed) allowed = dm->CanModifyRecord();
   if (ask && allowed && Brokers) allowed = Brokers->ShowMessageCode("C", "000001", {}, 1, 3) == platform::mrOk;
   bool deleted = false;
   if (allowed) {

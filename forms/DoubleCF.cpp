@@ -4,8 +4,12 @@
 #include <cmath>
 
 #include "controls/FDBGrid.h"
+#include "forms/KVConfirmDate.h"
 #include "kernel/KentraGeneratorU.h"
 #include "kernel/KnlRadical.h"
+#include "kernel/TransManagerC.h"
+#include "platform/core/ClassRegistry.h"
+#include "platform/core/Format.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/FloatFormat.h"
 #include "platform/core/VarArray.h"
@@ -48,6 +52,8 @@ const platform::TClassInfo& TfrmDouble::StaticClass() {
                                                .PUBLISHED_HANDLER(TfrmDouble, miOpenF3WindowClick)
                                                .PUBLISHED_HANDLER(TfrmDouble, miOpenF4WindowClick)
                                                .PUBLISHED_HANDLER(TfrmDouble, StatusCommandClick)
+                                               .PUBLISHED_HANDLER(TfrmDouble, miBBConfirmClick)
+                                               .PUBLISHED_HANDLER(TfrmDouble, miBBCancelConfirmClick)
                                                .PUBLISHED_COMPONENT(TfrmDouble, sprBody)
                                                .PUBLISHED_COMPONENT(TfrmDouble, pgBody)
                                                .PUBLISHED_COMPONENT(TfrmDouble, tbsBody1)
@@ -287,6 +293,7 @@ void TfrmDouble::ShowStatus() {
       unconfirm = true;
     } else if (status == "V") {
       StampName = "INVALID";
+      invalid = true;  // restoring the void document
     }
   }
   if (ImgConfirm) {
@@ -300,6 +307,7 @@ void TfrmDouble::ShowStatus() {
   const bool c = confirm && CanConfirm && Rights.Contains(prConfirm);
   const bool u = unconfirm && CanUnConfirm && Rights.Contains(prUnConfirm);
   const bool v = invalid && CanInvalid && Rights.Contains(prInvalid);
+  if (miInvalid) miInvalid->SetChecked(known && DocumentStatus() == "V");
   enable(btnConfirm, c);
   enable(miConfirm, c);
   enable(btnUnConfirm, u);
@@ -327,8 +335,7 @@ void TfrmDouble::ApplyRights() {
   const bool excel = miTable2Excel && miTable2Excel->Enabled();
   for (auto* m : {miBodyToExcel, miBodyToExcel2})
     if (m) m->SetEnabled(excel);
-  for (auto* m : {miBBConfirm, miBBCancelConfirm, miViewTessera})
-    if (m) m->SetEnabled(false);
+  if (miViewTessera) miViewTessera->SetEnabled(false);
   // The refresh reads the documents again (the single-table form has it
   // off).
   if (btnReFresh) btnReFresh->SetEnabled(!Editing() && EditState == esBrowse);
@@ -702,6 +709,9 @@ bool TfrmDouble::DoSave() {
                                      {numberField ? numberField->DisplayLabel() : dm->AutoNumberField, AssignedNumber});
         }
       }
+      // A new document confirmed at once (under the number the server
+      // gave it) when the program asks for it.
+      if (ConfirmAfterSave == 1 && CanConfirm && inserting) ChangeStatus(3, false);
       if (PrintAfterSave == 1 && inserting) DoPrint();
       if (OneShot) {
         // The saved document for the host: field names and values.
@@ -865,9 +875,266 @@ void TfrmDouble::miOpenF2WindowClick(TObject*) { SendLookupKey(WM_KVF2KEY); }
 void TfrmDouble::miOpenF3WindowClick(TObject*) { SendLookupKey(WM_KVF3KEY); }
 void TfrmDouble::miOpenF4WindowClick(TObject*) { SendLookupKey(WM_KVF4KEY); }
 
-void TfrmDouble::StatusCommandClick(TObject*) {
-  // The status commands are enabled only once they exist.
-  NotAvailable(LangText("TfrmDouble", "sStatusCommand", "单据状态变更", true));
+void TfrmDouble::StatusCommandClick(TObject* sender) {
+  if (sender == btnConfirm || sender == miConfirm) {
+    ChangeStatus(3, true);
+  } else if (sender == btnUnConfirm || sender == miUnConfirm) {
+    ChangeStatus(2, false);
+  } else if (sender == btnInvalid || sender == miInvalid) {
+    // Void, or restore a document shown as void.
+    if (!Brokers || Brokers->ShowMessageCode("C", "200002", {}, 0) != platform::mrOk) return;
+    ChangeStatus(DocumentStatus() == "V" ? 0 : 1, false);
+  } else {
+    // The sign-off hand-over of status changes belongs to a later layer.
+    NotAvailable(LangText("TfrmDouble", "sStatusCommand", "单据状态变更", true));
+  }
+}
+
+// --- status changes ---
+
+bool TfrmDouble::AskConfirmDate(AnsiString& date) {
+  TClientDataSet* ds = MainDataSet();
+  TField* field = ds && !ConfirmDateField.IsEmpty() ? ds->FindField(ConfirmDateField) : nullptr;
+  if (!ConfirmDateForm) ConfirmDateForm = platform::CreateForm<TKVConfirmDateForm>(this);
+  ConfirmDateForm->Prepare(Brokers ? Brokers->GetSysParam("SYS025") : AnsiString(), field ? field->AsString() : date,
+                           field ? field->DisplayLabel() : AnsiString());
+  if (ConfirmDateForm->ShowModal() != platform::mrOk) return false;
+  date = ConfirmDateForm->ConfirmDate;
+  return true;
+}
+
+AnsiString TfrmDouble::GetTransactionProgram() const { return Brokers ? Brokers->ProgramCode : AnsiString(); }
+
+void TfrmDouble::GetTransactionTarget(Variant& pair) {
+  AnsiString object = GetTransactionObjectName(), program = GetTransactionProgram();
+  // The program record may name its own object and program.
+  if (Brokers && !platform::Trim(Brokers->ProgramAttr2).IsEmpty()) object = platform::Trim(Brokers->ProgramAttr2);
+  if (Brokers && !platform::Trim(Brokers->ProgramAttr3).IsEmpty()) program = platform::Trim(Brokers->ProgramAttr3);
+  pair = platform::VarArrayOf({Variant(object), Variant(program)});
+}
+
+bool TfrmDouble::PrepareStatusTransaction(int kind, bool askDate, Variant& pair, Variant& args) {
+  TdmDouble* dm = DoubleModule();
+  TClientDataSet* ds = MainDataSet();
+  if (!dm || !ds || !ds->Active() || ds->IsEmpty() || !Brokers) return false;
+  std::vector<Variant> params{Variant(""), Variant("N"), Variant(kind == 3 ? "DO" : kind == 2 ? "UNDO" : "")};
+  const std::vector<AnsiString> keys = TdmBase::KeyEntries(dm->MainKeyFields);
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    TField* f = ds->FindField(keys[i]);
+    AnsiString value = f ? f->AsString() : AnsiString();
+    // A new document the server numbered: the number it was given.
+    if (kind == 3 && EditState == esInsert && i + 1 == keys.size() && !AssignedNumber.IsEmpty()) value = AssignedNumber;
+    params.push_back(Variant(value));
+  }
+  TField* flag = ds->FindField("FLAG");
+  params.push_back(flag ? platform::StrToIntDef(flag->AsString(), 0) : 0);
+  params.push_back(Variant(""));
+  AnsiString date;
+  if (kind == 3) {
+    TField* dateField = ConfirmDateField.IsEmpty() ? nullptr : ds->FindField(ConfirmDateField);
+    if (platform::Trim(Brokers->GetSysParam("SYS025")) == "1" || !dateField) {
+      dm->LoadServerDate();
+      date = dm->ServerDate;
+    } else {
+      date = dateField->AsString();
+    }
+    if (askDate) {
+      if (!dateField && !ConfirmDateField.IsEmpty()) {
+        platform::ShowMessage("There is no ConfirmDate !");
+        return false;
+      }
+      if (!AskConfirmDate(date)) return false;
+    }
+    if (!CheckConfirmDate(date)) return false;
+  }
+  params.push_back(Variant(date));
+  params.push_back(Variant(Brokers->ProgramCode));
+  GetTransactionTarget(pair);
+  args = platform::VarArrayOf({Variant("TXN" + pair[1].AsString()), Variant(Brokers->CompanyID), Variant("S"),
+                               Variant(Brokers->UserID), Variant(""), platform::VarArrayOf(std::move(params)),
+                               Variant(UICodePage()), Variant(SysCodePage()), Brokers->ProgramFlag7, Variant()});
+  return true;
+}
+
+bool TfrmDouble::RunStatusTransaction(int kind, Variant& result, bool askDate) {
+  Variant pair, args;
+  result = platform::VarArrayOf({Variant(), Variant(), Variant("")});
+  if (!PrepareStatusTransaction(kind, askDate, pair, args)) return false;
+  platform::TScreenCursor wait;
+  Variant manager = platform::CreateOleObject(kTransManagerClass);
+  const bool done = platform::OleCall(manager, "DoIt2", {args, pair}).AsBool();
+  if (done) {
+    result = platform::VarArrayOf({Variant(), Variant(), platform::OleCall(manager, "ReturnSeq")});
+  } else {
+    result = platform::VarArrayOf({platform::OleCall(manager, "ErrorCode"), platform::OleCall(manager, "ResultDesc"),
+                                   platform::OleCall(manager, "ErrorDescript")});
+  }
+  platform::OleCall(manager, "CloseCOM");
+  return done;
+}
+
+bool TfrmDouble::ShowStatusResult(bool done, const Variant& result) {
+  if (done) {
+    const AnsiString seq = platform::VarToStr(result[2]);
+    if (!seq.IsEmpty()) platform::ShowMessage(seq);
+    return false;
+  }
+  const Variant& desc = result[1];
+  if (platform::VarIsArray(desc) && platform::VarArrayHighBound(desc, 1) >= 1) {
+    const AnsiString kind = platform::VarToStr(desc[0]).SubString(1, 1);
+    std::vector<platform::FormatArg> args;
+    std::vector<AnsiString> texts;
+    if (platform::VarArrayHighBound(desc, 1) >= 2 && platform::VarIsArray(desc[2]))
+      for (const Variant& a : platform::VarArrayElements(desc[2]))
+        if (texts.size() < 10) texts.push_back(platform::VarToStr(a));
+    for (const AnsiString& t : texts) args.push_back(t);
+    if (Brokers) Brokers->ShowMessageCode(kind, platform::VarToStr(desc[1]), args, 0);
+    return kind == "E";
+  }
+  const AnsiString text = platform::VarToStr(result[2]);
+  if (!text.IsEmpty()) platform::ShowMessage(text);
+  return false;
+}
+
+bool TfrmDouble::ChangeStatus(int kind, bool askDate) {
+  TdmDouble* dm = DoubleModule();
+  TClientDataSet* ds = MainDataSet();
+  if (!dm || !ds || !ds->Active() || ds->IsEmpty()) return false;
+  StatusKind = kind;
+  if (!dm->CanModifyRecord() || !CanChangeStatus(kind)) return false;
+  bool result = false;
+  if (kind == 0 || kind == 1) {
+    // Void and restore are a save of the status field. The stamps and the
+    // save counter are those of any save (the record's own events stay
+    // silent meanwhile).
+    try {
+      {
+        TEventSuspension quiet(*ds, dm->dsMain);
+        SetEditState(esEdit);
+        ds->Edit();
+        ds->FieldByName(ConfirmField).SetAsString(kind == 1 ? "V" : "N");
+        dm->SetSystemColumns(ds);
+        ds->Post();
+      }
+      SetEditState(esBrowse);
+      result = dm->ApplyChanges(ds);
+      // A refused save leaves the document as it is stored.
+      if (!result && ds->ChangeCount() > 0) ds->CancelUpdates();
+    } catch (const std::exception&) {
+      if (ds->Editing()) ds->Cancel();
+      if (ds->ChangeCount() > 0) ds->CancelUpdates();
+      SetEditState(esBrowse);
+      result = false;
+    }
+    RecordChanged(ds);
+  } else {
+    Variant args, pair, answer;
+    result = RunStatusTransaction(kind, answer, BatchMode ? false : askDate);
+    if (result) {
+      AfterStatusDone(kind, args, answer);
+      if (!(kind == 3 && EditState == esInsert)) Refresh();
+      if (kind == 3 && !BatchMode) ShowStatusResult(true, answer);
+    } else if (!platform::VarIsEmpty(answer[0]) || !platform::VarToStr(answer[2]).IsEmpty()) {
+      AfterStatusFailed(kind, args, answer);
+      if (!BatchMode) ShowStatusResult(false, answer);
+      Refresh();
+    }
+  }
+  LoadCommandRights();
+  return result;
+}
+
+AnsiString TfrmDouble::BatchSummary(int total, int done, int errors, int failed, const AnsiString& failedList) {
+  if (failed > 0)
+    return platform::SafeFormat(
+        LangText("TfrmDouble", "sConfirmInfo", "共有%d笔资料,成功%d笔.异常%d笔.失败%d笔.失败的单据有:%s", true),
+        {total, done, errors, failed, failedList});
+  return platform::SafeFormat(LangText("TfrmDouble", "sConfirmInfo2", "共有%d笔资料,成功%d笔.异常%d笔.失败%d笔.", true),
+                              {total, done, errors, failed});
+}
+
+void TfrmDouble::AddFailedDocument(AnsiString& list, int failedSoFar, const AnsiString& keys) {
+  list = list + keys + ",";
+  if ((failedSoFar + 1) % 5 == 0) list = list + "\r\n";
+}
+
+void TfrmDouble::UpdateBatchCommands() {
+  TfrmSingle::UpdateBatchCommands();
+  // Batch confirm and cancel: with the right, while browsing a program
+  // with a status field, and only while documents are selected.
+  const bool browse = StatusCommandsAvailable() && EditState == esBrowse && !ConfirmField.IsEmpty() && gdHead &&
+                      gdHead->SelectedRows().Count() > 0;
+  if (miBBConfirm) miBBConfirm->SetEnabled(browse && CanConfirm && Rights.Contains(prConfirm));
+  if (miBBCancelConfirm) miBBCancelConfirm->SetEnabled(browse && CanUnConfirm && Rights.Contains(prUnConfirm));
+}
+
+void TfrmDouble::miBBConfirmClick(TObject*) { BatchStatus(3); }
+void TfrmDouble::miBBCancelConfirmClick(TObject*) { BatchStatus(2); }
+
+void TfrmDouble::BatchStatus(int kind) {
+  TdmDouble* dm = DoubleModule();
+  TClientDataSet* ds = MainDataSet();
+  if (!dm || !ds || !ds->Active() || !gdHead || gdHead->SelectedRows().Count() == 0) return;
+  BatchMode = true;
+  int total = 0, done = 0, errors = 0, failed = 0;
+  bool ask = true, stopped = false;
+  AnsiString failedList;
+  const std::vector<AnsiString> keys = TdmBase::KeyEntries(dm->MainKeyFields);
+  const std::vector<platform::TBookmark> marks = gdHead->SelectedRows().List();
+  ds->DisableControls();
+  for (const platform::TBookmark& mark : marks) {
+    if (stopped) break;
+    if (!ds->BookmarkValid(mark)) continue;
+    ds->GotoBookmark(mark);
+    TField* signOff = SignOffStatusField.IsEmpty() ? nullptr : ds->FindField(SignOffStatusField);
+    if (signOff && platform::Trim(signOff->AsString()) != "N" && !platform::Trim(signOff->AsString()).IsEmpty()) continue;
+    const AnsiString status = DocumentStatus();
+    if (kind == 3 ? !(status.IsEmpty() || status == "N") : status != "Y") continue;
+    ++total;
+    AnsiString keyText;
+    for (const AnsiString& k : keys)
+      if (TField* f = ds->FindField(k)) keyText = keyText + (keyText.IsEmpty() ? "" : "-") + f->AsString();
+    try {
+      Variant answer;
+      StatusKind = kind;
+      bool ok = dm->CanModifyRecord() && CanChangeStatus(kind) && RunStatusTransaction(kind, answer, false);
+      bool asked = false;
+      if (ok) {
+        if (ask) ShowStatusResult(true, answer);
+      } else if (ask && platform::VarIsArray(answer) && platform::VarIsArray(answer[1]) &&
+                 platform::VarToStr(answer[1][0]).SubString(1, 1) == "E") {
+        asked = true;
+        AnsiString text = platform::VarToStr(answer[2]);
+        text = text + "\r\n" + LangText("TfrmDouble", "sContinue", "是否继续?", true);
+        const int reply = platform::MessageDlg(text, platform::mtConfirmation,
+                                               {platform::mbYes, platform::mbNo, platform::mbCancel, platform::mbYesToAll}, 0);
+        if (reply == platform::mrYesToAll) ask = false;
+        else if (reply != platform::mrYes) stopped = true;
+      } else if (ask && !ok) {
+        ShowStatusResult(false, answer);
+      }
+      if (ok && !asked) {
+        ++done;
+      } else {
+        AddFailedDocument(failedList, failed, keyText);
+        ++failed;
+      }
+    } catch (const std::exception&) {
+      ++errors;
+    }
+  }
+  gdHead->SelectedRows().Clear();
+  {
+    // The list ends without its last ",".
+    std::string list = failedList.Bytes();
+    const std::size_t comma = list.rfind(',');
+    if (comma != std::string::npos) list.erase(comma, 1);
+    failedList = AnsiString(list.c_str());
+  }
+  if (Brokers) Brokers->ShowMessageCode("I", "200010", {BatchSummary(total, done, errors, failed, failedList)}, 0);
+  ds->EnableControls();
+  Refresh();
+  BatchMode = false;
 }
 
 // --- the message centre ---

@@ -28,6 +28,17 @@
 //   the exception goes on to the application's error dialog.
 // - A confirmed, void or not approved document is not deleted even when
 //   DoDelete is called directly.
+// - Voiding and restoring stamp the document and advance its save counter
+//   as every save does ((FLAG + 1) mod 1000 through the pending counter),
+//   never (FLAG mod 999) + 1 with the stamps left out; a refused save
+//   leaves the document as it is stored.
+// - A void document can be restored: the void command stays enabled for
+//   it (for users with the void right), its menu item ticked, and it then
+//   restores the document (status "N").
+// - Confirming a new document the server numbered sends the number it was
+//   given (AssignedNumber) as the last key.
+// - Confirming asks the approval date (TKVConfirmDateForm); a text that is
+//   no date is sent as "0" and refused by the server (E/000005).
 // - Body key fields that repeat a header number the server draws are not
 //   required of a body row (they are filled when the server numbers the
 //   document).
@@ -47,6 +58,8 @@ class TPopupMenu;
 }  // namespace platform
 
 namespace kv {
+
+class TKVConfirmDateForm;
 
 class TfrmDouble : public TfrmSingle, public TDoubleModuleSite {
   PLATFORM_CLASS(TfrmDouble)
@@ -83,6 +96,8 @@ class TfrmDouble : public TfrmSingle, public TDoubleModuleSite {
   platform::AnsiString CopyTableCode = "F01";
   // The status stamp shown now: "", "CONFIRM", "INVALID" or "NOGOOD".
   platform::AnsiString StampName;
+  // The approval-date dialog, made at its first use.
+  platform::TComponentPtr<TKVConfirmDateForm> ConfirmDateForm;
 
   // --- components ---
   platform::TPanel* sprBody = nullptr;
@@ -130,9 +145,44 @@ class TfrmDouble : public TfrmSingle, public TDoubleModuleSite {
   virtual bool ClosingDateRefuses();
   // Called after a successful save; nothing here.
   virtual void AfterSaveHook() {}
-  // The status commands exist from the status-command layer on; until
-  // then confirm, cancel confirmation and void stay disabled.
-  virtual bool StatusCommandsAvailable() const { return false; }
+  // Whether the status commands are offered (the status display enables
+  // them by the document's status and the rights).
+  virtual bool StatusCommandsAvailable() const { return true; }
+
+  // --- status changes (confirm, cancel confirmation, void, restore) ---
+  // Kinds: 0 restore a void document, 1 void (both a save of the status
+  // field), 2 cancel confirmation, 3 confirm (the server's transaction
+  // object through "TransManagerC.Class1").
+  int StatusKind = -1;
+  virtual bool ChangeStatus(int kind, bool askDate);
+  virtual void AfterStatusDone(int kind, const platform::Variant& args, const platform::Variant& result) {}
+  virtual void AfterStatusFailed(int kind, const platform::Variant& args, const platform::Variant& result) {}
+  // The transaction of kinds 2 and 3; result [ErrorCode, ResultDesc,
+  // ErrorDescript] on failure, [, , ReturnSeq] on success.
+  virtual bool RunStatusTransaction(int kind, platform::Variant& result, bool askDate);
+  // The target pair and the transaction's argument array; false when the
+  // command ends without a server call.
+  virtual bool PrepareStatusTransaction(int kind, bool askDate, platform::Variant& pair, platform::Variant& args);
+  virtual void GetTransactionTarget(platform::Variant& pair);
+  virtual bool CheckConfirmDate(const platform::AnsiString& date) { return true; }
+  virtual bool CanChangeStatus(int kind) { return true; }
+  virtual platform::AnsiString GetTransactionObjectName() const { return "TransManager.TxnManager"; }
+  virtual platform::AnsiString GetTransactionProgram() const;
+  // The approval-date dialog (TKVConfirmDateForm, created once per form)
+  // with SYS025, the date and ConfirmDateField's label; false unless OK.
+  virtual bool AskConfirmDate(platform::AnsiString& date);
+  // Shows a transaction's result: the ReturnSeq of a success, the coded
+  // message or text of a failure. True when the failure was of kind "E".
+  bool ShowStatusResult(bool done, const platform::Variant& result);
+  // Confirms (kind 3) or cancels (kind 2) every selected document of the
+  // browse grid and shows the summary I/200010.
+  void BatchStatus(int kind);
+  // The batch summary's text (sConfirmInfo / sConfirmInfo2 filled).
+  platform::AnsiString BatchSummary(int total, int done, int errors, int failed,
+                                           const platform::AnsiString& failedList);
+  // The failed list grows by a document's key values joined by "-" and
+  // ","; a line break follows every fifth failed document.
+  static void AddFailedDocument(platform::AnsiString& list, int failedSoFar, const platform::AnsiString& keys);
   // The message-centre text of the current document ("VLNK:..."); false
   // without a current document.
   bool BuildMessageCentreText(platform::AnsiString& text);
@@ -151,6 +201,7 @@ class TfrmDouble : public TfrmSingle, public TDoubleModuleSite {
   bool CheckRequired(platform::TDataSet* dataSet) override;
   void ShowEditState(int kind) override;
   void ApplyRights() override;
+  void UpdateBatchCommands() override;
   void LoadRights() override;
   void AfterStart() override;
   void ApplyUserSettings() override;
@@ -175,6 +226,8 @@ class TfrmDouble : public TfrmSingle, public TDoubleModuleSite {
   void miOpenF3WindowClick(platform::TObject* sender);
   void miOpenF4WindowClick(platform::TObject* sender);
   void StatusCommandClick(platform::TObject* sender);
+  void miBBConfirmClick(platform::TObject* sender);
+  void miBBCancelConfirmClick(platform::TObject* sender);
 
   // --- TDoubleModuleSite ---
   bool SiteDetailColumnSortAllowed() const override { return true; }

@@ -86,7 +86,7 @@ TDemoServer::TDemoServer(const std::string& folder, int employees, TDemoEngine e
   // The document program, with two documents of two and one rows.
   server::StoreProgram(*state_->db, kDocumentProgram, "Documents",
                        {"M11_TABLE=DOCTH", "M11_KEY=TH001", "M11_SELECT=SELECT DOCTH.* FROM DOCTH", "D11_TABLE=DOCTD",
-                        "D11_KEY=TH001,TD002", "MAX_RECORD=40"});
+                        "D11_KEY=TH001,TD002", "MAX_RECORD=40", "CONFIRM_FIELD=TH005"});
   for (const auto& user : demo::DemoUsers()) {
     const std::string rights = user.userId == "viewer" ? "0,0,N,YNNNNYNNNNNN,YNNNNNN,YNNNNNN"
                                                        : "0,0,N,YYYYYYYYYYYY,YYYYYYY,YYYYYYY";

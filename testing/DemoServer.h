@@ -10,7 +10,9 @@
 // not confirmed, "Y" confirmed, "V" void), detail table DOCTD keyed by
 // TH001 and the serial TD002 (4 characters; item TD003 of 10, quantity
 // TD004); every
-// demo user has all its rights except "viewer", who may only look.
+// demo user has all its rights except "viewer", who may only look. Its
+// status is confirmed by the server's generic status transaction
+// (CONFIRM_FIELD=TH005).
 #pragma once
 
 #include <memory>

@@ -6,12 +6,17 @@
 // apply and read back from the database.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "testing/DemoServer.h"
 #include "testing/DocumentModules.h"
 #include "testing/TestSupport.h"
+#include "platform/core/DispatchTable.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/SocketConnection.h"
@@ -39,6 +44,38 @@ std::string MessageStem(const std::string& code) {
     from = at + 2;
   }
   return longest;
+}
+
+
+// The application server's base-data answer, scripted: GetBaseLimitedRecs
+// answers what `answer` gives (or raises what it raises); the calls are kept.
+class TBaseLimitServer : public Dispatchable<TBaseLimitServer> {
+ public:
+  static const DispatchTable<TBaseLimitServer>& AutomationMembers() {
+    static const auto table = DispatchTable<TBaseLimitServer>("MarnoSrv.Class1")
+                                  .Method("GetBaseLimitedRecs", &TBaseLimitServer::GetBaseLimitedRecs);
+    return table;
+  }
+  Variant GetBaseLimitedRecs(const AnsiString& prefix, const AnsiString& where, int count) {
+    calls.push_back(prefix.ToUtf8() + "|" + where.ToUtf8() + "|" + std::to_string(count));
+    return answer(count);
+  }
+  std::function<Variant(int count)> answer;
+  std::vector<std::string> calls;
+};
+
+// The lines of the alert logs in a folder whose names start with `name`.
+std::string AlertLines(const std::string& folder, const std::string& name) {
+  std::string all;
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ignored))
+    if (entry.path().filename().string().rfind("Alert_" + name, 0) == 0) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      std::stringstream text;
+      text << in.rdbuf();
+      all += text.str();
+    }
+  return all;
 }
 
 class DocumentModuleTest : public ::testing::Test {
@@ -478,6 +515,72 @@ TEST_F(DocumentModuleTest, ARefusedRowIsShownWithTheServersReason) {
   EXPECT_GT(main.ChangeCount(), 0);
   EXPECT_EQ(server_->CountRows("DOCTD WHERE TH001 = '0002'"), 1);
   main.CancelUpdates();
+}
+
+// Part of the document outside the user's base-data rights: the detail rows
+// are checked by the server's answer, and the refusal names the first four.
+TEST_F(DocumentModuleTest, BaseDataRightsOfTheDetailRows) {
+  server_->Execute("INSERT INTO DOCTH (TH001, TH002, TH003, FLAG) VALUES ('0009', '20251109', 'seven', 1)");
+  server_->Execute("INSERT INTO DOCTH (TH001, TH002, TH003, FLAG) VALUES ('0010', '20251110', 'empty', 1)");
+  for (int i = 1; i <= 7; ++i)
+    server_->Execute("INSERT INTO DOCTD (TH001, TD002, TD003, TD004, FLAG) VALUES ('0009', '000" + std::to_string(i) +
+                     "', 'item', 1, 1)");
+  TdmDocument& dm = Documents();
+  ASSERT_TRUE(dm.cdsMain->Locate("TH001", Variant("0009")));
+  ASSERT_EQ(dm.cdsBody1->RecordCount(), 7);
+  auto server = std::make_shared<TBaseLimitServer>();
+  dm.AppServer = Variant(AutoObjectPtr(server));
+  auto keys = [](std::initializer_list<const char*> rows) {
+    std::vector<Variant> out;
+    for (const char* r : rows) out.push_back(Variant(AnsiString("0009      -") + r));
+    return VarArrayOf(std::move(out));
+  };
+  struct Case {
+    const char* name;
+    std::function<Variant(int)> answer;
+    bool permitted;
+    const char* code;    // the message shown, "" for none
+    std::string shown;   // the refused rows as the message lists them
+    const char* row;     // where the detail stands afterwards
+  } cases[] = {
+      {"every row permitted", [&](int n) { return VarArrayOf({n, keys({})}); }, true, "", "", "0003"},
+      {"no row permitted", [](int) { return VarArrayOf({0, VarArrayOf({})}); }, false, "E/200572", "", "0003"},
+      {"six rows refused", [&](int) { return VarArrayOf({1, keys({"0007"})}); }, false, "E/200573",
+       "\r\n\r\n0009      -0001\r\n0009      -0002\r\n0009      -0003\r\n0009      -0004\r\n...", "0001"},
+      {"one row refused", [&](int) { return VarArrayOf({6, keys({"0001", "0002", "0003", "0004", "0006", "0007"})}); },
+       false, "E/200573", "\r\n\r\n0009      -0005", "0005"},
+      {"the server fails", [](int) -> Variant { throw Exception("the server is gone"); }, true, "", "", "0003"},
+  };
+  for (const Case& c : cases) {
+    dm.cdsBody1->Locate("TD002", Variant("0003"));
+    server->answer = c.answer;
+    server->calls.clear();
+    ScopedDialogScript script([&](const AnsiString& failure) { ADD_FAILURE() << c.name << ": " << failure.ToUtf8(); });
+    if (*c.code) script.Answer("OK");
+    EXPECT_EQ(dm.CanModifyRecord(), c.permitted) << c.name;
+    ASSERT_EQ(server->calls.size(), 1u) << c.name;
+    EXPECT_EQ(server->calls[0], "D11_|DOCTD.TH001='0009'|7") << c.name;
+    EXPECT_EQ(dm.cdsBody1->FieldByName("TD002").AsString().ToUtf8(), c.row) << c.name;
+    ASSERT_EQ(script.Shown().size(), *c.code ? 1u : 0u) << c.name;
+    if (!*c.code) continue;
+    const std::string text = script.Shown()[0].Text.ToUtf8();
+    // The coded message: its text, or its code where the host gives no texts.
+    EXPECT_TRUE(text.find(MessageStem(c.code)) != std::string::npos || text.find(c.code) != std::string::npos)
+        << c.name << ": " << text;
+    if (!c.shown.empty()) EXPECT_NE(text.find(c.shown), std::string::npos) << c.name << ": " << text;
+    else EXPECT_EQ(text.find("0009"), std::string::npos) << c.name << ": " << text;
+  }
+  EXPECT_NE(AlertLines(folder_->Path() + "/client/Log", "DOC01").find("BaseCD-876"), std::string::npos)
+      << "the failing check is in the alert log";
+
+  // An empty detail is never sent to the server.
+  ASSERT_TRUE(dm.cdsMain->Locate("TH001", Variant("0010")));
+  ASSERT_EQ(dm.cdsBody1->RecordCount(), 0);
+  server->calls.clear();
+  EXPECT_TRUE(dm.CanModifyRecord());
+  EXPECT_TRUE(server->calls.empty());
+  server_->Execute("DELETE FROM DOCTD WHERE TH001 = '0009'");
+  server_->Execute("DELETE FROM DOCTH WHERE TH001 IN ('0009', '0010')");
 }
 
 TEST_F(DocumentModuleTest, TheStatusBarCountsHeadersAndRows) {

@@ -17,8 +17,10 @@
 #include "testing/TestRenderer.h"
 #include "controls/FDBGrid.h"
 #include "testing/DemoServer.h"
+#include "forms/KVConfirmDate.h"
 #include "forms/OptionsDialog.h"
 #include "kernel/DLLMTCtrller.h"
+#include "kernel/TransManagerC.h"
 #include "platform/core/Automation.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/DispatchTable.h"
@@ -289,9 +291,11 @@ TEST_P(DocumentForm, OpensWithHeaderPagesBodyAndACleanLayout) {
   EXPECT_EQ(form->FinalControl, Find("edTH003"));
   EXPECT_EQ(Main().RecordCount(), 2);
   EXPECT_EQ(Body().RecordCount(), 2);  // the first document's rows
-  for (const char* name : {"btnOK", "miOK", "btnCancel", "miCancel", "miOptions", "btnConfirm", "miConfirm"})
+  for (const char* name : {"btnOK", "miOK", "btnCancel", "miCancel", "miOptions", "btnUnConfirm", "miUnConfirm"})
     EXPECT_FALSE(Enabled(name)) << name;
-  for (const char* name : {"btnAdd", "btnEdit", "btnDelete", "miBBSelectAll"}) EXPECT_TRUE(Enabled(name)) << name;
+  // The first document is not confirmed: confirming and voiding it are offered.
+  for (const char* name : {"btnAdd", "btnEdit", "btnDelete", "miBBSelectAll", "btnConfirm", "miConfirm", "btnInvalid"})
+    EXPECT_TRUE(Enabled(name)) << name;
   for (const platform::TLayoutProblem& problem : platform::CheckLayout(*form)) ADD_FAILURE() << problem;
 
   // The browse page: the header pages fill the window, the body goes.
@@ -654,12 +658,13 @@ TEST_P(DocumentForm, ConfirmedAndVoidDocumentsShowTheirStampAndCannotChange) {
     const char* status;
     const char* stamp;
     bool change;
+    bool confirm, unconfirm, invalid;  // the status commands offered
   } cases[] = {
-      {"not confirmed (empty)", "", "", true},
-      {"not confirmed", "N", "", true},
-      {"confirmed", "Y", "CONFIRM", false},
-      {"void", "V", "INVALID", false},
-      {"not approved", "U", "NOGOOD", false},
+      {"not confirmed (empty)", "", "", true, true, false, true},
+      {"not confirmed", "N", "", true, true, false, true},
+      {"confirmed", "Y", "CONFIRM", false, false, true, false},
+      {"void (restore offered)", "V", "INVALID", false, false, false, true},
+      {"not approved", "U", "NOGOOD", false, true, true, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -671,7 +676,10 @@ TEST_P(DocumentForm, ConfirmedAndVoidDocumentsShowTheirStampAndCannotChange) {
     EXPECT_EQ(form->StampName, AnsiString(c.stamp));
     EXPECT_EQ(form->ImgConfirm->Visible(), *c.stamp != 0);
     for (const char* name : {"btnEdit", "miEdit", "btnDelete", "miDelete"}) EXPECT_EQ(Enabled(name), c.change) << name;
-    for (const char* name : {"btnConfirm", "btnUnConfirm", "btnInvalid"}) EXPECT_FALSE(Enabled(name)) << name;
+    EXPECT_EQ(Enabled("btnConfirm"), c.confirm);
+    EXPECT_EQ(Enabled("btnUnConfirm"), c.unconfirm);
+    EXPECT_EQ(Enabled("btnInvalid"), c.invalid);
+    EXPECT_EQ(form->miInvalid->Checked(), std::string(c.status) == "V") << "the void item is ticked";
     EXPECT_TRUE(Enabled("btnAdd"));
     if (c.change) continue;
     ASSERT_TRUE(Key(VK_F7));
@@ -1548,6 +1556,210 @@ TEST_P(DocumentForm, QuickLocateSearchesTheFocusedGrid) {
   ASSERT_EQ(script.Shown().size(), 2u);
   EXPECT_TRUE(Shows(script.Shown()[0], u8"查找的值不可为空。")) << script.Shown()[0].Text;
   EXPECT_TRUE(Shows(script.Shown()[1], u8"\"nothing\"没有找到")) << script.Shown()[1].Text;
+}
+
+// The application server's base-data answer for the document's rows:
+// nothing of the document is permitted.
+class TNothingPermitted : public platform::Dispatchable<TNothingPermitted> {
+ public:
+  static const platform::DispatchTable<TNothingPermitted>& AutomationMembers() {
+    static const auto table = platform::DispatchTable<TNothingPermitted>("MarnoSrv.Class1")
+                                  .Method("GetBaseLimitedRecs", &TNothingPermitted::GetBaseLimitedRecs);
+    return table;
+  }
+  Variant GetBaseLimitedRecs(const AnsiString& prefix, const AnsiString&, int) {
+    Prefixes.push_back(prefix.ToUtf8());
+    return platform::VarArrayOf({0, platform::VarArrayOf({})});
+  }
+  std::vector<std::string> Prefixes;
+};
+
+// Edit and delete ask the data module's base-data rights check first, which
+// refuses a document whose rows lie outside the user's permission.
+TEST_P(DocumentForm, EditAndDeleteAskTheBaseDataRightsCheck) {
+  TfrmDoc01* form = OpenDocuments();
+  ASSERT_EQ(Text("TH001"), AnsiString("0001"));
+  ASSERT_GT(Body().RecordCount(), 0);
+  auto* dm = dynamic_cast<kv::TdmBase*>(form->DataModule);
+  ASSERT_NE(dm, nullptr);
+  const Variant real = dm->AppServer;
+  auto server = std::make_shared<TNothingPermitted>();
+  dm->AppServer = Variant(platform::AutoObjectPtr(server));
+  {
+    auto script = Script();
+    script.Answer("OK").Answer("OK");
+    EXPECT_FALSE(form->DoEdit());
+    EXPECT_EQ(Main().State(), TDataSetState::dsBrowse);
+    EXPECT_FALSE(form->DoDelete(false));
+    EXPECT_EQ(script.Shown().size(), 2u) << "E/200572 each time";
+  }
+  EXPECT_EQ(server->Prefixes, (std::vector<std::string>{"D11_", "D11_"}));
+  dm->AppServer = real;
+  EXPECT_EQ(Rows("DOCTH WHERE TH001 = '0001'"), 1);
+  EXPECT_TRUE(form->DoEdit()) << "the real server permits every row";
+  Main().Cancel();
+}
+
+// Confirm, cancel, void and restore of one document through the server;
+// every change advances the save counter once, as a save does.
+TEST_P(DocumentForm, StatusCommandsChangeTheDocumentOnTheServer) {
+  kv::RegisterTransManagerC();
+  Row("UPDATE DOCTH SET TH005 = 'N', FLAG = 998 WHERE TH001 = '0001'");
+  TfrmDoc01* form = OpenDocuments();
+  ASSERT_EQ(Text("TH001"), AnsiString("0001"));
+  const char* query = "SELECT TH005, FLAG, MODIFIER FROM DOCTH WHERE TH001 = '0001'";
+  // The approval-date dialog: today (no date field), then the date typed.
+  {
+    auto script = Script();
+    AnsiString shown;
+    platform::Application().QueueCall([&] {
+      auto* dialog = dynamic_cast<kv::TKVConfirmDateForm*>(platform::Application().ModalForm());
+      ASSERT_NE(dialog, nullptr) << "the approval-date dialog is shown";
+      shown = dialog->edDate01->Text();
+      dialog->edDate01->SetText("2026/01/07");
+      dialog->btnOK->Click();
+    });
+    form->StatusCommandClick(form->btnConfirm);
+    EXPECT_FALSE(shown.IsEmpty());
+    EXPECT_TRUE(script.Shown().empty()) << "a success without ReturnSeq shows nothing";
+  }
+  EXPECT_EQ(Row(query), "Y|999|admin");
+  EXPECT_EQ(form->StampName, AnsiString("CONFIRM"));
+  EXPECT_TRUE(Enabled("btnUnConfirm"));
+  EXPECT_FALSE(Enabled("btnEdit"));
+
+  form->StatusCommandClick(form->btnUnConfirm);
+  EXPECT_EQ(Row(query), "N|1000|admin");
+  EXPECT_EQ(form->StampName, AnsiString());
+
+  // Void after FLAG 999 (stored as the client's next counter, 0).
+  Row("UPDATE DOCTH SET FLAG = 999, MODIFIER = '' WHERE TH001 = '0001'");
+  form->Refresh();
+  {
+    auto script = Script();
+    script.Answer("OK");
+    form->StatusCommandClick(form->btnInvalid);
+    ASSERT_EQ(script.Shown().size(), 1u) << "C/200002 first";
+  }
+  EXPECT_EQ(Row(query), "V|0|admin");
+  EXPECT_EQ(form->StampName, AnsiString("INVALID"));
+  EXPECT_TRUE(Enabled("btnInvalid")) << "restore is offered";
+  {
+    auto script = Script();
+    script.Answer("OK");
+    form->StatusCommandClick(form->miInvalid);
+  }
+  EXPECT_EQ(Row(query), "N|1|admin");
+  EXPECT_EQ(Main().ChangeCount(), 0);
+
+  // Answering Cancel to C/200002 changes nothing.
+  {
+    auto script = Script();
+    script.Answer("Cancel");
+    form->StatusCommandClick(form->btnInvalid);
+  }
+  EXPECT_EQ(Row(query), "N|1|admin");
+}
+
+// A save by someone else in between: the server refuses the confirmation
+// with its coded message, and the document stays as it is.
+TEST_P(DocumentForm, AConfirmationOfAStaleDocumentIsRefused) {
+  kv::RegisterTransManagerC();
+  Row("UPDATE DOCTH SET TH005 = 'N', FLAG = 4 WHERE TH001 = '0001'");
+  TfrmDoc01* form = OpenDocuments();
+  Row("UPDATE DOCTH SET FLAG = 5 WHERE TH001 = '0001'");
+  {
+    auto script = Script();
+    script.Answer("OK");
+    platform::Application().QueueCall([] {
+      auto* dialog = dynamic_cast<kv::TKVConfirmDateForm*>(platform::Application().ModalForm());
+      ASSERT_NE(dialog, nullptr);
+      dialog->btnOK->Click();
+    });
+    form->StatusCommandClick(form->btnConfirm);
+    ASSERT_EQ(script.Shown().size(), 1u);
+    EXPECT_EQ(script.Shown()[0].Type, platform::mtError);
+  }
+  EXPECT_EQ(Row("SELECT TH005, FLAG FROM DOCTH WHERE TH001 = '0001'"), "N|5");
+}
+
+TEST_P(DocumentForm, TheViewerIsOfferedNoStatusCommand) {
+  Row("UPDATE DOCTH SET TH005 = 'N' WHERE TH001 = '0001'");
+  OpenDocuments("viewer");
+  for (const char* name : {"btnConfirm", "btnUnConfirm", "btnInvalid", "miConfirm"}) EXPECT_FALSE(Enabled(name)) << name;
+}
+
+// Batch confirmation over five selected documents of which two are
+// confirmed already: three take part, and the summary says so.
+TEST_P(DocumentForm, BatchConfirmationCountsTheDocumentsThatTakePart) {
+  kv::RegisterTransManagerC();
+  Row("UPDATE DOCTH SET TH005 = 'Y' WHERE TH001 = '0001'");
+  Row("UPDATE DOCTH SET TH005 = '' WHERE TH001 = '0002'");
+  for (const char* no : {"0003", "0004", "0005"})
+    Row(std::string("INSERT INTO DOCTH (TH001, TH002, TH003, TH005, FLAG) VALUES ('") + no + "', '20251103', 'x', '" +
+        (std::string(no) == "0004" ? "Y" : "N") + "', 1)");
+  TfrmDoc01* form = OpenDocuments();
+  ASSERT_EQ(Main().RecordCount(), 5);
+  form->UpdateBatchCommands();
+  EXPECT_FALSE(Enabled("miBBConfirm")) << "nothing selected";
+  form->gdHead->SelectedRows().SelectAll();
+  form->UpdateBatchCommands();
+  EXPECT_TRUE(Enabled("miBBConfirm"));
+  EXPECT_TRUE(Enabled("miBBCancelConfirm"));
+  {
+    auto script = Script();
+    script.Answer("OK");
+    form->miBBConfirmClick(nullptr);
+    ASSERT_EQ(script.Shown().size(), 1u) << "only the summary";
+    EXPECT_NE(script.Shown()[0].Text.ToUtf8().find(reinterpret_cast<const char*>(u8"共有3笔资料,成功3笔.异常0笔.失败0笔.")),
+              std::string::npos)
+        << script.Shown()[0].Text.ToUtf8();
+  }
+  EXPECT_EQ(Rows("DOCTH WHERE TH005 = 'Y'"), 5);
+  EXPECT_EQ(form->gdHead->SelectedRows().Count(), 0);
+  EXPECT_FALSE(form->BatchMode);
+}
+
+// A program that confirms a new document after its first save: the
+// confirmation names the number the server gave the document.
+TEST_P(DocumentForm, ANewDocumentIsConfirmedAfterSavingUnderItsAssignedNumber) {
+  kv::RegisterTransManagerC();
+  TfrmDoc01* form = OpenDocuments();
+  form->KeepOnAdd = false;
+  form->ConfirmAfterSave = 1;
+  form->DocModule()->Numbered = true;
+  ASSERT_NO_FATAL_FAILURE(EnterDocument("0009", "confirmed", {{"bolt", "2"}}));
+  {
+    auto script = Script();
+    script.Answer("OK");  // I/000006: the number changed
+    ASSERT_TRUE(Key(VK_F12));
+  }
+  EXPECT_EQ(form->AssignedNumber, AnsiString("0003"));
+  EXPECT_EQ(Row("SELECT TH005, FLAG FROM DOCTH WHERE TH001 = '0003'"), "Y|2");
+  EXPECT_EQ(Rows("DOCTH WHERE TH001 = '0009'"), 0);
+  EXPECT_EQ(form->EditState, esBrowse);
+  EXPECT_EQ(Text("TH001"), AnsiString("0003"));
+  EXPECT_EQ(form->StampName, AnsiString("CONFIRM"));
+}
+
+// Cancelling the approval-date dialog ends the command without a server call.
+TEST_P(DocumentForm, CancellingTheApprovalDateDialogConfirmsNothing) {
+  kv::RegisterTransManagerC();
+  Row("UPDATE DOCTH SET TH005 = 'N', FLAG = 3 WHERE TH001 = '0001'");
+  TfrmDoc01* form = OpenDocuments();
+  platform::Application().QueueCall([] {
+    auto* dialog = dynamic_cast<kv::TKVConfirmDateForm*>(platform::Application().ModalForm());
+    ASSERT_NE(dialog, nullptr);
+    dialog->btnCancel->Click();
+  });
+  EXPECT_FALSE(form->ChangeStatus(3, true));
+  EXPECT_EQ(Row("SELECT TH005, FLAG FROM DOCTH WHERE TH001 = '0001'"), "N|3");
+}
+
+TEST(BatchFailedList, BreaksTheLineAfterEveryFifthDocument) {
+  AnsiString list;
+  for (int i = 0; i < 7; ++i) TfrmDouble::AddFailedDocument(list, i, AnsiString(("D" + std::to_string(i)).c_str()));
+  EXPECT_EQ(list, AnsiString("D0,D1,D2,D3,D4,\r\nD5,D6,"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, DocumentForm, ::testing::Values(TDemoEngine::Sqlite, TDemoEngine::Postgres),

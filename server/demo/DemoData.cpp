@@ -275,6 +275,8 @@ const std::vector<DemoUser>& DemoUsers() {
        "approver: approves, cancels approval and voids slips"},
       {"viewer", "viewer", U(u8"查询人员"), "G03", "0,0,N,YNNNNYRRNNNN,YNNNNNN,YNNNNNN",
        "read-only: looks at slips and prints them"},
+      {"clerk2", "clerk2", U(u8"人事助理"), "G01", "0,0,Y,YYNNNYYYYYYN,YNNNNNN,YNNNNNN",
+       "restricted clerk: enters and changes own slips of employees of D03 and D09 only", "CMSMV.MV004=D03,D09"},
   };
   return users;
 }
@@ -285,6 +287,7 @@ const std::vector<std::string>& SlipProgramSettings() {
       "M11_KEY=TE001,TE002,TE003",
       "M11_SELECT=SELECT PALTE.*, A.MV002 AS TE001C, B.MA002 AS TE012C, A.MV012 AS TE002C, A.MV011 AS TE003C "
       "FROM PALTE LEFT JOIN CMSMV A ON A.MV001=PALTE.TE001 LEFT JOIN KVTMA B ON B.MA001=PALTE.TE012",
+      "M11_BASE=TE001:CMSMV",
       "D11_TABLE=PALTZ",
       "D11_KEY=",
       "D11_SELECT=SELECT PALTZ.* FROM PALTZ",
@@ -397,7 +400,7 @@ void SeedSystem(storage::Connection& db, const DemoOptions& options) {
   for (const auto& u : DemoUsers()) {
     server::AddUser(db, u.userId, u.password, u.userName, u.group);
     server::GrantCompany(db, u.userId, options.database);
-    server::StoreRights(db, u.userId, kProgram, {u.powerData, "", "'" + u.group + "'", ""});
+    server::StoreRights(db, u.userId, kProgram, {u.powerData, "", "'" + u.group + "'", u.baseLimited});
   }
   server::StoreProgram(db, kProgram, U(u8"人事异动单"), SlipProgramSettings());
   server::StoreProgram(db, kPositionsProgram, U(u8"职务资料维护"), PositionsProgramSettings());

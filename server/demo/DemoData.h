@@ -38,6 +38,7 @@ struct DemoUser {
   std::string group;
   std::string powerData;  // POWER_DATA of the slip program
   std::string role;       // a line for the command's output
+  std::string baseLimited{};  // base-data rights of the slip program (server/objects/BaseRights.h)
 };
 const std::vector<DemoUser>& DemoUsers();
 

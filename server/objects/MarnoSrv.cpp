@@ -5,6 +5,7 @@
 #include "server/company/CompanyText.h"
 #include "server/core/DbText.h"
 #include "server/core/TransactionSql.h"
+#include "server/objects/BaseRights.h"
 #include "server/storage/DialectRewriter.h"
 
 namespace server {
@@ -153,8 +154,57 @@ Variant MarnoSrv::GetFormat(std::span<Variant> args) {
 
 Variant MarnoSrv::GetBaseLimitedRecs(const AnsiString& prefix, const AnsiString& where, int rowCount) {
   session_.RequireConnected();
-  // No base-data rights are kept: every row is permitted.
-  return platform::VarArrayOf({rowCount, platform::VarArrayOf(std::vector<Variant>{})});
+  auto answer = [](int count, std::vector<Variant> keys) {
+    return platform::VarArrayOf({count, platform::VarArrayOf(std::move(keys))});
+  };
+  const std::string p = SettingsPrefix(ToDb(prefix));
+  std::optional<BaseCheck> check = BaseCheck::Of(session_, p);
+  // Rows that refer to no limited base table: every row is permitted.
+  if (!check) return answer(rowCount, {});
+  const ProgramDefinition& def = session_.Definition();
+  const storage::TableDef* table = session_.Context().CompanyCatalogue().FindTable(def.Value(p + "TABLE"));
+  if (!table || !table->FindColumn(check->Column())) return answer(0, {});
+  std::vector<std::string> key;
+  std::string columns;
+  std::string list = def.Value(p + "KEY");
+  std::size_t start = 0;
+  while (start <= list.size()) {
+    std::size_t comma = list.find(',', start);
+    std::string name = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    if (std::size_t dot = name.find('.'); dot != std::string::npos) name = name.substr(dot + 1);
+    name.erase(0, name.find_first_not_of(" \t"));
+    name.erase(name.find_last_not_of(" \t") + 1);
+    if (!name.empty() && table->FindColumn(name)) {
+      key.push_back(table->FindColumn(name)->name);
+      columns += table->FindColumn(name)->name + ", ";
+    }
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  // The where text is the module's (BuildKeyCondition): it runs in the
+  // sandbox like every client-built statement.
+  std::string sql = "SELECT " + columns + table->name + "." + check->Column() + " FROM " + table->name;
+  std::string condition = ToDb(where);
+  if (condition.find_first_not_of(" \t\r\n") != std::string::npos) sql += " WHERE " + condition;
+  storage::Connection& db = session_.Db();
+  storage::DialectRewriter rewriter({db.Kind(), session_.Database(), &session_.Context().CompanyCatalogue()});
+  storage::RewriteResult rewritten = rewriter.Rewrite(sql);
+  if (!rewritten.ok) throw EServerRefusal("The condition cannot be run: " + rewritten.error);
+  storage::Result rows = db.QuerySandboxed(rewritten.sql);
+  std::vector<Variant> permitted;
+  for (const auto& row : rows.rows) {
+    auto text = [](const storage::Value& v) {
+      return v.Type() == storage::ValueType::Text ? v.AsText()
+             : v.Type() == storage::ValueType::Integer ? std::to_string(v.AsInteger()) : std::string();
+    };
+    if (!check->Permits(text(row[key.size()]))) continue;
+    std::vector<std::string> values;
+    for (std::size_t i = 0; i < key.size(); ++i) values.push_back(text(row[i]));
+    permitted.push_back(Variant(FromDb(BaseKeyText(*table, key, values))));
+  }
+  int count = static_cast<int>(permitted.size());
+  if (count == 0) permitted.clear();
+  return answer(count, std::move(permitted));
 }
 
 AnsiString MarnoSrv::LoadTable(const Variant& args) {

@@ -20,7 +20,9 @@
 //   GetRecCount() -> the row count of the last pvdMain opening
 //   SetIsSeq(flag), SetTopRow(rows)
 //   GetFormat(CompanyID, ProgramCode) -> settings document or ""
-//   GetBaseLimitedRecs(prefix, where, rowCount) -> [rowCount, []]
+//   GetBaseLimitedRecs(prefix, where, rowCount) -> [permitted rows, [their
+//       key texts]], or [rowCount, []] when the rows are not limited
+//       (BaseRights.h)
 //   LoadTable([UserID, ProgramCode]),
 //   InsertConTable([name, UserID, date, ProgramCode, text, page, replace]),
 //   DeleteConTable([name, UserID, ProgramCode]),

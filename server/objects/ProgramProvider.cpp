@@ -16,6 +16,7 @@
 #include "server/company/CompanyText.h"
 #include "server/company/Numbering.h"
 #include "server/core/DbText.h"
+#include "server/objects/BaseRights.h"
 #include "server/storage/DialectRewriter.h"
 #include "server/storage/EStorageError.h"
 #include "server/storage/Transaction.h"
@@ -824,7 +825,7 @@ struct TableWriter {
       // ((f + 1) mod 1000; (f mod 999) + 1 when it confirms), which is kept;
       // anything else is replaced by (f mod 1000) + 1.
       long long old = CounterValue(row.original[f]);
-      long long next = old % kFlagModulus + 1;
+      long long next = NextSaveCounter(old);
       if (row.changed[f] && !IsBlankValue(row.current[f])) {
         double sent = row.current[f].AsDouble();
         for (long long expected : {(old + 1) % kFlagModulus, old % (kFlagModulus - 1) + 1})
@@ -853,6 +854,26 @@ struct TableWriter {
     if (r.affectedRows == 0) throw RowRefused{changedText, path};
   }
 
+  // Refuses a row outside the user's base-data rights: the base row the
+  // stored row names (updates, deletes) and the one the changed row names
+  // (inserts, updates).
+  void CheckBase(BaseCheck& check, const platform::DeltaRow& row, const std::vector<int>& path,
+                 const std::string& outsideText) const {
+    const std::vector<Variant>& values = row.kind == platform::TUpdateKind::ukDelete ? row.original : row.current;
+    auto refuse = [&] { throw RowRefused{FillText(outsideText, KeyText(values)), path}; };
+    if (row.kind != platform::TUpdateKind::ukInsert) {
+      std::vector<storage::Value> params;
+      const std::string where = KeyWhere(row, params, path);
+      auto r = session.Db().Execute("SELECT " + check.Column() + " FROM " + table.name + " WHERE " + where, params);
+      if (!r.rows.empty() && !check.Permits(r.rows[0][0].Type() == storage::ValueType::Text ? r.rows[0][0].AsText() : ""))
+        refuse();
+    }
+    if (row.kind == platform::TUpdateKind::ukDelete) return;
+    int f = FieldIndex(check.Column());
+    if (row.kind == platform::TUpdateKind::ukInsert || (f >= 0 && row.changed[f]))
+      if (!check.Permits(f >= 0 ? SafeText(row.current[f]) : std::string())) refuse();
+  }
+
   // The creator and group of the stored row the original key names; none
   // when the row is gone (the write then refuses it as changed).
   std::optional<std::pair<std::string, std::string>> StoredOwner(const platform::DeltaRow& row,
@@ -868,6 +889,8 @@ struct TableWriter {
 };
 
 }  // namespace
+
+long long NextSaveCounter(long long stored) { return stored % kFlagModulus + 1; }
 
 platform::ReconcileAnswer ProgramProvider::ApplyDelta(const AnsiString&, const platform::Delta& delta, int maxErrors) {
   if (colours_) throw EServerRefusal("Colours are not written back.");
@@ -932,6 +955,12 @@ platform::ReconcileAnswer ProgramProvider::ApplyDelta(const AnsiString&, const p
     detail.emplace(TableWriter{session_, *shape.detail, detailFields, detailColumns, shape.detailKey, changedText,
                                duplicateText, noFlagText});
 
+  // Base-data rights of the header and the detail rows (BaseRights.h).
+  std::optional<BaseCheck> headerBase = BaseCheck::Of(session_, "M11_");
+  std::optional<BaseCheck> detailBase;
+  if (detail) detailBase = BaseCheck::Of(session_, "D11_");
+  std::string outsideText = session_.Message("E/200571", "These rows lie outside your base-data rights: %s");
+
   platform::ReconcileAnswer answer;
   storage::Connection& db = session_.Db();
   storage::Transaction transaction = db.Begin(storage::TransactionMode::Write);
@@ -950,6 +979,7 @@ platform::ReconcileAnswer ProgramProvider::ApplyDelta(const AnsiString&, const p
         if (auto owner = master.StoredOwner(row, path))
           granted = session_.HasRightOnRow(right, owner->first, owner->second);
       if (!granted) throw RowRefused{noRight, path};
+      if (headerBase) master.CheckBase(*headerBase, row, path, outsideText);
       std::vector<std::pair<std::string, storage::Value>> links;
       // The nested lists follow the nested fields in order; there is at most one.
       const std::vector<platform::DeltaRow>* children = row.nested.empty() ? nullptr : &row.nested[0];
@@ -961,6 +991,7 @@ platform::ReconcileAnswer ProgramProvider::ApplyDelta(const AnsiString&, const p
             bool isDelete = child.kind == platform::TUpdateKind::ukDelete;
             if ((pass == 0) != isDelete || (deletesOnly && !isDelete)) continue;
             std::vector<int> childPath{static_cast<int>(i), 0, static_cast<int>(j)};
+            if (detailBase) detail->CheckBase(*detailBase, child, childPath, outsideText);
             if (isDelete) detail->Delete(child, childPath);
             else if (child.kind == platform::TUpdateKind::ukInsert) detail->Insert(child, childPath, links);
             else detail->Modify(child, childPath);

@@ -46,6 +46,11 @@
 
 namespace server {
 
+// The save counter FLAG after a save of a row that held `stored`: the
+// module's counter runs modulo 1000 and every save advances it, the
+// server's status transactions included.
+long long NextSaveCounter(long long stored);
+
 class ProgramProvider : public platform::IProviderConnection {
  public:
   // colours: the provider "pvdColor" (see below) instead of "pvdMain".

@@ -11,6 +11,7 @@
 #include "server/objects/Credential.h"
 #include "server/objects/LoginObject.h"
 #include "server/objects/MarnoSrv.h"
+#include "server/objects/TxnManager.h"
 #include "server/storage/OpenStorage.h"
 
 namespace server {
@@ -311,6 +312,9 @@ std::shared_ptr<const platform::WireServerConfig> MakeWireServerConfig(std::shar
   };
   config->classes.push_back({"MarnoSrv.Class1", [context](const platform::WireSessionContext& c) {
                                return platform::AutoObjectPtr(std::make_shared<MarnoSrv>(context, RequireSession(c)));
+                             }});
+  config->classes.push_back({"TransManager.TxnManager", [context](const platform::WireSessionContext& c) {
+                               return platform::AutoObjectPtr(std::make_shared<TxnManager>(context, RequireSession(c)));
                              }});
   config->classes.push_back({"F2WindowS.Class1", [](const platform::WireSessionContext& c) {
                                RequireSession(c);

@@ -7,6 +7,8 @@
 // alike): the authenticator that checks session credentials, and the
 // classes a client may create:
 //   "MarnoSrv.Class1"   the application-server object (MarnoSrv.h)
+//   "TransManager.TxnManager"  confirming documents: DoIt2, DoCheck
+//                       (TxnManager.h)
 //   "F2WindowS.Class1"  the look-up connection's object (no members)
 //   "Corvane.Messages"  the coded message texts: Text(code)
 //   "Corvane.Session"   User(), Companies() (the granted companies as

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "controls/KvSearch.h"
+#include "forms/KVConfirmDate.h"
 #include "platform/component/ClassInfo.h"
 #include "platform/component/FormResource.h"
 #include "platform/component/LibModule.h"
@@ -23,7 +24,8 @@ TEST(SlipResources, EveryResourceCreatesTheComponentsItsClassDeclares) {
   // program's forms and data module and the dialogs they run build theirs
   // and their ancestors'.
   for (const TClassInfo* cls : {&kv::TfrmVorn21::StaticClass(), &kv::TdmVorn21::StaticClass(),
-                                &kv::TQBEForm::StaticClass(), &kv::TfrmSearchDlg::StaticClass()})
+                                &kv::TQBEForm::StaticClass(), &kv::TfrmSearchDlg::StaticClass(),
+                                &kv::TKVConfirmDateForm::StaticClass()})
     ASSERT_NE(cls, nullptr);
   int withDeclaredComponents = 0;
   for (const TFormResource* r : ThisModule().Resources()) {
