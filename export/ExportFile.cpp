@@ -14,13 +14,4 @@ AnsiString ExportFileName(const AnsiString& programCode, platform::TDateTime now
   return programCode + "_" + platform::FormatDateTime("yyyymmddhhnnss", now) + ".xls";
 }
 
-AnsiString ComboItemText(const std::vector<AnsiString>& items, const AnsiString& value) {
-  for (const AnsiString& item : items) {
-    const std::size_t tab = item.Pos("\t");
-    const AnsiString stored = tab == 0 ? item : item.SubString(tab + 1, item.Length());
-    if (stored == value) return tab == 0 ? item : item.SubString(1, tab - 1);
-  }
-  return value;
-}
-
 }  // namespace kv

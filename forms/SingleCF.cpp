@@ -75,6 +75,7 @@ const platform::TClassInfo& TfrmSingle::StaticClass() {
                                                .PUBLISHED_HANDLER(TfrmSingle, miCancelClick)
                                                .PUBLISHED_HANDLER(TfrmSingle, miPrintClick)
                                                .PUBLISHED_HANDLER(TfrmSingle, miTable2ExcelClick)
+                                               .PUBLISHED_HANDLER(TfrmSingle, miTable2Excel2Click)
                                                .PUBLISHED_HANDLER(TfrmSingle, P1Click)
                                                .PUBLISHED_HANDLER(TfrmSingle, miBBSelectAllClick)
                                                .PUBLISHED_HANDLER(TfrmSingle, miBBUnSelectAllClick)
@@ -315,10 +316,12 @@ void TfrmSingle::ApplyRights() {
     if (b) b->SetEnabled(entering);
   for (auto* m : {miOK, miCancel})
     if (m) m->SetEnabled(entering);
-  // Printing and the export need layers above this form; the options
-  // need the dialog the program module installs.
-  for (auto* m : {miPrint, miPreview, miTable2Excel, miTable2Excel2})
+  // Printing needs layers above this form; the options need the dialog
+  // the program module installs.
+  for (auto* m : {miPrint, miPreview})
     if (m) m->SetEnabled(false);
+  for (auto* m : {miTable2Excel, miTable2Excel2})
+    if (m) m->SetEnabled(HasRecords() && !Editing() && CanPrint);
   if (miOptions) miOptions->SetEnabled(HasOptionsDialog());
   if (btnPrint) btnPrint->SetEnabled(false);
   if (tbsBrowse) tbsBrowse->SetTabVisible(EditState == esBrowse);
@@ -869,7 +872,15 @@ void TfrmSingle::P1Click(TObject*) { UpdateBatchCommands(); }
 void TfrmSingle::miOKClick(TObject*) { DoSave(); }
 void TfrmSingle::miCancelClick(TObject*) { DoCancel(true); }
 void TfrmSingle::miPrintClick(TObject*) { DoPrint(); }
-void TfrmSingle::miTable2ExcelClick(TObject*) { NotAvailable("资料转Excel"); }
+void TfrmSingle::miTable2ExcelClick(TObject*) {
+  if (TdmSingle* dm = SingleModule()) dm->ExportToExcel(dm->cdsMain, Owner(), true);
+}
+void TfrmSingle::miTable2Excel2Click(TObject*) {
+  if (TdmSingle* dm = SingleModule()) dm->ExportToXlsFile(dm->cdsMain, Owner());
+}
+AnsiString TfrmSingle::SiteModuleText(const AnsiString& section, const AnsiString& key, const AnsiString& def) {
+  return LangText(section, key, def, true);
+}
 void TfrmSingle::miOptionsClick(TObject*) {
   TOptionsChoice choice;
   if (!RunOptionsDialog(*this, choice)) return;

@@ -67,24 +67,6 @@ TEST(ExportFile, FolderAndTimeStampedName) {
   EXPECT_EQ(ExportFolder("/srv/profile", "U"), "/srv/profile\\c_data\\U\\");
 }
 
-// The stored value must equal the item's value: a stored "1" is not the
-// item of "10", and "Y" is not found inside another item's text.
-TEST(ExportFile, ComboItemTextMatchesTheStoredValueExactly) {
-  const std::vector<AnsiString> status = {"Y:已审核\tY", "N:未审核\tN", "V:作废\tV"};
-  const std::vector<AnsiString> numbers = {"十\t10", "一\t1", "plain"};
-  struct Case {
-    const std::vector<AnsiString>* items;
-    const char* value;
-    const char* text;
-  };
-  const Case cases[] = {
-      {&status, "Y", "Y:已审核"}, {&status, "V", "V:作废"},  {&status, "X", "X"},
-      {&status, "", ""},           {&numbers, "1", "一"},     {&numbers, "10", "十"},
-      {&numbers, "plain", "plain"}, {&numbers, "0", "0"},      {&status, "Y:已审核", "Y:已审核"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(ComboItemText(*c.items, c.value), c.text) << c.value;
-}
-
 TEST(OLEExcel, WritesCellsThroughTheAutomationObject) {
   TempFolder folder;
   TOLEExcel excel(nullptr);
@@ -142,6 +124,8 @@ TEST(XLSExport, WritesTextAndNumberCellsFromZero) {
   const AnsiString path = AnsiString::FromUtf8(folder.File("plain.xls"));
   TXLSExport xls;
   EXPECT_FALSE(xls.CreateFile(AnsiString::FromUtf8(folder.File("missing/plain.xls"))));
+  std::filesystem::create_directories(folder.File("taken.xls"));
+  EXPECT_FALSE(xls.CreateFile(AnsiString::FromUtf8(folder.File("taken.xls")))) << "a folder holds the name";
   ASSERT_TRUE(xls.CreateFile(path));
   EXPECT_FALSE(std::filesystem::exists(folder.File("plain.xls"))) << "nothing before the file is closed";
   ASSERT_TRUE(xls.WriteText(0, 0, "异动单号"));
