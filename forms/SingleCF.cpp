@@ -1,5 +1,7 @@
 #include "forms/SingleCF.h"
 
+#include "forms/ShowStatusCF.h"
+
 #include <algorithm>
 
 #include "controls/FDBGrid.h"
@@ -878,6 +880,7 @@ void TfrmSingle::miTable2ExcelClick(TObject*) {
 void TfrmSingle::miTable2Excel2Click(TObject*) {
   if (TdmSingle* dm = SingleModule()) dm->ExportToXlsFile(dm->cdsMain, Owner());
 }
+std::unique_ptr<TExportProgress> TfrmSingle::SiteCreateProgress() { return std::make_unique<TStatusProgress>(this); }
 AnsiString TfrmSingle::SiteModuleText(const AnsiString& section, const AnsiString& key, const AnsiString& def) {
   return LangText(section, key, def, true);
 }

@@ -205,6 +205,8 @@ class TfrmSingle : public TfrmBase, public TSingleModuleSite {
   bool SiteOpenedWithCondition() const override { return OpenedWithCondition; }
   platform::AnsiString SiteModuleText(const platform::AnsiString& section, const platform::AnsiString& key,
                                       const platform::AnsiString& def) override;
+  // The status window, owned by this form.
+  std::unique_ptr<TExportProgress> SiteCreateProgress() override;
 
  protected:
   // ReturnValue: the main record as a two-row array (field names, values),
