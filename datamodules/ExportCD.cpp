@@ -283,6 +283,7 @@ bool ExportTable(TdmSingle& dm, TDataSet* dataSet, bool typed, int kind, const T
   if (!dataSet || !dataSet->Active() || dataSet->IsEmpty()) return true;
   if (!StartWorkbook(dm, texts)) return false;
   AnsiString error;
+  bool cut = false;
   try {
     TExportWalk walk({dataSet}, dm.SingleSite() ? dm.SingleSite()->SiteCreateProgress() : nullptr);
     walk.Show(texts.convertStat, dataSet->RecordCount());
@@ -294,7 +295,12 @@ bool ExportTable(TdmSingle& dm, TDataSet* dataSet, bool typed, int kind, const T
     int row = 1;
     for (dataSet->First(); !dataSet->Eof(); dataSet->Next()) {
       walk.Step();
-      if (++row > kMaxDataRows + 1) break;
+      // A sheet ends at row 65536: more records are announced, not lost
+      // without a word.
+      if (++row > kMaxDataRows + 1) {
+        cut = true;
+        break;
+      }
       for (std::size_t c = 0; c < fields.size(); ++c)
         WriteExcelValue(dm, dataSet, fields[c], row, static_cast<int>(c) + 1, typed, kind);
     }
@@ -306,6 +312,7 @@ bool ExportTable(TdmSingle& dm, TDataSet* dataSet, bool typed, int kind, const T
     platform::MessageDlg(dm.TextToUI(error), platform::mtError, platform::TMsgDlgButtons{platform::mbOK});
     return false;
   }
+  if (cut) Warn(RowLimitText(dataSet->RecordCount()));
   return SaveWorkbook(dm, texts);
 }
 
