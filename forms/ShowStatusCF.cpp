@@ -19,6 +19,7 @@ const platform::TClassInfo& TfrmShowStatus::StaticClass() {
   return info;
 }
 PLATFORM_FORM_RESOURCE(TfrmShowStatus);
+PLATFORM_REGISTER_CLASS(TfrmShowStatus);
 
 TfrmShowStatus::TfrmShowStatus(platform::TComponent* owner) : TKvForm(owner) {}
 

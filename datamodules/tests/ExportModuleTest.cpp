@@ -357,3 +357,36 @@ TEST_F(ExportModuleTest, DetailRowsStopAtTheSheetsLimitWithOneWarning) {
 
 }  // namespace
 }  // namespace kv
+
+namespace kv {
+namespace {
+
+// More records than a sheet holds: both exports of a data set write the
+// first 65535 and say so.
+TEST_F(ExportModuleTest, ASheetsWorthOfRecordsMoreIsAnnounced) {
+  std::vector<DataRow> rows;
+  for (int i = 0; i < 65537; ++i) rows.push_back(Row({i}));
+  provider_.AddProvider("pvdMany", {Meta("N", ftInteger)}, std::move(rows));
+  TClientDataSet many(nullptr);
+  many.SetRemoteServer(&provider_);
+  many.SetProviderName("pvdMany");
+  many.Open();
+  const std::string warning = U8(u8"\u8BB0\u5F55\u6570\u8D85\u51FA65535\u6761(\u5171\uFF1A65537\u6761),"
+                                 u8"\u7CFB\u7EDF\u5C06\u53EA\u8F93\u51FA\u524D65535\u6761\u8BB0\u5F55\uFF01");
+  for (bool withFormats : {false, true}) {
+    SCOPED_TRACE(withFormats ? "with formats" : "without formats");
+    std::filesystem::remove_all(folder_.File("client/c_data"));
+    ScopedDialogScript script([](const AnsiString& f) { ADD_FAILURE() << f.ToUtf8(); });
+    script.Answer("OK").Answer("No");
+    ASSERT_TRUE(withFormats ? dm_->ExportToExcel(&many, nullptr, true) : dm_->ExportToXlsFile(&many, nullptr));
+    ASSERT_EQ(script.Shown().size(), 2u);
+    EXPECT_EQ(script.Shown()[0].Text.ToUtf8(), warning);
+    auto read = platform::testing::ReadWithXlrd(ExportedFile());
+    CORVANE_REQUIRE_XLS_READER(read);
+    ASSERT_EQ(read.sheet.rows, 65536);
+    EXPECT_EQ(read.sheet.At(65535, 0)->value, "65534.0");
+  }
+}
+
+}  // namespace
+}  // namespace kv

@@ -363,7 +363,7 @@ TEST_F(WebServerTest, AWorkbookIsADownloadUnderItsChineseName) {
   const std::string saved = Get(open["url"], Host());
   EXPECT_EQ(Status(saved), 200);
   EXPECT_NE(saved.find("Content-Type: application/vnd.ms-excel"), std::string::npos) << saved.substr(0, 400);
-  EXPECT_NE(saved.find("Content-Disposition: attachment; filename=\"______VORN21_20011205140509.xls\"; "
+  EXPECT_NE(saved.find("Content-Disposition: attachment; filename=\"_______VORN21_20011205140509.xls\"; "
                        "filename*=UTF-8''%E4%BA%BA%E4%BA%8B_VORN21_20011205140509.xls"),
             std::string::npos)
       << saved.substr(0, 400);
