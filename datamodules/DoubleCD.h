@@ -127,6 +127,13 @@ class TdmDouble : public TdmSingle {
   void CarryDownDetail();
   bool CloneDetailCursor();
   void SortDetailByField(const platform::AnsiString& fieldName);
+
+  // --- export of header keys with every detail row (ExportCD.cpp) ---
+  // At most 65535 detail rows are written; more are announced once.
+  virtual bool ExportDetailToExcel(platform::TDataSet* header, platform::TDataSet* detail, bool typedNumbers,
+                                   platform::TComponent* owner);
+  virtual bool ExportDetailToXlsFile(platform::TDataSet* header, platform::TDataSet* detail, bool flag,
+                                     platform::TComponent* owner);
   // The header and detail record counters of the status bar.
   void ShowRecordCounters(bool detailScrolled);
 

@@ -1,5 +1,7 @@
 #include "datamodules/SingleCD.h"
 
+#include "export/OLEExcel.h"
+
 #include "kernel/KentraGeneratorU.h"
 #include "kernel/KnlRadical.h"
 #include "lang/LanguageController.h"
@@ -59,7 +61,12 @@ const platform::TClassInfo& TdmSingle::StaticClass() {
   return info;
 }
 
-TdmSingle::TdmSingle(platform::TComponent* owner) : TdmBase(owner) {}
+TdmSingle::TdmSingle(platform::TComponent* owner) : TdmBase(owner) {
+  OLEExcel1 = new TOLEExcel(this);
+  OLEExcel1->SetName("OLEExcel1");
+  OLEExcel1->ThousandSign = ",";
+  OLEExcel1->UICodePage = "950";
+}
 
 TdmSingle::~TdmSingle() { BeforeDestruction(); }
 

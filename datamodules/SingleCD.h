@@ -26,6 +26,7 @@
 // document is never identified by part of its key.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "platform/core/AnsiString.h"
@@ -36,8 +37,10 @@
 #include "platform/component/ComponentPtr.h"
 
 #include "datamodules/BaseCD.h"
+#include "export/ExportProgress.h"
 
 namespace platform {
+class TDBComboBox;
 class EReconcileError;
 class TClientDataSet;
 class TDataSet;
@@ -45,6 +48,8 @@ class TField;
 }  // namespace platform
 
 namespace kv {
+
+class TOLEExcel;
 
 // A master key with more fields than KeyValues holds.
 class EKeyFieldLimit : public platform::Exception {
@@ -98,6 +103,22 @@ class TSingleModuleSite {
   }
   // The form was opened with an OpenCondition.
   virtual bool SiteOpenedWithCondition() const { return false; }
+  // A language text of the data module's class section, ready for
+  // display; the default text without a form.
+  virtual platform::AnsiString SiteModuleText(const platform::AnsiString& section, const platform::AnsiString& key,
+                                              const platform::AnsiString& def) {
+    (void)section;
+    (void)key;
+    return def;
+  }
+  // The status window of an export (created hidden); nullptr for none.
+  virtual std::unique_ptr<TExportProgress> SiteCreateProgress() { return nullptr; }
+  // The form's grid combo box that shows the field's stored values
+  // (items "shown<Tab>stored"); nullptr when the field has none.
+  virtual platform::TDBComboBox* SiteFieldCombo(const platform::AnsiString& fieldName) const {
+    (void)fieldName;
+    return nullptr;
+  }
 
  protected:
   ~TSingleModuleSite() = default;
@@ -149,6 +170,28 @@ class TdmSingle : public TdmBase {
   void ServerNumbering(bool on);
   // AssignedNumber from the server's WhatIs("SEQNO"); the number.
   platform::AnsiString ReadAssignedNumber();
+
+  // --- export to spreadsheets (ExportCD.cpp) ---
+  // The automation writer, owned by the data module.
+  TOLEExcel* OLEExcel1 = nullptr;
+  // The owner argument is accepted and not used. An empty or closed data
+  // set exports nothing and answers true; a failure is told to the user
+  // and answers false, with nothing left open and no file written.
+  virtual bool ExportToXlsFile(platform::TDataSet* dataSet, platform::TComponent* owner);
+  virtual bool ExportToExcel(platform::TDataSet* dataSet, platform::TComponent* owner, bool typedNumbers);
+  virtual bool ExportToExcelPlain(platform::TDataSet* dataSet, platform::TComponent* owner);
+  // Fetches every packet the server still holds, then goes to the first record.
+  virtual void FetchAll(platform::TDataSet* dataSet);
+  // The decimals of the first decimal group (0..10) that lists the field;
+  // def without one.
+  virtual int DecimalsOfField(const platform::AnsiString& fieldName, int def);
+  // The shown text of the form's combo box item whose stored value is
+  // text exactly; text itself otherwise.
+  virtual void ComboDisplayText(platform::TDataSet* dataSet, platform::AnsiString& out,
+                                const platform::AnsiString& text, const platform::AnsiString& fieldName);
+  // The user's export folder and a new file's full path in it.
+  platform::AnsiString ExportFolderPath() const;
+  platform::AnsiString ExportFilePath() const;
 
   // --- carried values ---
   void SetCarryFields(const platform::AnsiString& list);

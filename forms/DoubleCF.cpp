@@ -69,6 +69,8 @@ const platform::TClassInfo& TfrmDouble::StaticClass() {
                                                .PUBLISHED_COMPONENT(TfrmDouble, miConfirm)
                                                .PUBLISHED_COMPONENT(TfrmDouble, miUnConfirm)
                                                .PUBLISHED_COMPONENT(TfrmDouble, miInvalid)
+                                               .PUBLISHED_HANDLER(TfrmDouble, miBodyToExcelClick)
+                                               .PUBLISHED_HANDLER(TfrmDouble, miBodyToExcel2Click)
                                                .PUBLISHED_COMPONENT(TfrmDouble, miBodyToExcel)
                                                .PUBLISHED_COMPONENT(TfrmDouble, miBodyToExcel2)
                                                .PUBLISHED_COMPONENT(TfrmDouble, miBBConfirm)
@@ -333,8 +335,12 @@ void TfrmDouble::ApplyRights() {
   }
   if (btnAttach) btnAttach->SetEnabled(false);
   const bool excel = miTable2Excel && miTable2Excel->Enabled();
+  // The detail exports are offered wherever the main data set's are.
   for (auto* m : {miBodyToExcel, miBodyToExcel2})
-    if (m) m->SetEnabled(excel);
+    if (m) {
+      m->SetVisible(true);
+      m->SetEnabled(excel);
+    }
   if (miViewTessera) miViewTessera->SetEnabled(false);
   // The refresh reads the documents again (the single-table form has it
   // off).
@@ -1155,6 +1161,13 @@ bool TfrmDouble::BuildMessageCentreText(AnsiString& text) {
   text = "VLNK:" + Brokers->GetProgramName() + "$$" + "<font size=\"2\"><p>&nbsp</p> " + "<A href=\"vlnk://Orvane/" +
          Brokers->CompanyID + "/" + Brokers->ProgramCode + "/query/" + key + "\">" + lines + "</font>" + "</A>";
   return true;
+}
+
+void TfrmDouble::miBodyToExcelClick(TObject*) {
+  if (TdmDouble* dm = DoubleModule()) dm->ExportDetailToExcel(dm->cdsMain, dm->cdsBody1, true, Owner());
+}
+void TfrmDouble::miBodyToExcel2Click(TObject*) {
+  if (TdmDouble* dm = DoubleModule()) dm->ExportDetailToXlsFile(dm->cdsMain, dm->cdsBody1, true, Owner());
 }
 
 void TfrmDouble::KVPagerClick(TObject*) {

@@ -222,6 +222,9 @@ class TfrmDouble : public TfrmSingle, public TDoubleModuleSite {
   void gdBody1CalcTitleImage(platform::TObject* sender, platform::TField* field, int& image);
   void btnReFreshClick(platform::TObject* sender);
   void KVPagerClick(platform::TObject* sender);
+  // The header keys with every detail row, with formats (2: without).
+  void miBodyToExcelClick(platform::TObject* sender);
+  void miBodyToExcel2Click(platform::TObject* sender);
   void miOpenF2WindowClick(platform::TObject* sender);
   void miOpenF3WindowClick(platform::TObject* sender);
   void miOpenF4WindowClick(platform::TObject* sender);

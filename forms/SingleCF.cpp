@@ -1,5 +1,7 @@
 #include "forms/SingleCF.h"
 
+#include "forms/ShowStatusCF.h"
+
 #include <algorithm>
 
 #include "controls/FDBGrid.h"
@@ -75,6 +77,7 @@ const platform::TClassInfo& TfrmSingle::StaticClass() {
                                                .PUBLISHED_HANDLER(TfrmSingle, miCancelClick)
                                                .PUBLISHED_HANDLER(TfrmSingle, miPrintClick)
                                                .PUBLISHED_HANDLER(TfrmSingle, miTable2ExcelClick)
+                                               .PUBLISHED_HANDLER(TfrmSingle, miTable2Excel2Click)
                                                .PUBLISHED_HANDLER(TfrmSingle, P1Click)
                                                .PUBLISHED_HANDLER(TfrmSingle, miBBSelectAllClick)
                                                .PUBLISHED_HANDLER(TfrmSingle, miBBUnSelectAllClick)
@@ -318,10 +321,12 @@ void TfrmSingle::ApplyRights() {
     if (b) b->SetEnabled(entering);
   for (auto* m : {miOK, miCancel})
     if (m) m->SetEnabled(entering);
-  // Printing and the export need layers above this form; the options
-  // need the dialog the program module installs.
-  for (auto* m : {miPrint, miPreview, miTable2Excel, miTable2Excel2})
+  // Printing needs layers above this form; the options need the dialog
+  // the program module installs.
+  for (auto* m : {miPrint, miPreview})
     if (m) m->SetEnabled(false);
+  for (auto* m : {miTable2Excel, miTable2Excel2})
+    if (m) m->SetEnabled(HasRecords() && !Editing() && CanPrint);
   if (miOptions) miOptions->SetEnabled(HasOptionsDialog());
   if (btnPrint) btnPrint->SetEnabled(false);
   if (tbsBrowse) tbsBrowse->SetTabVisible(EditState == esBrowse);
@@ -937,7 +942,16 @@ void TfrmSingle::P1Click(TObject*) { UpdateBatchCommands(); }
 void TfrmSingle::miOKClick(TObject*) { DoSave(); }
 void TfrmSingle::miCancelClick(TObject*) { DoCancel(true); }
 void TfrmSingle::miPrintClick(TObject*) { DoPrint(); }
-void TfrmSingle::miTable2ExcelClick(TObject*) { NotAvailable("资料转Excel"); }
+void TfrmSingle::miTable2ExcelClick(TObject*) {
+  if (TdmSingle* dm = SingleModule()) dm->ExportToExcel(dm->cdsMain, Owner(), true);
+}
+void TfrmSingle::miTable2Excel2Click(TObject*) {
+  if (TdmSingle* dm = SingleModule()) dm->ExportToXlsFile(dm->cdsMain, Owner());
+}
+std::unique_ptr<TExportProgress> TfrmSingle::SiteCreateProgress() { return std::make_unique<TStatusProgress>(this); }
+AnsiString TfrmSingle::SiteModuleText(const AnsiString& section, const AnsiString& key, const AnsiString& def) {
+  return LangText(section, key, def, true);
+}
 void TfrmSingle::miOptionsClick(TObject*) {
   TOptionsChoice choice;
   if (!RunOptionsDialog(*this, choice)) return;

@@ -207,7 +207,9 @@ class TfrmSingle : public TfrmBase, public TSingleModuleSite {
   void miOKClick(platform::TObject* sender);
   void miCancelClick(platform::TObject* sender);
   void miPrintClick(platform::TObject* sender);
+  // The main data set to a workbook with formats (2: without).
   void miTable2ExcelClick(platform::TObject* sender);
+  void miTable2Excel2Click(platform::TObject* sender);
   void P1Click(platform::TObject* sender);
   void miBBSelectAllClick(platform::TObject* sender);
   void miBBUnSelectAllClick(platform::TObject* sender);
@@ -219,6 +221,10 @@ class TfrmSingle : public TfrmBase, public TSingleModuleSite {
   bool SiteRowSelected(platform::TDataSet* dataSet) const override;
   void SiteClearSelection() override;
   bool SiteOpenedWithCondition() const override { return OpenedWithCondition; }
+  platform::AnsiString SiteModuleText(const platform::AnsiString& section, const platform::AnsiString& key,
+                                      const platform::AnsiString& def) override;
+  // The status window, owned by this form.
+  std::unique_ptr<TExportProgress> SiteCreateProgress() override;
 
  protected:
   // ReturnValue: the main record as a two-row array (field names, values),

@@ -13,6 +13,7 @@ packages=(
   nlohmann-json3-dev chromium nodejs
   clang libclang-rt-14-dev
   haproxy
+  python3-xlrd libfreexl-dev
 )
 # npm comes with some builds of nodejs; Debian's package only where it does not.
 command -v npm >/dev/null 2>&1 || packages+=(npm)

@@ -88,6 +88,9 @@ DocumentType DocumentTypeOf(const std::string& name) {
   static const std::pair<const char*, DocumentType> kViewed[] = {
       {".pdf", {"application/pdf", true}}, {".png", {"image/png", true}},  {".jpg", {"image/jpeg", true}},
       {".jpeg", {"image/jpeg", true}},     {".gif", {"image/gif", true}},
+      // Workbooks are saved, not shown: the browser hands them to the
+      // user's spreadsheet program.
+      {".xls", {"application/vnd.ms-excel", false}},
   };
   for (const auto& [e, type] : kViewed)
     if (ext == e) return type;

@@ -349,6 +349,12 @@ void DecodeTime(TDateTime value, int& hour, int& minute, int& second, int& milli
 
 int DayOfWeek(TDateTime value) { return Decode(value).dayOfWeek; }
 
+std::uint64_t GetTickCount64() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<std::uint64_t>(t.tv_sec) * 1000 + static_cast<std::uint64_t>(t.tv_nsec) / 1000000;
+}
+
 TDateTime Now() {
   LocalClock c = ReadLocalClock();
   TDateTime date = 0, time = 0;

@@ -68,6 +68,9 @@ int DayOfWeek(TDateTime value);  // 1 = Sunday
 TDateTime Now();
 TDateTime Date();  // today, no time
 TDateTime Time();  // now, no date
+// Milliseconds of a steady clock since an arbitrary start (the system's
+// tick count): for intervals, never for dates.
+std::uint64_t GetTickCount64();
 
 AnsiString FormatDateTime(const AnsiString& format, TDateTime value);
 AnsiString DateToStr(TDateTime value);      // short date format

@@ -74,6 +74,18 @@ inline constexpr TFieldTypes kNumericTypesButAutoIncWord = kNumericTypes - TFiel
 // types is filled with the empty text before a record is saved.
 inline constexpr TFieldTypes kTextTypesButMemo = kTextTypes - TFieldTypes{ftMemo};
 
+// ftString, ftWideString. An export writes these as the text the form's
+// combo box shows for the stored value.
+inline constexpr TFieldTypes kExportComboTextTypes{ftString, ftWideString};
+
+// ftSmallint, ftInteger. The export with formats writes these as whole
+// numbers in the format "0_ ".
+inline constexpr TFieldTypes kExportIntegerTypes{ftSmallint, ftInteger};
+
+// ftSmallint, ftInteger, ftFloat (no ftCurrency, no ftBCD). The exports
+// without formats write these as number cells, every other type as text.
+inline constexpr TFieldTypes kExportNumberCellTypes{ftSmallint, ftInteger, ftFloat};
+
 // ftSmallint, ftInteger, ftFloat. Text forced into a field of these types
 // goes through the field's edit-text conversion.
 inline constexpr TFieldTypes kEditTextNumberTypes{ftSmallint, ftInteger, ftFloat};

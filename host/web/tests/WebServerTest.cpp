@@ -347,6 +347,29 @@ TEST_F(WebServerTest, ViewGetsSnapshotsInputAndIsTakenOver) {
   form->Free();
 }
 
+// An exported workbook is a download of its type under its exact name,
+// Chinese included.
+TEST_F(WebServerTest, AWorkbookIsADownloadUnderItsChineseName) {
+  const std::string name = reinterpret_cast<const char*>(u8"\u4EBA\u4E8B_VORN21_20011205140509.xls");
+  std::ofstream(std::filesystem::path(folder_.Path()) / name, std::ios::binary) << "\xD0\xCF\x11\xE0workbook";
+  std::string head;
+  auto view = OpenSocket(Origin(), "/" + kSecret + "/ws", head);
+  ASSERT_EQ(Status(head), 101) << head;
+  std::string error;
+  ASSERT_TRUE(server_.OpenDocument(folder_.Path() + "/" + name, error)) << error;
+  json open = NextMessage(*view, "open");
+  EXPECT_EQ(open["view"], "download");
+  EXPECT_EQ(open["name"], name);
+  const std::string saved = Get(open["url"], Host());
+  EXPECT_EQ(Status(saved), 200);
+  EXPECT_NE(saved.find("Content-Type: application/vnd.ms-excel"), std::string::npos) << saved.substr(0, 400);
+  EXPECT_NE(saved.find("Content-Disposition: attachment; filename=\"_______VORN21_20011205140509.xls\"; "
+                       "filename*=UTF-8''%E4%BA%BA%E4%BA%8B_VORN21_20011205140509.xls"),
+            std::string::npos)
+      << saved.substr(0, 400);
+  EXPECT_EQ(saved.substr(saved.size() - 12), "\xD0\xCF\x11\xE0workbook");
+}
+
 TEST_F(WebServerTest, DocumentsAreServedOnceUnderTheSecretAndTheBrowserIsToldHowToOpenThem) {
   std::ofstream(std::filesystem::path(folder_.Path()) / "report.pdf", std::ios::binary) << "%PDF-1.4 report";
   std::ofstream(std::filesystem::path(folder_.Path()) / "list.csv", std::ios::binary) << "a,b\n1,2\n";
