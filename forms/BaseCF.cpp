@@ -304,6 +304,9 @@ void TfrmBase::LoadRights() {
   TfrmRadical::LoadRights();
   TdmBase* dm = BaseModule();
   if (!dm) return;
+  // The user's number display switches, before anything is shown with
+  // them.
+  dm->LoadNumberFieldSettings();
   dm->SetSystemColumnsVisible(false);
   for (int i = 0; i < dm->ComponentCount(); ++i)
     if (auto* source = dynamic_cast<TDataSource*>(dm->Components(i))) RebindDataSource(source);

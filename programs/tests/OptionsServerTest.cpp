@@ -131,6 +131,10 @@ TEST_F(OptionsOnTheServer, WhatTheUserChoosesIsStoredAndReadBack) {
   OpenProgram("clerk");
   ASSERT_NE(form_, nullptr);
   EXPECT_FALSE(form_->KeepOnAdd);
+  dm = dynamic_cast<TdmBase*>(form_->DataModule);
+  ASSERT_NE(dm, nullptr);
+  EXPECT_FALSE(dm->MoneyThousand) << "the number switches are read at the start";
+  EXPECT_TRUE(dm->MoneyAutoZero);
   std::vector<bool> shown;
   ASSERT_TRUE(Run(
       [&](TfrmOptions& d) {

@@ -368,18 +368,34 @@ Variant Counter::GetUserDefine(const Variant& params) {
   return Variant(company::FromDb(xml));
 }
 
-void Counter::StoreSetting(const std::string& user, const std::string& scope, const std::string& group,
-                           const std::string& element, const std::string& value) {
+void Counter::StoreSettings(const std::string& scope, const std::vector<Setting>& settings) {
   auto fits = [](const std::string& name, std::size_t size) {
     return !name.empty() && company::DbLength(name) <= size;
   };
-  if (!fits(scope, 20) || !fits(group, 60) || !fits(element, 60) || !IsXmlName(group) || !IsXmlName(element))
-    Refuse("The setting " + scope + "/" + group + "/" + element + " has an empty or too long name.");
+  if (!fits(scope, 20)) Refuse("The setting scope \"" + scope + "\" is empty or too long.");
+  // Every setting is checked before any is stored: a refused element stores
+  // none of its group.
+  for (const Setting& s : settings) {
+    if (!fits(s.group, 60) || !fits(s.element, 60) || !IsXmlName(s.group) || !IsXmlName(s.element))
+      Refuse("The setting " + scope + "/" + s.group + "/" + s.element + " has an empty, too long or invalid name.");
+    if (company::DbLength(s.value) > kMaxSettingValue)
+      Refuse("The value of the setting " + s.group + "/" + s.element + " is longer than " +
+             std::to_string(kMaxSettingValue) + " bytes.");
+  }
+  const std::string& user = session_->userId;
   storage::Connection& db = session_->Db();
   storage::Transaction t = db.Begin(storage::TransactionMode::Write);
-  db.Execute("DELETE FROM ADMUD WHERE UD001 = ? AND UD002 = ? AND UD003 = ? AND UD004 = ?", {user, scope, group, element});
-  db.Execute("INSERT INTO ADMUD (UD001, UD002, UD003, UD004, UD005) VALUES (?, ?, ?, ?, ?)",
-             {user, scope, group, element, value});
+  // One writer per user at a time, so that the bound holds.
+  db.LockKey("settings " + session_->database + "." + user);
+  for (const Setting& s : settings)
+    db.Execute("DELETE FROM ADMUD WHERE UD001 = ? AND UD002 = ? AND UD003 = ? AND UD004 = ?",
+               {user, scope, s.group, s.element});
+  const auto count = db.Execute("SELECT COUNT(*) FROM ADMUD WHERE UD001 = ?", {user});
+  if (count.rows[0][0].AsInteger() + static_cast<std::int64_t>(settings.size()) > kMaxSettingsPerUser)
+    Refuse("You keep " + std::to_string(kMaxSettingsPerUser) + " settings; no more can be stored.");
+  for (const Setting& s : settings)
+    db.Execute("INSERT INTO ADMUD (UD001, UD002, UD003, UD004, UD005) VALUES (?, ?, ?, ?, ?)",
+               {user, scope, s.group, s.element, s.value});
   t.Commit();
 }
 
@@ -391,7 +407,11 @@ Variant Counter::SetUserDefine(const Variant& params) {
     std::string scope = Trim(Element(p, 2));
     std::string path = Trim(Element(p, 3));
     std::string value = Element(p, 4);
+    std::vector<Setting> settings;
     if (path == ".") {
+      // The whole group is bounded before it is parsed.
+      if (company::DbLength(value) > kMaxSettingsText)
+        Refuse("The settings are longer than " + std::to_string(kMaxSettingsText) + " bytes.");
       platform::XmlDocument doc;
       if (!doc.LoadXml(platform::Utf8ToWide(value)))
         Refuse("The settings are not a well-formed XML element: " + doc.ParseErrorReason().ToUtf8());
@@ -399,13 +419,13 @@ Variant Counter::SetUserDefine(const Variant& params) {
       std::string group = platform::WideToUtf8(root.NodeNameW());
       for (const platform::XmlNode& child : root.ChildNodes())
         if (child.NodeType() == platform::XmlNodeType::Element)
-          StoreSetting(session_->userId, scope, group, platform::WideToUtf8(child.NodeNameW()),
-                       platform::WideToUtf8(child.TextW()));
+          settings.push_back({group, platform::WideToUtf8(child.NodeNameW()), platform::WideToUtf8(child.TextW())});
     } else {
       std::size_t slash = path.find('/');
       if (slash == std::string::npos) Refuse("The setting path " + path + " names no element (group/element).");
-      StoreSetting(session_->userId, scope, path.substr(0, slash), path.substr(slash + 1), value);
+      settings.push_back({path.substr(0, slash), path.substr(slash + 1), value});
     }
+    StoreSettings(scope, settings);
   } catch (const platform::Exception& e) {
     return Variant(e.Message());
   } catch (const std::exception& e) {

@@ -20,7 +20,10 @@
 //       program's own value before the all-program one; "" when none.
 //   SetUserDefine  [CompanyID, UserID, scope, path, value]: path
 //       "group/element" stores one value; path "." takes value as the whole
-//       group element and stores each child. Answers "" or the error text.
+//       group element and stores each child, all or none. Answers "" or
+//       the error text. Bounded: kMaxSettingValue bytes a value,
+//       kMaxSettingsText bytes a whole group, kMaxSettingsPerUser stored
+//       values a user.
 //   INSERTJXJOB  [jobArray]: queues a sign-off job: 0 queued, 1 the
 //       document is queued already, 2 the job could not be written.
 //   GetJXApprove  [UserID, formID, messageText, "936"]: the approval
@@ -34,7 +37,10 @@
 // user. Other failures raise, with a text the module logs or shows.
 #pragma once
 
+#include <cstdint>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "platform/core/DispatchTable.h"
 #include "server/company/CompanySession.h"
@@ -66,13 +72,20 @@ class Counter : public platform::Dispatchable<Counter> {
   void CheckDatabase(const std::string& database) const;
   void CheckUser(const std::string& userId) const;
   storage::Result Sandboxed(const std::string& moduleSql, std::span<const storage::Value> params);
-  void StoreSetting(const std::string& user, const std::string& scope, const std::string& group,
-                    const std::string& element, const std::string& value);
+  struct Setting {
+    std::string group, element, value;
+  };
+  // Stores the session user's settings of one scope together, or none.
+  void StoreSettings(const std::string& scope, const std::vector<Setting>& settings);
 
   company::CompanySessionPtr session_;
 };
 
 // The twenty "*" that name the all-program scope of a user setting.
 inline constexpr const char* kAllProgramsScope = "********************";
+// The bounds of the stored user settings.
+inline constexpr std::size_t kMaxSettingValue = 4000;
+inline constexpr std::size_t kMaxSettingsText = 16000;
+inline constexpr std::int64_t kMaxSettingsPerUser = 500;
 
 }  // namespace validator

@@ -12,6 +12,7 @@
 
 namespace {
 
+using platform::AnsiString;
 using platform::ByRef;
 using platform::Variant;
 using platform::VarArrayOf;
@@ -200,6 +201,56 @@ TEST_P(CounterTest, UserSettingsAreStoredPerUserAndTheProgramValueWins) {
   EXPECT_EQ(get("VORN21", "InputSettings002"), A(u8"<InputSettings002><IsKeepOnAdd></IsKeepOnAdd></InputSettings002>"));
   EXPECT_EQ(Db().Execute("SELECT UD001 FROM ADMUD WHERE UD001 <> 'clerk' OR UD003 = 'InputSettings001' OR UD003 LIKE 'Input<%'").rows.size(), 0u);
   EXPECT_THROW(Call("GetUserDefine", VarArrayOf({"DEMO", "admin", "VORN21", "x"})), platform::EOleException);
+}
+
+// What a client may store is bounded, and a group at path "." is stored
+// whole or not at all.
+TEST_P(CounterTest, UserSettingsAreBoundedAndAGroupIsStoredWhole) {
+  Db().Execute("DELETE FROM ADMUD");
+  const char* all = validator::kAllProgramsScope;
+  auto set = [&](const std::string& scope, const std::string& path, const std::string& value) {
+    return platform::VarToStr(Call("SetUserDefine", VarArrayOf({"DEMO", "clerk", AnsiString::FromUtf8(scope),
+                                                                AnsiString::FromUtf8(path), AnsiString::FromUtf8(value)})));
+  };
+  auto stored = [&] { return Db().Execute("SELECT COUNT(*) FROM ADMUD").rows[0][0].AsInteger(); };
+  const std::string longest(validator::kMaxSettingValue, 'x');
+  std::string wideGroup = "<G>";
+  while (wideGroup.size() <= validator::kMaxSettingsText) wideGroup += "<E>" + std::string(1000, 'y') + "</E>";
+  wideGroup += "</G>";
+  struct Case {
+    const char* what;
+    std::string scope, path, value;
+    bool ok;
+    int rowsAfter;
+  } cases[] = {
+      {"the longest value", all, "G/E", longest, true, 1},
+      {"one byte more", all, "G/F", longest + "x", false, 1},
+      {"a scope of 21", std::string(21, 'P'), "G/E", "v", false, 1},
+      {"a blank scope", "  ", "G/E", "v", false, 1},
+      {"an element name of 61", all, "G/" + std::string(61, 'e'), "v", false, 1},
+      {"a path with two slashes", all, "G/E/F", "v", false, 1},
+      {"a group whose second element is too long: none stored", all, ".",
+       "<H><A>1</A><B>" + longest + "x</B></H>", false, 1},
+      {"a group longer than the bound", all, ".", wideGroup, false, 1},
+      {"a group within the bounds", all, ".", "<H><A>1</A><B>2</B></H>", true, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(set(c.scope, c.path, c.value).IsEmpty(), c.ok);
+    EXPECT_EQ(stored(), c.rowsAfter);
+  }
+  EXPECT_EQ(platform::VarToStr(Call("GetUserDefine", VarArrayOf({"DEMO", "clerk", "VORN21", "H"}))),
+            A(u8"<H><A>1</A><B>2</B></H>"));
+
+  // At most kMaxSettingsPerUser values a user: a new one beyond is refused,
+  // a stored one may still change.
+  for (std::int64_t i = stored(); i < validator::kMaxSettingsPerUser; ++i)
+    Db().Execute("INSERT INTO ADMUD (UD001, UD002, UD003, UD004, UD005) VALUES ('clerk', 'P', 'F', ?, 'v')",
+                 {"E" + std::to_string(i)});
+  EXPECT_FALSE(set(all, "G/New", "v").IsEmpty());
+  EXPECT_TRUE(set(all, "G/E", "changed").IsEmpty());
+  EXPECT_EQ(stored(), validator::kMaxSettingsPerUser);
+  Db().Execute("DELETE FROM ADMUD");
 }
 
 // The writing calls check the session's program rights: a user who may
