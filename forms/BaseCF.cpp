@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "datamodules/BaseCD.h"
+#include "datamodules/GridView.h"
 #include "kernel/KentraGeneratorU.h"
 #include "kernel/KnlRadical.h"
 #include "lang/CodeConverter.h"
@@ -1106,6 +1107,20 @@ void TfrmBase::miManagerClick(TObject*) {
 }
 
 void TfrmBase::NGClick(TObject*) { SaveGridViews(); }
+
+void TfrmBase::SaveGridViews() {
+  if (!DataModule || !Brokers) return;
+  for (int i = 0; i < DataModule->ComponentCount(); ++i)
+    if (auto* ds = dynamic_cast<TDataSet*>(DataModule->Components(i)))
+      SaveGridView(Brokers->UserID, Brokers->ProgramCode + "C", *ds, -1);
+}
+
+void TfrmBase::LoadGridViews() {
+  if (!DataModule || !Brokers) return;
+  for (int i = 0; i < DataModule->ComponentCount(); ++i)
+    if (auto* ds = dynamic_cast<TDataSet*>(DataModule->Components(i)))
+      LoadGridView(Brokers->UserID, Brokers->ProgramCode + "C", *ds, -1);
+}
 
 void TfrmBase::mnSearchClick(TObject*) {
   platform::TDBGrid* grid = GridOf(ActiveControl());

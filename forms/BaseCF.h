@@ -203,8 +203,11 @@ class TfrmBase : public TfrmRadical, public TDataModuleSite {
   // Record-level rights of the current record, the command rights, the
   // record counter.
   virtual void RecordChanged(platform::TDataSet* dataSet);
-  virtual void SaveGridViews() {}
-  virtual void LoadGridViews() {}
+  // The grid layouts of every data set of the data module, saved to and
+  // loaded from the user's layout file of the program (datamodules/
+  // GridView.h; layout name: program code + "C").
+  virtual void SaveGridViews();
+  virtual void LoadGridViews();
   virtual void ColourKeyFields() {}
   virtual void AdjustCondition(const platform::AnsiString& condition, platform::AnsiString& result) {
     result = condition;
