@@ -6,6 +6,8 @@
 // coded-message dialogs are answered by script.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <memory>
 #include <string>
 
@@ -692,6 +694,33 @@ TEST_F(BaseProgram, UserFlagsComeFromTheUsersSettings) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(form_->ReadUserFlag(c.section, c.name, c.def), c.flag) << c.section << "/" << c.name;
+}
+
+// "保存视图(&G)" keeps the user's arrangement of the fields for the next
+// start of the program; another user still sees the designed one.
+TEST_F(BaseProgram, ASavedGridViewComesBackAtTheNextStart) {
+  const std::string file = folder_->Path() + "/client/c_Data/clerk/BASE01C.ugs";
+  std::filesystem::remove(file);
+  OpenProgram("clerk");
+  const int designedIndex = Main().FieldByName("MJ002").Index();
+  const int designedWidth = Main().FieldByName("MJ002").DisplayWidth();
+  ASSERT_NE(designedIndex, 0);
+  Main().FieldByName("MJ002").SetIndex(0);
+  Main().FieldByName("MJ002").SetDisplayWidth(designedWidth + 7);
+  auto* item = dynamic_cast<platform::TMenuItem*>(form_->FindComponent("NG"));
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->Caption(), A(u8"保存视图(&G)"));
+  item->Click();
+  EXPECT_TRUE(std::filesystem::exists(file));
+
+  OpenProgram("clerk");
+  EXPECT_EQ(Main().FieldByName("MJ002").Index(), 0);
+  EXPECT_EQ(Main().FieldByName("MJ002").DisplayWidth(), designedWidth + 7);
+  OpenProgram("admin");
+  EXPECT_EQ(Main().FieldByName("MJ002").Index(), designedIndex);
+  EXPECT_EQ(Main().FieldByName("MJ002").DisplayWidth(), designedWidth);
+  CloseProgram();
+  std::filesystem::remove(file);
 }
 
 TEST_F(BaseProgram, F11PicksACharacterForTheDocumentKeyFieldWhileEntering) {
