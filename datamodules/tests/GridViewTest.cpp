@@ -18,6 +18,7 @@
 namespace {
 
 using namespace platform;
+using namespace kv;
 using platform::testing::TempFolder;
 
 // A data set as designed: CODE (text), NAME (text), QTY (float, format
