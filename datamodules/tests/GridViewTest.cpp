@@ -145,7 +145,7 @@ TEST(GridView, SectionsOfDetailDataSetsCarryTheIndex) {
 // the shared one once saved; without the key the client folder's c_Data.
 TEST(GridView, TheUsersFileWinsOverTheSharedOne) {
   TempFolder folder;
-  folder.WriteRegistry("[Software\\KVT\\Corvane]\nClientPath=" + folder.Path() + "/client\n");
+  folder.WriteRegistry("[Software\\KVT\\Corvane]\nClientPath=" + folder.Path() + "/client/\n");
   const std::string server = "[Server Information]\r\nComputerName=127.0.0.1\r\nServerPort=211\r\n";
   folder.Write("client/CorvaneC.ini", server + "[Client Components]\r\nGridViewDataPath=" + folder.Path() + "/layouts\r\n");
   EXPECT_EQ(GridViewDataPath(), AnsiString::FromUtf8(folder.Path() + "/layouts\\"));
