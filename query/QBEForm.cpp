@@ -575,10 +575,10 @@ AnsiString TQBEForm::SchemeProgram() const {
   return program_ && program_->Brokers ? platform::Trim(program_->Brokers->ProgramCode) : AnsiString();
 }
 
-AnsiString TQBEForm::CallSchemeServer(const char* name, const platform::Variant& args) {
+AnsiString TQBEForm::CallSchemeServer(const char* name, std::initializer_list<platform::Variant> args) {
   TdmBase* dm = program_ ? program_->BaseModule() : nullptr;
   if (!dm) throw platform::Exception("no data module for the saved conditions");
-  const platform::Variant answer = platform::OleCall(dm->AppServer, name, {args});
+  const platform::Variant answer = platform::OleCall(dm->AppServer, name, args);
   return platform::VarToStr(answer);
 }
 
@@ -630,7 +630,7 @@ bool TQBEForm::SaveCondition(const AnsiString& name, bool replace) {
     const platform::Variant args =
         SchemeArgs(KvConverter, {toDB(name), SchemeUser(), platform::FormatDateTime("yyyymmdd", platform::Date()),
                                  SchemeProgram(), toDB(text), page, replace});
-    return CallSchemeServer("InsertConTable", args).IsEmpty();
+    return CallSchemeServer("InsertConTable", {args}).IsEmpty();
   } catch (const std::exception&) {
     return false;
   }
@@ -644,7 +644,7 @@ void TQBEForm::LoadConditions() {
   lstCondition->Items()->Clear();
   try {
     platform::TScreenCursor wait;
-    CallSchemeServer("LoadTable", SchemeArgs(KvConverter, {SchemeUser(), SchemeProgram()}));
+    CallSchemeServer("LoadTable", {SchemeArgs(KvConverter, {SchemeUser(), SchemeProgram()})});
     platform::TClientDataSet* list = dm->cdsSaveCondition;
     list->Close();
     list->Open();
@@ -772,7 +772,7 @@ void TQBEForm::btnDeleteClick(TObject*) {
       KvConverter ? KvConverter->ShowMessageDialog(question, platform::mtConfirmation, platform::mbYesNo)
                   : platform::MessageDlg(question, platform::mtConfirmation, platform::mbYesNo);
   if (answer != platform::mrYes) return;
-  const AnsiString error = CallSchemeServer("DeleteConTable", SchemeKey(name));
+  const AnsiString error = CallSchemeServer("DeleteConTable", {SchemeKey(name)});
   if (!error.IsEmpty()) throw platform::Exception(error);
   LoadConditions();
   SchemesChanged();
@@ -792,7 +792,7 @@ void TQBEForm::lstConditionEdited(TObject*, platform::TListItem* item, AnsiStrin
     if (other != item && other->Caption() == name) return refuse(kSlotRenameTaken);
   }
   if (name == old) return;
-  const AnsiString error = CallSchemeServer("ChangeConName", platform::VarArrayOf({SchemeKey(old), SchemeKey(name)}));
+  const AnsiString error = CallSchemeServer("ChangeConName", {SchemeKey(old), SchemeKey(name)});
   if (!error.IsEmpty()) {
     refuse(kSlotRenameRefused);
     throw platform::Exception(error);

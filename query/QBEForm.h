@@ -33,6 +33,7 @@
 //     empty: the schemes come with their own piece.
 #pragma once
 
+#include <initializer_list>
 #include <vector>
 
 #include "forms/KvForm.h"
@@ -206,7 +207,7 @@ class TQBEForm : public TKvForm, public TQueryDialog {
   void ShowView(int style);
   // A scheme call of the program's server object; its error text ("" on
   // success). Raises what the connection raises.
-  platform::AnsiString CallSchemeServer(const char* name, const platform::Variant& args);
+  platform::AnsiString CallSchemeServer(const char* name, std::initializer_list<platform::Variant> args);
   platform::Variant SchemeKey(const platform::AnsiString& name) const;
   platform::AnsiString SchemeUser() const;
   platform::AnsiString SchemeProgram() const;

@@ -858,15 +858,14 @@ TEST_P(SlipForm, AQuerySavedAsASchemeIsRecalledRenamedAndDeleted) {
   Open("admin");
   EXPECT_EQ(form_->btnQuery->Style(), platform::tbsButton) << "no scheme, no arrow";
   auto script = Script();
-  bool saved = false;
+  // Input given from the renderer's callback is queued: the name dialog is
+  // answered when it shows, and OK of the query form follows its close.
   renderer_->WhenShown = [&](const platform::FormSnapshot& shot) {
     kv::TQBEForm* q = QueryForm();
     if (q && shot.FormId == q->InstanceId()) {
       q->ExtPageControl1->SetActivePage(q->TabSheet2);
       AddLine(*q, "TE001", kv::TAdvancedOperator::aoEqual, employee);
       renderer_->Click(*host_, q->btnInsert->InstanceId());
-      saved = q->lstCondition->Items()->Count() == 1 && q->lstCondition->Items()->Items(0)->Caption() == name;
-      renderer_->Click(*host_, q->BBOK->InstanceId());
       return;
     }
     for (int i = 0; q && i < q->ComponentCount(); ++i) {
@@ -875,12 +874,16 @@ TEST_P(SlipForm, AQuerySavedAsASchemeIsRecalledRenamedAndDeleted) {
       EXPECT_EQ(dialog->Caption(), form_->Caption());
       renderer_->Type(*host_, dialog->edConName->InstanceId(), utf8(u8"本月离职"));
       renderer_->Click(*host_, dialog->btnOk->InstanceId());
+      renderer_->Click(*host_, q->BBOK->InstanceId());
     }
   };
   ASSERT_TRUE(form_->DoQuery());
   renderer_->WhenShown = nullptr;
   TTestRenderer::Round();
-  EXPECT_TRUE(saved);
+  kv::TQBEForm* listed = QueryForm();
+  ASSERT_NE(listed, nullptr);
+  ASSERT_EQ(listed->lstCondition->Items()->Count(), 1);
+  EXPECT_EQ(listed->lstCondition->Items()->Items(0)->Caption(), name);
   EXPECT_TRUE(script.Shown().empty());
   EXPECT_EQ(schemes(), "1");
   EXPECT_EQ(Main().RecordCount(), expected);
@@ -902,27 +905,36 @@ TEST_P(SlipForm, AQuerySavedAsASchemeIsRecalledRenamedAndDeleted) {
   EXPECT_EQ(form_->pgHead->ActivePage(), form_->tbsBrowse);
   for (Main().First(); !Main().Eof(); Main().Next()) EXPECT_EQ(F("TE001").AsString().ToUtf8(), employee);
 
-  // Renamed in the panel's list: the server, the list and the menu follow;
-  // a name of 21 bytes is refused with its message and changes nothing.
-  kv::TQBEForm* q = QueryForm();
-  ASSERT_NE(q, nullptr);
-  ASSERT_EQ(q->lstCondition->Items()->Count(), 1);
-  script.Answer("OK");
-  EXPECT_TRUE(q->lstCondition->UserEditCaption(0, AnsiString(std::string(21, 'n').c_str())));
-  ASSERT_EQ(script.Shown().size(), 1u);
-  EXPECT_EQ(q->lstCondition->Items()->Items(0)->Caption(), name);
-  EXPECT_TRUE(q->lstCondition->UserEditCaption(0, renamed));
-  EXPECT_EQ(q->lstCondition->Items()->Items(0)->Caption(), renamed);
-  EXPECT_EQ(form_->mnCondition->Items()->Items(0)->Caption(), renamed);
-  EXPECT_EQ(server_->FirstRow("SELECT NCONDITION FROM DOCUS WHERE CREATOR = 'admin' AND PROGRAMME = 'VORN21'"),
-            utf8(u8"一名员工"));
-
-  // Deleted after the question: the list, the menu and the arrow go.
-  script.Answer("Yes");
-  ASSERT_TRUE(q->lstCondition->UserSelectItem(0));
-  q->btnDeleteClick(nullptr);
-  EXPECT_EQ(schemes(), "0");
-  EXPECT_EQ(q->lstCondition->Items()->Count(), 0);
+  // Renamed in the panel's list of the query form: the server, the list and
+  // the menu follow; a name of 21 bytes is refused with its message and
+  // changes nothing. Then deleted after the question: the list, the menu and
+  // the arrow go.
+  bool panelDone = false;
+  renderer_->WhenShown = [&](const platform::FormSnapshot& shot) {
+    kv::TQBEForm* q = QueryForm();
+    if (!q || shot.FormId != q->InstanceId()) return;
+    ASSERT_EQ(q->lstCondition->Items()->Count(), 1);
+    script.Answer("OK");
+    EXPECT_TRUE(q->lstCondition->UserEditCaption(0, AnsiString(std::string(21, 'n').c_str())));
+    EXPECT_EQ(script.Shown().size(), 1u);
+    EXPECT_EQ(q->lstCondition->Items()->Items(0)->Caption(), name);
+    EXPECT_TRUE(q->lstCondition->UserEditCaption(0, renamed));
+    EXPECT_EQ(q->lstCondition->Items()->Items(0)->Caption(), renamed);
+    EXPECT_EQ(form_->mnCondition->Items()->Items(0)->Caption(), renamed);
+    EXPECT_EQ(server_->FirstRow("SELECT NCONDITION FROM DOCUS WHERE CREATOR = 'admin' AND PROGRAMME = 'VORN21'"),
+              utf8(u8"一名员工"));
+    script.Answer("Yes");
+    EXPECT_TRUE(q->lstCondition->UserSelectItem(0));
+    q->btnDeleteClick(nullptr);
+    EXPECT_EQ(schemes(), "0");
+    EXPECT_EQ(q->lstCondition->Items()->Count(), 0);
+    panelDone = true;
+    renderer_->Click(*host_, q->BBCancel->InstanceId());
+  };
+  EXPECT_FALSE(form_->DoQuery()) << "cancelled";
+  renderer_->WhenShown = nullptr;
+  TTestRenderer::Round();
+  EXPECT_TRUE(panelDone);
   EXPECT_EQ(form_->mnCondition->Items()->Count(), 0);
   EXPECT_EQ(form_->btnQuery->Style(), platform::tbsButton);
 }

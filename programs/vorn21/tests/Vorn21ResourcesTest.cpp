@@ -8,11 +8,13 @@
 
 #include "controls/KvSearch.h"
 #include "forms/KVConfirmDate.h"
+#include "forms/ShowStatusCF.h"
 #include "platform/component/ClassInfo.h"
 #include "platform/component/FormResource.h"
 #include "platform/component/LibModule.h"
 #include "programs/vorn21/Vorn21CD.h"
 #include "programs/vorn21/Vorn21CF.h"
+#include "query/DocuCondition.h"
 #include "query/QBEForm.h"
 
 namespace {
@@ -25,7 +27,8 @@ TEST(SlipResources, EveryResourceCreatesTheComponentsItsClassDeclares) {
   // and their ancestors'.
   for (const TClassInfo* cls : {&kv::TfrmVorn21::StaticClass(), &kv::TdmVorn21::StaticClass(),
                                 &kv::TQBEForm::StaticClass(), &kv::TfrmSearchDlg::StaticClass(),
-                                &kv::TKVConfirmDateForm::StaticClass()})
+                                &kv::TKVConfirmDateForm::StaticClass(), &kv::TfrmDocuCondition::StaticClass(),
+                                &kv::TfrmShowStatus::StaticClass()})
     ASSERT_NE(cls, nullptr);
   int withDeclaredComponents = 0;
   for (const TFormResource* r : ThisModule().Resources()) {
