@@ -380,3 +380,4 @@ TEST_F(QBEFormTest, ASchemeRestoresThePageItWasSavedFrom) {
 }
 
 }  // namespace kv::qbeformtest
+
