@@ -169,6 +169,9 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  // Before the process's statics (the in-process server's registry) go.
   B().connection.reset();
+  B().db.reset();
+  B().server.reset();
   return 0;
 }
