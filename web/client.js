@@ -399,7 +399,7 @@ export class Client {
       // The host moves the focus; the browser does not do it on its own.
       if (kind !== 'edit' && kind !== 'memo') ev.preventDefault();
       // Edits take the browser's focus and report it (focusin below).
-      if (['button', 'check', 'radio', 'combo', 'listbox', 'grid', 'pages', 'control', 'radiogroup'].includes(kind)) {
+      if (['button', 'check', 'radio', 'combo', 'listbox', 'listview', 'grid', 'pages', 'control', 'radiogroup'].includes(kind)) {
         this.send({ t: 'focus', id: hit.id });
       }
     });

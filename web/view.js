@@ -312,7 +312,15 @@ class FormDrawing {
           h('span', { cls: 'dot' }, [i === index ? '\u25cf' : '']), h('span', {}, captionNodes(item)),
         ]));
         return h('fieldset', { k: node.id, cls: cls(), a: { ...a, role: 'radiogroup' }, s: style }, [
-          h('legend', {}, captionNodes(caption)), h('div', { cls: 'ritems' }, rows), ...inner(),
+          // Columns: the items fill the columns one after the other, top down.
+          h('legend', {}, captionNodes(caption)), h('div', {
+            cls: 'ritems',
+            s: int(p, 'Columns', 1) > 1 ? {
+              display: 'grid', 'grid-auto-flow': 'column',
+              'grid-template-columns': `repeat(${int(p, 'Columns', 1)}, 1fr)`,
+              'grid-template-rows': `repeat(${Math.ceil(items.length / int(p, 'Columns', 1))}, auto)`,
+            } : {},
+          }, rows), ...inner(),
         ]);
       }
       case 'combo': {

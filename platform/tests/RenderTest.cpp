@@ -390,6 +390,34 @@ TEST_F(RenderTest, AModalDialogIsRenderedAndAnsweredWhileOtherFormsTakeNoInput) 
   dialog->Free();
 }
 
+TEST_F(RenderTest, ADialogTheFormOwnsIsAWindowOfItsOwn) {
+  // Made once and kept, as a program keeps its query dialog.
+  TRenderDemoForm* dialog = CreateForm<TRenderDemoForm>(form_.get());
+  renderer_.Clear();
+  TTestRenderer::Round();
+  EXPECT_TRUE(renderer_.ChangeSets.empty()) << "a hidden dialog is no part of its owner's window";
+
+  dialog->Show();
+  TTestRenderer::Round();
+  ASSERT_EQ(renderer_.Snapshots.size(), 1u);
+  EXPECT_EQ(renderer_.Snapshots[0].FormId, dialog->InstanceId());
+  renderer_.Clear();
+
+  dialog->edName->SetText("Wang");
+  const ChangeSet changes = RoundChanges();
+  EXPECT_EQ(changes.FormId, dialog->InstanceId());
+  ASSERT_EQ(changes.Changed.size(), 1u);
+  EXPECT_EQ(changes.Changed[0].InstanceId, dialog->edName->InstanceId());
+
+  // Freed with its owner's window still showing: the dialog alone closes.
+  const std::uint64_t id = dialog->InstanceId();
+  dialog->Free();
+  renderer_.Clear();
+  TTestRenderer::Round();
+  EXPECT_EQ(renderer_.Closed, std::vector<std::uint64_t>{id});
+  EXPECT_TRUE(renderer_.ChangeSets.empty());
+}
+
 TEST_F(RenderTest, AFreedFormIsReportedClosed) {
   const std::uint64_t id = form_->InstanceId();
   form_->Free();

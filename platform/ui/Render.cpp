@@ -149,10 +149,27 @@ void AddProperty(RenderProperties& out, const std::string& prefix, const TPersis
 }
 
 // The component and its owner tree: each component before the ones it
-// owns, in creation order (the order CollectChanges uses).
+// owns, in creation order. A form that another form owns (a dialog a
+// program keeps) is a window of its own, sent when it shows: the owner's
+// tree ends at it, or its controls would be sent, and their marks taken,
+// as the owner's.
 void CollectTree(TComponent& component, std::vector<TComponent*>& out) {
   out.push_back(&component);
-  for (int i = 0; i < component.ComponentCount(); ++i) CollectTree(*component.Components(i), out);
+  for (int i = 0; i < component.ComponentCount(); ++i) {
+    TComponent& owned = *component.Components(i);
+    if (!dynamic_cast<TCustomForm*>(&owned)) CollectTree(owned, out);
+  }
+}
+
+// The marks of the tree's components, taken, in the tree's order;
+// components without marks are left out.
+std::vector<TComponentChanges> TakeChanges(const std::vector<TComponent*>& tree) {
+  std::vector<TComponentChanges> all;
+  for (TComponent* c : tree) {
+    std::vector<AnsiString> marks = c->TakeChanges();
+    if (!marks.empty()) all.push_back({c, std::move(marks)});
+  }
+  return all;
 }
 
 }  // namespace
@@ -226,7 +243,9 @@ void TRenderHost::SendChanges() {
       s->FormId = form->InstanceId();
       FormSnapshot snapshot = SnapshotOf(*form);
       for (const RenderNode& node : snapshot.Nodes) s->Known.push_back(node.InstanceId);
-      CollectChanges(*form);  // the snapshot holds them
+      std::vector<TComponent*> tree;
+      CollectTree(*form, tree);
+      TakeChanges(tree);  // the snapshot holds them
       shown_.push_back(std::move(s));
       renderer_.OnFormShown(snapshot);
     }
@@ -252,7 +271,7 @@ void TRenderHost::SendChangeSet(Shown& shown) {
     order.push_back(c->InstanceId());
     if (!known.count(c->InstanceId())) changes.Created.push_back(RenderNodeOf(*c));
   }
-  for (TComponentChanges& marked : CollectChanges(*shown.Form)) {
+  for (TComponentChanges& marked : TakeChanges(tree)) {
     if (!known.count(marked.Component->InstanceId())) continue;  // sent whole as created
     RenderChange change;
     change.InstanceId = marked.Component->InstanceId();

@@ -196,3 +196,19 @@ test('an edit is a password field only when its PasswordChar is not #0', () => {
     assert.equal(drawDesktop(m).c[0].c[1].c[0].a.type, type, name);
   }
 });
+
+test('a radio group lays its items out in its columns', () => {
+  for (const [columns, display] of [[1, undefined], [2, 'grid']]) {
+    const m = new Model();
+    m.apply({ type: 'form', form: 1, nodes: [
+      { id: 1, class: 'TForm', classes: ['TForm', 'TCustomForm'], name: 'f', parent: 0, owner: 0, props: { Width: 300, Height: 200 } },
+      { id: 2, class: 'TRadioGroup', classes: ['TRadioGroup', 'TWinControl', 'TControl'], name: 'r', parent: 1, owner: 1,
+        props: { Left: 0, Top: 0, Width: 150, Height: 36, Columns: columns, ItemIndex: 0, Items: { text: 'AND\nOR', cp: 936 } } },
+    ] });
+    const group = drawDesktop(m).c[0].c[1].c[0];
+    const items = group.c.find((c) => c.cls === 'ritems');
+    assert.equal(items.c.length, 2);
+    assert.equal(items.s?.display, display, `${columns} column(s)`);
+    if (display) assert.equal(items.s['grid-template-columns'], 'repeat(2, 1fr)');
+  }
+});

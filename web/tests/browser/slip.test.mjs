@@ -6,7 +6,10 @@
 // picked from the look-up window), a resignation (a date item), a pay-type
 // change (a coded item) and an education change. Each one reaches the
 // company's database; the browse page lists them; quick locate (Ctrl+F)
-// finds one by its date; one is changed, one deleted, and a second slip
+// finds one by its date; the query form finds one employee's slips in a
+// date range, newest first, kept as a scheme that the query button's menu
+// recalls after the slip is opened again, renamed and deleted in the
+// query form's list; one slip is changed, one deleted, and a second slip
 // for the same employee, date and item is refused.
 //
 // CORVANE_BIN names the build's bin folder (corvane-demo and
@@ -242,6 +245,128 @@ test('quick locate finds a slip by its date on the browse grid', async () => {
   await box.locator('[data-name="cbbText"]').click();
   await page.keyboard.press('Escape');
   await box.waitFor({ state: 'detached' });
+});
+
+// The query form and the dialogs it opens.
+const qbe = () => page.locator('.form.modal[aria-label="设置查询条件"]');
+const inQbe = (name) => qbe().locator(`[data-name="${name}"]`);
+const modalWith = (pattern) => page.locator('.form.modal').filter({ hasText: pattern });
+
+async function pick(name, pattern) {
+  await inQbe(name).click();
+  await qbe().locator('.combo-list .citem', { hasText: pattern }).first().click();
+}
+
+// The advanced page's Add with a field, an operator and a typed value.
+async function addLine(field, operator, value) {
+  await pick('cboField', field);
+  await pick('CbOperator', operator);
+  await inQbe('cboValue').click();
+  await page.keyboard.type(value);
+  await inQbe('BbAssign').click();
+}
+
+// The record counter of the status bar shows the total.
+const totalIs = (n) => panel(3).filter({ hasText: new RegExp(`(^|/)${n}$`) }).waitFor();
+
+const SCHEME = '本月离职';
+const RENAMED = '一名员工';
+let inRange;
+
+test('a clerk queries the slips of one employee in a date range, newest first, and keeps the query as a scheme', async () => {
+  [[inRange]] = sql(`SELECT count(*) FROM PALTE WHERE TE001='${employee}' AND TE002 >= '20260101' AND TE002 <= '20261231'`);
+  const [[all]] = sql('SELECT count(*) FROM PALTE');
+  assert.ok(inRange >= 2 && inRange < all, `${inRange} of ${all}`);
+  await page.keyboard.press('F6');
+  await qbe().waitFor();
+  // The grid page first: one row per key field.
+  await inQbe('sg1').locator('.gcell', { hasText: '员工编号' }).first().waitFor();
+  if (shots) await page.screenshot({ path: `${shots}/query-grid.png` });
+
+  await qbe().locator('[data-page-index]', { hasText: '高级设置' }).click();
+  await addLine(/\sTE001$/, /^等于$/, employee);
+  await addLine(/\sTE002$/, /^大于或等于$/, '20260101');
+  await addLine(/\sTE002$/, /^小于或等于$/, '20261231');
+  const memo = await inQbe('Memo1').inputValue();
+  assert.match(memo, new RegExp(`TE001 = '${employee}'`));
+  assert.match(memo, /TE002 >= '20260101'/);
+  // Newest first: the change date, ticked descending.
+  await inQbe('ListBox1').locator('.litem', { hasText: /\sTE002$/ }).click();
+  await inQbe('SpeedButton1').click();
+  await inQbe('ListBox2').locator('.lcheck').first().click();
+  await inQbe('ListBox2').locator('.lcheck[aria-checked="true"]').waitFor();
+
+  // A number that is SQL is refused with a message; nothing is added.
+  await addLine(/\sFLAG$/, /^等于$/, '5) or (1=1');
+  const refusal = modalWith(/数值|数字|number/i);
+  await refusal.waitFor();
+  await refusal.locator('[data-name="OK"]').click();
+  await refusal.waitFor({ state: 'detached' });
+  assert.equal(await inQbe('Memo1').inputValue(), memo, 'the refused line adds nothing');
+  if (shots) await page.screenshot({ path: `${shots}/query-advanced.png` });
+
+  // Kept as a scheme under a name.
+  await inQbe('btnInsert').click();
+  const naming = page.locator('.form.modal', { has: page.locator('[data-name="edConName"]') });
+  await naming.waitFor();
+  await naming.locator('[data-name="edConName"]').click();
+  await page.keyboard.type(SCHEME);
+  await naming.locator('[data-name="btnOk"]').click();
+  await naming.waitFor({ state: 'detached' });
+  await inQbe('lstCondition').locator('.lvitem', { hasText: SCHEME }).waitFor();
+  if (shots) await page.screenshot({ path: `${shots}/query-schemes.png` });
+  assert.deepEqual(sql("SELECT NCONDITION, CREATOR, PROGRAMME, ACTIVE_PAGE FROM DOCUS WHERE CREATOR = 'clerk'"),
+    [[SCHEME, 'clerk', 'VORN21', 1]]);
+
+  await inQbe('BBOK').click();
+  await qbe().waitFor({ state: 'detached' });
+  await totalIs(inRange);
+  const dates = await control('gdHead').locator('[role="row"]').evaluateAll((rows) =>
+    rows.map((r) => [...r.querySelectorAll('.gcell')].map((c) => c.textContent)).filter((cells) => cells.some((t) => /^\d{4}\/\d\d\/\d\d$/.test(t))));
+  const shown = dates.map((cells) => cells.find((t) => /^\d{4}\/\d\d\/\d\d$/.test(t)));
+  assert.ok(shown.length >= 2, 'the slips are listed');
+  assert.deepEqual(shown, [...shown].sort().reverse(), 'newest first');
+});
+
+test('the scheme is recalled from the query button\'s menu after the slip is opened again, renamed and deleted', async () => {
+  await program().locator('[data-close]').click();
+  await program().waitFor({ state: 'detached' });
+  await page.locator('[data-name="btnOpenVORN21"]').click();
+  await program().waitFor();
+  await statusIs(0, '浏览');
+  // The query button carries the scheme's menu.
+  await control('btnQuery').locator('[data-dropdown]').click();
+  await program().locator('.menu-item', { hasText: SCHEME }).click();
+  await totalIs(inRange);
+
+  // Renamed in the query form's list (F2), deleted after the question.
+  await page.keyboard.press('F6');
+  await qbe().waitFor();
+  const item = inQbe('lstCondition').locator('.lvitem', { hasText: SCHEME });
+  await item.click();
+  await inQbe('lstCondition').locator('.lvitem.on').waitFor();
+  await page.keyboard.press('F2');
+  const editor = inQbe('lstCondition').locator('input.lv-edit');
+  await editor.waitFor();
+  await page.keyboard.press('Control+a');
+  await page.keyboard.type(RENAMED);
+  await page.keyboard.press('Enter');
+  await inQbe('lstCondition').locator('.lvitem', { hasText: RENAMED }).waitFor();
+  assert.deepEqual(sql("SELECT NCONDITION FROM DOCUS WHERE CREATOR = 'clerk'"), [[RENAMED]]);
+
+  await inQbe('lstCondition').locator('.lvitem', { hasText: RENAMED }).click();
+  await inQbe('btnDelete').click();
+  const question = modalWith(new RegExp(RENAMED));
+  await question.waitFor();
+  await question.locator('[data-name="Yes"]').click();
+  await inQbe('lstCondition').locator('.lvitem').first().waitFor({ state: 'detached' });
+  assert.deepEqual(sql("SELECT count(*) FROM DOCUS WHERE CREATOR = 'clerk'"), [[0]]);
+  // The slip has no detail rows: no detail filter is offered.
+  assert.equal(await inQbe('chkBody').count(), 0);
+  await inQbe('BBCancel').click();
+  await qbe().waitFor({ state: 'detached' });
+  // Without a scheme the query button has no arrow.
+  await control('btnQuery').locator('[data-dropdown]').waitFor({ state: 'detached' });
 });
 
 // The form's bounds as the host last sent them (the element's style).
