@@ -1072,6 +1072,8 @@ void TfrmDouble::UpdateBatchCommands() {
                       gdHead->SelectedRows().Count() > 0;
   if (miBBConfirm) miBBConfirm->SetEnabled(browse && CanConfirm && Rights.Contains(prConfirm));
   if (miBBCancelConfirm) miBBCancelConfirm->SetEnabled(browse && CanUnConfirm && Rights.Contains(prUnConfirm));
+  // Batch printing, too, only while documents are selected.
+  if (miBBPrint && (!gdHead || gdHead->SelectedRows().Count() == 0)) miBBPrint->SetEnabled(false);
 }
 
 void TfrmDouble::miBBConfirmClick(TObject*) { BatchStatus(3); }

@@ -76,6 +76,11 @@ const platform::TClassInfo& TfrmSingle::StaticClass() {
                                                .PUBLISHED_HANDLER(TfrmSingle, miOKClick)
                                                .PUBLISHED_HANDLER(TfrmSingle, miCancelClick)
                                                .PUBLISHED_HANDLER(TfrmSingle, miPrintClick)
+                                               .PUBLISHED_HANDLER(TfrmSingle, miPreviewClick)
+                                               .PUBLISHED_HANDLER(TfrmSingle, miBBPrintClick)
+                                               .PUBLISHED_HANDLER(TfrmSingle, MenuItem1Click)
+                                               .PUBLISHED_HANDLER(TfrmSingle, popPrintPopup)
+                                               .PUBLISHED_HANDLER(TfrmSingle, MenuItemVoucherFormatClick)
                                                .PUBLISHED_HANDLER(TfrmSingle, miTable2ExcelClick)
                                                .PUBLISHED_HANDLER(TfrmSingle, miTable2Excel2Click)
                                                .PUBLISHED_HANDLER(TfrmSingle, P1Click)
@@ -97,6 +102,11 @@ const platform::TClassInfo& TfrmSingle::StaticClass() {
                                                .PUBLISHED_COMPONENT(TfrmSingle, miCancel)
                                                .PUBLISHED_COMPONENT(TfrmSingle, miPrint)
                                                .PUBLISHED_COMPONENT(TfrmSingle, miPreview)
+                                               .PUBLISHED_COMPONENT(TfrmSingle, miVoucherFormats)
+                                               .PUBLISHED_COMPONENT(TfrmSingle, popPrint)
+                                               .PUBLISHED_COMPONENT(TfrmSingle, miDirectPrint)
+                                               .PUBLISHED_COMPONENT(TfrmSingle, miPriewPrint)
+                                               .PUBLISHED_COMPONENT(TfrmSingle, miVoucherFormatsPrint)
                                                .PUBLISHED_COMPONENT(TfrmSingle, miTable2Excel)
                                                .PUBLISHED_COMPONENT(TfrmSingle, miTable2Excel2)
                                                .PUBLISHED_COMPONENT(TfrmSingle, mnCondition)
@@ -321,22 +331,25 @@ void TfrmSingle::ApplyRights() {
     if (b) b->SetEnabled(entering);
   for (auto* m : {miOK, miCancel})
     if (m) m->SetEnabled(entering);
-  // Printing needs layers above this form; the options need the dialog
-  // the program module installs.
-  for (auto* m : {miPrint, miPreview})
-    if (m) m->SetEnabled(false);
+  // Printing: the base form's rule for the button, and a print identifier
+  // while browsing. The options need the dialog the program module installs.
+  const bool print = btnPrint && btnPrint->Enabled() && !PrintProgramCode.IsEmpty() && EditState == esBrowse;
+  for (auto* m : {miPrint, miPreview, miVoucherFormats, miDirectPrint, miPriewPrint, miVoucherFormatsPrint})
+    if (m) m->SetEnabled(print);
+  if (btnPrint) btnPrint->SetEnabled(print);
   for (auto* m : {miTable2Excel, miTable2Excel2})
     if (m) m->SetEnabled(HasRecords() && !Editing() && CanPrint);
   if (miOptions) miOptions->SetEnabled(HasOptionsDialog());
-  if (btnPrint) btnPrint->SetEnabled(false);
   if (tbsBrowse) tbsBrowse->SetTabVisible(EditState == esBrowse);
   UpdateBatchCommands();
 }
 
 void TfrmSingle::UpdateBatchCommands() {
-  // Without batch printing the selection still serves the batch commands
-  // of the program: select all while browsing records.
-  if (miBBPrint) miBBPrint->SetEnabled(false);
+  const bool print = miDirectPrint && miDirectPrint->Enabled() && btnPrint && btnPrint->Enabled() &&
+                     !PrintProgramCode.IsEmpty();
+  if (miBBPrint) miBBPrint->SetEnabled(print);
+  // The selection also serves the batch commands of the program: select
+  // all while browsing records.
   const bool select = EditState == esBrowse && HasRecords();
   if (miBBSelectAll) miBBSelectAll->SetEnabled(select);
   if (miBBUnSelectAll) miBBUnSelectAll->SetEnabled(select);
@@ -941,7 +954,6 @@ void TfrmSingle::P1Click(TObject*) { UpdateBatchCommands(); }
 
 void TfrmSingle::miOKClick(TObject*) { DoSave(); }
 void TfrmSingle::miCancelClick(TObject*) { DoCancel(true); }
-void TfrmSingle::miPrintClick(TObject*) { DoPrint(); }
 void TfrmSingle::miTable2ExcelClick(TObject*) {
   if (TdmSingle* dm = SingleModule()) dm->ExportToExcel(dm->cdsMain, Owner(), true);
 }

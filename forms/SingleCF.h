@@ -85,6 +85,9 @@ class TfrmSingle : public TfrmBase, public TSingleModuleSite {
   // The condition of the user's last query (the host's opening condition
   // until a query form runs); Refresh pages within it.
   platform::AnsiString QueryWhere;
+  // The field whose value keeps this machine's default voucher format of
+  // a document; empty: the first header key field. Set by the program.
+  platform::AnsiString VoucherKeyField;
   bool ImportDone = false;
   int ImportFailures = 0;  // records of the last import that were not saved
   // Set by the concrete program: focused after DoAdd and after DoEdit.
@@ -105,6 +108,11 @@ class TfrmSingle : public TfrmBase, public TSingleModuleSite {
   platform::TMenuItem* miCancel = nullptr;
   platform::TMenuItem* miPrint = nullptr;
   platform::TMenuItem* miPreview = nullptr;
+  platform::TMenuItem* miVoucherFormats = nullptr;
+  platform::TPopupMenu* popPrint = nullptr;
+  platform::TMenuItem* miDirectPrint = nullptr;
+  platform::TMenuItem* miPriewPrint = nullptr;
+  platform::TMenuItem* miVoucherFormatsPrint = nullptr;
   platform::TMenuItem* miTable2Excel = nullptr;
   platform::TMenuItem* miTable2Excel2 = nullptr;
   platform::TMenuItem* miBBPrint = nullptr;
@@ -143,6 +151,15 @@ class TfrmSingle : public TfrmBase, public TSingleModuleSite {
   // After a query or a scheme opened the data (ran: it opened); the
   // master/detail form brings the body along.
   virtual void AfterQuery(bool ran) { (void)ran; }
+
+  // The value of the voucher key field of the current record (VoucherKeyField
+  // or the first header key field); empty when there is no such field.
+  virtual platform::AnsiString GetVoucherKey();
+  // Fills menu with the program's voucher formats (WARRANT) when force is
+  // set or it has none yet ("<无格式>" when there are none), then ticks
+  // this machine's default format of the current document.
+  virtual void BuildVoucherMenu(platform::TMenuItem* menu, bool force);
+  void SelectDefaultFormat(platform::TMenuItem* menu);
 
   // The saved query schemes of the user for this program (LoadTable), one
   // item of mnCondition each, btnQuery a drop-down button while there is
@@ -206,7 +223,18 @@ class TfrmSingle : public TfrmBase, public TSingleModuleSite {
                                  platform::TColor& brush);
   void miOKClick(platform::TObject* sender);
   void miCancelClick(platform::TObject* sender);
+  // Print (PreviewPrint off) and preview (on for the one print).
   void miPrintClick(platform::TObject* sender);
+  void miPreviewClick(platform::TObject* sender);
+  // Prints every selected record of gdHead in selection order, then clears
+  // the selection.
+  void miBBPrintClick(platform::TObject* sender);
+  // Opening "资料(&D)" and the print button's menu: their format lists.
+  void MenuItem1Click(platform::TObject* sender);
+  void popPrintPopup(platform::TObject* sender);
+  // Asks, then makes the format this machine's default for the document's
+  // voucher key, or takes the default away.
+  void MenuItemVoucherFormatClick(platform::TObject* sender);
   // The main data set to a workbook with formats (2: without).
   void miTable2ExcelClick(platform::TObject* sender);
   void miTable2Excel2Click(platform::TObject* sender);

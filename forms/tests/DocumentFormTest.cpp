@@ -10,6 +10,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "testing/ServerManager.h"
@@ -21,6 +22,7 @@
 #include "forms/OptionsDialog.h"
 #include "kernel/DLLMTCtrller.h"
 #include "kernel/TransManagerC.h"
+#include "kernel/UserDefINI.h"
 #include "platform/core/Automation.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/DispatchTable.h"
@@ -56,6 +58,8 @@ using platform::TDataSetState;
 using platform::Variant;
 using platform::Word;
 using platform::testing::A;
+
+std::string U8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
 using platform::rendertest::TTestRenderer;
 using kv::testing::TDemoEngine;
 using kv::testing::TDemoServer;
@@ -902,6 +906,119 @@ TEST_P(DocumentForm, PrintingHandsTheDocumentsKeyToTheHost) {
   }
   printer->Answer = -1;
   EXPECT_FALSE(form->DoPrint()) << "the host refused";
+  form->Brokers->Manager = manager;
+}
+
+TEST_P(DocumentForm, VoucherFormatsAreListedOnceAndEachDocumentKeepsItsOwnDefaultOnThisMachine) {
+  TfrmDoc01* form = OpenDocuments();
+  ASSERT_NE(form, nullptr);
+  server_->Execute(reinterpret_cast<const char*>(u8"INSERT INTO WARRANT (NT001, NT002) VALUES ('DOC01_A', '标准格式')"));
+  server_->Execute(reinterpret_cast<const char*>(u8"INSERT INTO WARRANT (NT001, NT002) VALUES ('XDOC01', '简易格式')"));
+  server_->Execute("INSERT INTO WARRANT (NT001, NT002) VALUES ('OTHER', 'other')");
+  // Without a print identifier nothing is offered.
+  EXPECT_FALSE(Enabled("miVoucherFormats"));
+  EXPECT_FALSE(Enabled("btnPrint"));
+  form->PrintProgramCode = "DOC01";
+  form->ApplyRights();
+  for (const char* name : {"btnPrint", "miPrint", "miPreview", "miVoucherFormats", "miDirectPrint"})
+    EXPECT_TRUE(Enabled(name)) << name;
+
+  platform::TMenuItem* menu = form->miVoucherFormats;
+  auto captions = [&] {
+    std::set<std::string> all;
+    for (int i = 0; i < menu->Count(); ++i) all.insert(menu->Items(i)->Caption().ToUtf8());
+    return all;
+  };
+  auto ticked = [&] {
+    std::string tick;
+    for (int i = 0; i < menu->Count(); ++i)
+      if (menu->Items(i)->Checked()) tick += menu->Items(i)->Caption().ToUtf8();
+    return tick;
+  };
+  ASSERT_TRUE(Main().Locate("TH001", Variant(AnsiString("0001")), {}));
+  form->MenuItem1Click(nullptr);
+  EXPECT_EQ(captions(), (std::set<std::string>{U8(u8"标准格式"), U8(u8"简易格式")}));
+  EXPECT_EQ(ticked(), "");
+  platform::TMenuItem* standard = nullptr;
+  for (int i = 0; i < menu->Count(); ++i)
+    if (menu->Items(i)->Caption().ToUtf8() == U8(u8"标准格式")) standard = menu->Items(i);
+  ASSERT_NE(standard, nullptr);
+
+  // Cancel keeps the tick as it was; OK makes it this document's default.
+  {
+    auto script = Script();
+    script.Answer("Cancel");
+    standard->Click();
+    ASSERT_EQ(script.Shown().size(), 1u);
+    EXPECT_TRUE(Shows(script.Shown()[0], u8"将格式[标准格式]设为本机默认格式?")) << script.Shown()[0].Text;
+  }
+  EXPECT_EQ(ticked(), "");
+  {
+    auto script = Script();
+    script.Answer("OK");
+    standard->Click();
+  }
+  EXPECT_EQ(ticked(), U8(u8"标准格式"));
+  EXPECT_EQ(kv::TUserDefIni().GetDefaultFormat("DOC01", "0001").ToUtf8(), U8(u8"标准格式"));
+
+  // The list is read once; the tick follows the current document.
+  server_->Execute("DELETE FROM WARRANT");
+  ASSERT_TRUE(Main().Locate("TH001", Variant(AnsiString("0002")), {}));
+  form->MenuItem1Click(nullptr);
+  EXPECT_EQ(menu->Count(), 2);
+  EXPECT_EQ(ticked(), "") << "another document keeps its own default";
+  ASSERT_TRUE(Main().Locate("TH001", Variant(AnsiString("0001")), {}));
+  form->popPrintPopup(nullptr);
+  form->MenuItem1Click(nullptr);
+  EXPECT_EQ(ticked(), U8(u8"标准格式"));
+
+  // Taking the default away; a forced rebuild without formats says so.
+  {
+    auto script = Script();
+    script.Answer("OK");
+    standard->Click();
+    ASSERT_EQ(script.Shown().size(), 1u);
+    EXPECT_TRUE(Shows(script.Shown()[0], u8"是否要取消本机默认格式?")) << script.Shown()[0].Text;
+  }
+  EXPECT_EQ(ticked(), "");
+  EXPECT_EQ(kv::TUserDefIni().GetDefaultFormat("DOC01", "0001"), AnsiString(kv::kNewFormat));
+  form->BuildVoucherMenu(menu, true);
+  ASSERT_EQ(menu->Count(), 1);
+  EXPECT_EQ(menu->Items(0)->Caption().ToUtf8(), U8(u8"<无格式>"));
+  EXPECT_FALSE(menu->Items(0)->Enabled());
+}
+
+TEST_P(DocumentForm, BatchPrintHandsTheSelectedDocumentsToTheHostInSelectionOrder) {
+  TfrmDoc01* form = OpenDocuments();
+  ASSERT_NE(form, nullptr);
+  auto printer = std::make_shared<TPrintManager>();
+  const Variant manager = form->Brokers->Manager;
+  form->Brokers->Manager = Variant(std::static_pointer_cast<platform::AutoObject>(printer));
+  form->PrintProgramCode = "DOC01";
+  form->ApplyRights();
+  EXPECT_FALSE(Enabled("miBBPrint")) << "nothing selected";
+  for (const char* number : {"0002", "0001"}) {
+    ASSERT_TRUE(Main().Locate("TH001", Variant(AnsiString(number)), {}));
+    form->gdHead->SelectedRows().SetCurrentRowSelected(true);
+  }
+  form->UpdateBatchCommands();
+  ASSERT_TRUE(Enabled("miBBPrint"));
+  form->miBBPrintClick(nullptr);
+  ASSERT_EQ(printer->Works.size(), 2u);
+  std::vector<std::string> printed;
+  for (const Variant& work : printer->Works) {
+    EXPECT_FALSE(work[2][0].AsBool()) << "printed, not previewed";
+    printed.push_back(platform::VarToStr(work[2][1][0]).ToUtf8());
+  }
+  EXPECT_EQ(printed, (std::vector<std::string>{"0002", "0001"}));
+  EXPECT_EQ(form->SelectedCount(), 0);
+  EXPECT_FALSE(Enabled("miBBPrint"));
+
+  // Preview from its menu item: the flag is set for that print only.
+  form->miPreviewClick(nullptr);
+  ASSERT_EQ(printer->Works.size(), 3u);
+  EXPECT_TRUE(printer->Works.back()[2][0].AsBool());
+  EXPECT_FALSE(form->PreviewPrint);
   form->Brokers->Manager = manager;
 }
 
