@@ -6,6 +6,7 @@
 #include "datamodules/GridView.h"
 #include "kernel/KentraGeneratorU.h"
 #include "kernel/KnlRadical.h"
+#include "kernel/UserDefINI.h"
 #include "lang/CodeConverter.h"
 #include "platform/core/Automation.h"
 #include "platform/core/ClassRegistry.h"
@@ -534,6 +535,29 @@ void TfrmBase::ShowEditState(int kind) {
 }
 
 // --- commands ---
+
+bool TfrmBase::PrintByKeys(const std::vector<AnsiString>& keyValues, const AnsiString& voucherKey) {
+  if (!Brokers) return false;
+  const AnsiString print = PrintProgramCode.IsEmpty() ? Brokers->ProgramCode : PrintProgramCode;
+  std::vector<Variant> keys;
+  for (const AnsiString& value : keyValues) keys.push_back(Variant(value));
+  AnsiString format;
+  try {
+    format = TUserDefIni().GetDefaultFormat(print, voucherKey);
+  } catch (const std::exception& e) {
+    WriteAlert("BaseCF-PrintByKeys", AnsiString(e.what()), "D");
+  }
+  if (platform::SameText(format, kNewFormat)) format = AnsiString();
+  Variant caller = platform::VarArrayOf({Variant(Brokers->UserID), Variant(Brokers->CompanyID), Variant(print),
+                                         Variant(static_cast<std::int64_t>(Handle()))});
+  Variant work = platform::VarArrayOf({Variant(PreviewPrint), platform::VarArrayOf(keys), Variant(format)});
+  try {
+    return Brokers->PrintDocument(caller, work);
+  } catch (const std::exception& e) {
+    Brokers->ShowMessageCode("E", "000032", {AnsiString(e.what())});
+    return false;
+  }
+}
 
 bool TfrmBase::OpenMainData(TDataSet* dataSet, const AnsiString& where, const AnsiString& order) {
   TdmBase* dm = BaseModule();

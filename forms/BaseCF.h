@@ -180,6 +180,13 @@ class TfrmBase : public TfrmRadical, public TDataModuleSite {
   virtual bool DoDelete(bool ask);
   virtual bool DoQuery() { return true; }
   virtual bool DoPrint() { return true; }
+  // Hands the current document to the host's print work (work code 6):
+  // the caller array [user, company, print identifier (the program code
+  // without one), window] and the parameter [PreviewPrint, the key values,
+  // this machine's default voucher format of voucherKey ("" without one)].
+  // False when the host refused or there is none; a failure of the call is
+  // shown to the user.
+  bool PrintByKeys(const std::vector<platform::AnsiString>& keyValues, const platform::AnsiString& voucherKey);
   // Saves nothing at this level: false.
   virtual bool DoSave() { return false; }
   // Cancels the record and every pending change (C/000004 or C/000002

@@ -771,24 +771,14 @@ bool TfrmDouble::DoPrint() {
   TClientDataSet* ds = MainDataSet();
   if (!Brokers || !dm || !ds || !ds->Active() || ds->IsEmpty()) return false;
   const std::vector<AnsiString> keys = TdmBase::KeyEntries(dm->MainKeyFields);
-  std::vector<Variant> values;
+  std::vector<AnsiString> values;
   for (const AnsiString& name : keys) {
     TField* f = ds->FindField(name);
     AnsiString value = f ? f->AsString() : AnsiString();
     if (EditState == esInsert && dm->AutoNumber && platform::SameText(name, dm->AutoNumberField)) value = AssignedNumber;
-    values.push_back(Variant(value));
+    values.push_back(value);
   }
-  Variant keyArray = platform::VarArrayOf(values);
-  Variant caller = platform::VarArrayOf({Variant(Brokers->UserID), Variant(Brokers->CompanyID),
-                                         Variant(PrintProgramCode.IsEmpty() ? Brokers->ProgramCode : PrintProgramCode),
-                                         Variant(static_cast<std::int64_t>(Handle()))});
-  Variant work = platform::VarArrayOf({Variant(PreviewPrint), keyArray});
-  try {
-    return Brokers->PrintDocument(caller, work);
-  } catch (const std::exception& e) {
-    Brokers->ShowMessageCode("E", "000032", {AnsiString(e.what())});
-    return false;
-  }
+  return PrintByKeys(values, GetVoucherKey());
 }
 
 // --- keys ---

@@ -175,12 +175,28 @@ export class Client {
   }
 
   // A document or web address the host hands over: PDF, pictures and web
-  // pages in a new tab, anything else as a download. A document's address
+  // pages in a new tab, a PDF to print in a hidden frame that opens the
+  // print dialog, anything else as a download. A document's address
   // serves it once. When the browser blocks the new tab (no click of the
   // user shortly before), a notice offers the link to click instead.
   open(msg) {
     const url = typeof msg.url === 'string' ? msg.url : '';
     if (!/^(\/[0-9a-f]+\/file\/[0-9a-f]+$|https?:\/\/)/i.test(url)) return;
+    if (msg.view === 'print') {
+      // Loaded out of sight; its print dialog opens once it is there.
+      const frame = document.createElement('iframe');
+      frame.className = 'print-frame';
+      frame.setAttribute('aria-hidden', 'true');
+      frame.style.cssText = 'position:fixed;right:0;bottom:0;width:1px;height:1px;border:0;opacity:0';
+      frame.addEventListener('load', () => {
+        frame.contentWindow.focus();
+        frame.contentWindow.print();
+      });
+      frame.src = url;
+      document.querySelectorAll('iframe.print-frame').forEach((old) => old.remove());
+      document.body.appendChild(frame);
+      return;
+    }
     if (msg.view === 'download') {
       const a = document.createElement('a');
       a.href = url;

@@ -8,11 +8,16 @@
 // connection presents afterwards.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/core/AnsiString.h"
 #include "platform/core/Variant.h"
+
+namespace platform {
+class TSocketConnection;
+}
 
 namespace host {
 
@@ -51,6 +56,14 @@ class IAccountService {
   // A service object of the host's connection: "Validator" or "Counter";
   // Empty when the server offers none.
   virtual platform::Variant ServiceObject(const platform::AnsiString& name) = 0;
+  // A connection of the logged-in user bound to the program (its data
+  // provider, its settings, the company's queries), as the program's own
+  // data module has one; null when the service has no server to ask.
+  // Raises when the server refuses the program.
+  virtual std::unique_ptr<platform::TSocketConnection> ProgramConnection(const platform::AnsiString& program) {
+    (void)program;
+    return nullptr;
+  }
 };
 
 }  // namespace host

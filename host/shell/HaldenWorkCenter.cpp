@@ -251,9 +251,11 @@ int main(int argc, char** argv) {
   } shellReset;
   host::InstallShellHandler();
   host::SetShellSink([&web](const host::TShellRequest& request) {
-    if (request.Kind == host::TShellRequestKind::OpenDocument) {
+    if (request.Kind == host::TShellRequestKind::OpenDocument ||
+        request.Kind == host::TShellRequestKind::PrintDocument) {
       std::string error;
-      if (!web.OpenDocument(platform::OsPath(request.Target), error))
+      if (!web.OpenDocument(platform::OsPath(request.Target), error,
+                            request.Kind == host::TShellRequestKind::PrintDocument))
         host::HostMessageDlg(platform::AnsiString::FromUtf8(error), platform::mtError, {platform::mbOK});
     } else if (request.Kind == host::TShellRequestKind::OpenUrl) {
       web.OpenAddress(request.Target.ToUtf8());

@@ -2,6 +2,7 @@
 
 #include "host/shell/HostTexts.h"
 #include "host/shell/LookupService.h"
+#include "host/shell/PrintWork.h"
 #include "host/shell/ShellServices.h"
 #include "host/shell/WorkCenter.h"
 #include "platform/core/ClassRegistry.h"
@@ -16,7 +17,8 @@ using platform::Variant;
 
 namespace {
 
-// Work codes of the action array that this host does not carry out.
+// Work codes of the action array: printing a document; making its images
+// (not carried out by this host).
 constexpr int kWorkPrint = 6;
 constexpr int kWorkVoucherImages = 11;
 constexpr const char* kInternalMessageProgram = "TMCI05";
@@ -73,15 +75,21 @@ int THaldenManager::ExecWork(Variant& caller, Variant& parameter, Variant& actio
   const AnsiString program = platform::Trim(platform::VarToStr(ElementOr(caller, 2)));
   const int work = platform::VarIsArray(action.Deref()) ? ElementOr(action, 0).AsInteger() : 0;
 
-  if (work == kWorkPrint) return NotAvailable("Printing");
   if (work == kWorkVoucherImages) return NotAvailable("Making voucher images");
   if (platform::UpperCase(program) == kInternalMessageProgram) return NotAvailable("Sending internal messages");
 
-  // A program runs for the user who is logged in, and for no other.
+  // A program runs, and a document prints, for the user who is logged in
+  // and for no other.
   const TOpenIdentity& identity = center.Identity();
   if ((!user.IsEmpty() && platform::UpperCase(user) != platform::UpperCase(identity.UserID)) ||
       (!company.IsEmpty() && platform::UpperCase(company) != platform::UpperCase(identity.CompanyID)))
     return kRunNoRight;
+  if (work == kWorkPrint) {
+    TPrintRequest print;
+    if (!ParsePrintRequest(program, ElementOr(action, 2), print)) return kRunNotAvailable;
+    center.Printing().Queue(std::move(print));
+    return 0;
+  }
 
   TRunRequest request;
   request.ProgramCode = program;

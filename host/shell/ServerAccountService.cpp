@@ -167,6 +167,14 @@ Variant TServerAccountService::Server() {
   return server_->AppServer();
 }
 
+std::unique_ptr<platform::TSocketConnection> TServerAccountService::ProgramConnection(const AnsiString& program) {
+  if (user_.IsEmpty()) throw platform::Exception("Nobody is logged in.");
+  auto connection = Connect(address_, port_, "MarnoSrv.Class1");
+  Variant args = platform::VarArrayOf({Variant(program), Variant(user_), Variant(company_), Variant(database_), Variant(true)});
+  platform::OleCall(connection->AppServer(), "Connect", {platform::ByRef(args)});
+  return connection;
+}
+
 std::vector<TProgramEntry> TServerAccountService::Programs() {
   // [[code, name, rights mask], ...]
   Variant list = platform::OleCall(Session(), "Programs");

@@ -36,6 +36,7 @@ class TServerAccountService : public IAccountService {
   std::vector<TProgramEntry> Programs() override;
   platform::AnsiString MessageText(const platform::AnsiString& type, const platform::AnsiString& code) override;
   platform::Variant ServiceObject(const platform::AnsiString& name) override;
+  std::unique_ptr<platform::TSocketConnection> ProgramConnection(const platform::AnsiString& program) override;
 
   const platform::AnsiString& Address() const { return address_; }
   int Port() const { return port_; }

@@ -51,16 +51,24 @@ std::vector<TShellRequest> TakeShellRequests() {
   return kept;
 }
 
-bool ShellOpenDocument(const AnsiString& path) {
+namespace {
+
+bool SendDocument(TShellRequestKind kind, const AnsiString& path) {
   if (!platform::FileExists(path)) {
     HostMessageDlg(HostText("The document %s cannot be opened: the file does not exist.",
                             {platform::ExtractFileName(path)}),
                    platform::mtError, {platform::mbOK});
     return false;
   }
-  Send(TShellRequestKind::OpenDocument, path);
+  Send(kind, path);
   return true;
 }
+
+}  // namespace
+
+bool ShellOpenDocument(const AnsiString& path) { return SendDocument(TShellRequestKind::OpenDocument, path); }
+
+bool ShellPrintDocument(const AnsiString& path) { return SendDocument(TShellRequestKind::PrintDocument, path); }
 
 bool IsWebAddress(const AnsiString& url) {
   AnsiString text = platform::Trim(url);

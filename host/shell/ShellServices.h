@@ -18,7 +18,7 @@
 
 namespace host {
 
-enum class TShellRequestKind { OpenDocument, OpenUrl, Help };
+enum class TShellRequestKind { OpenDocument, PrintDocument, OpenUrl, Help };
 
 struct TShellRequest {
   TShellRequestKind Kind = TShellRequestKind::OpenDocument;
@@ -34,6 +34,9 @@ std::vector<TShellRequest> TakeShellRequests();
 
 // False (after telling the user) when the file does not exist.
 bool ShellOpenDocument(const platform::AnsiString& path);
+// Prints the document at once (the browser's print dialog on it); false
+// (after telling the user) when the file does not exist.
+bool ShellPrintDocument(const platform::AnsiString& path);
 // False (after telling the user) for an address that is not http or https.
 bool ShellOpenUrl(const platform::AnsiString& url);
 // True for "http://..." and "https://..." addresses with a host part

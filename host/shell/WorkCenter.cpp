@@ -1,8 +1,13 @@
 #include "host/shell/WorkCenter.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <string>
 
 #include "host/shell/HostTexts.h"
+#include "host/shell/PrintWork.h"
 #include "host/shell/Manager.h"
 #include "host/shell/ProgramModule.h"
 #include "platform/wire/SessionCredential.h"
@@ -19,7 +24,19 @@ TWorkCenter::TWorkCenter(IAccountService& accounts, std::vector<AnsiString> modu
 TWorkCenter::~TWorkCenter() {
   *self_ = nullptr;
   runs_.clear();
+  printing_.reset();
   if (manager_) manager_->Detach();
+}
+
+TPrintWork& TWorkCenter::Printing() {
+  if (!printing_) {
+    std::error_code ec;
+    std::filesystem::path folder = std::filesystem::temp_directory_path(ec);
+    if (ec) folder = ".";
+    folder /= "corvane-print-" + std::to_string(static_cast<long>(::getpid()));
+    printing_ = std::make_unique<TPrintWork>(*this, folder.string());
+  }
+  return *printing_;
 }
 
 TLoginResult TWorkCenter::LogIn(const AnsiString& user, const AnsiString& company, const AnsiString& password) {

@@ -23,6 +23,7 @@
 namespace host {
 
 class THaldenManager;
+class TPrintWork;
 
 class TWorkCenter {
  public:
@@ -79,6 +80,10 @@ class TWorkCenter {
   // The manager object (a Dispatch Variant).
   platform::Variant Manager();
   const std::vector<platform::AnsiString>& ModuleFolders() const { return moduleFolders_; }
+  // The print work of the programs' documents (made on first use; its PDF
+  // files go to a folder of this process under the system's temporary
+  // folder).
+  TPrintWork& Printing();
 
  private:
   void RunNotified(TProgramRun& run, int code);
@@ -95,6 +100,7 @@ class TWorkCenter {
   std::vector<std::unique_ptr<TProgramRun>> runs_;
   std::map<std::string, platform::TGetControllerProc> entries_;  // by module path
   std::shared_ptr<THaldenManager> manager_;
+  std::unique_ptr<TPrintWork> printing_;
   // Posted calls hold it weakly: the work center may go before they run.
   std::shared_ptr<TWorkCenter*> self_ = std::make_shared<TWorkCenter*>(this);
 };

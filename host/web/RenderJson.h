@@ -7,9 +7,10 @@
 //   {"type":"hidden", "form":id}  {"type":"closed", "form":id}
 //   {"type":"screen", "modal":id|0, "active":id|0, "cursor":"crHourGlass"}
 //   {"type":"beep"}
-//   {"type":"open", "url", "view":"tab"|"download", "name"}  a document
-//       offered once under the secret (a viewer tab for PDF and pictures,
-//       else a download named name) or a web address (a tab)
+//   {"type":"open", "url", "view":"tab"|"download"|"print", "name"}  a
+//       document offered once under the secret (a viewer tab for PDF and
+//       pictures, a PDF to print at once, else a download named name) or a
+//       web address (a tab)
 // A node is {"id", "class", "classes", "name", "parent", "owner", "props":{name: value}}.
 // Values by kind: text {"text": utf8, "cp": code page}; integer a number,
 // or {"int": n, "name": identifier} when its text is not the number;

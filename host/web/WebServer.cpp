@@ -347,7 +347,7 @@ const std::string& WebServer::Secret() const { return impl_->secret; }
 const std::string& WebServer::FontFile() const { return impl_->fontFile; }
 bool WebServer::Connected() const { return impl_->connected; }
 
-bool WebServer::OpenDocument(const std::string& path, std::string& error) {
+bool WebServer::OpenDocument(const std::string& path, std::string& error, bool print) {
   Impl& impl = *impl_;
   const std::string name = std::filesystem::path(path).filename().string();
   std::error_code ec;
@@ -365,7 +365,9 @@ bool WebServer::OpenDocument(const std::string& path, std::string& error) {
     impl.files[id] = Impl::OfferedFile{path, name};
   }
   const std::string url = "/" + impl.secret + "/file/" + id;
-  impl.SendOpen(OpenMessage(url, DocumentTypeOf(name).View ? "tab" : "download", name));
+  const DocumentType type = DocumentTypeOf(name);
+  const bool printable = print && type.ContentType == std::string("application/pdf");
+  impl.SendOpen(OpenMessage(url, printable ? "print" : type.View ? "tab" : "download", name));
   return true;
 }
 

@@ -63,7 +63,9 @@ class WebServer {
   // download under the file's name. The file is read when the browser asks
   // for it. Without a browser connected the request waits for the next
   // view. False, with the reason in error, when the file cannot be read.
-  bool OpenDocument(const std::string& path, std::string& error);
+  // With print set, a PDF is printed at once instead: the browser loads
+  // it out of sight and opens its print dialog on it.
+  bool OpenDocument(const std::string& path, std::string& error, bool print = false);
   // Tells the browser to open a web address in a new tab; false (nothing
   // sent) unless it is an http or https address.
   bool OpenAddress(const std::string& url);

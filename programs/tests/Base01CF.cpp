@@ -1,12 +1,14 @@
 #include "programs/tests/Base01CF.h"
 
 #include "controls/FDBGrid.h"
+#include "datamodules/BaseCD.h"
 #include "forms/QueryDialog.h"
 #include "kernel/Brokers.h"
 #include "kernel/KentraGeneratorU.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/FloatFormat.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/data/Field.h"
 #include "platform/component/ClassBuilder.h"
 #include "platform/component/FormResource.h"
 #include "platform/ui/Menus.h"
@@ -24,6 +26,7 @@ const platform::TClassInfo& TfrmBase01::StaticClass() {
       platform::TClassBuilder<TfrmBase01>("TfrmBase01", kv::TfrmBase::StaticClass())
           .PUBLISHED_HANDLER(TfrmBase01, miOKClick)
           .PUBLISHED_HANDLER(TfrmBase01, miCancelClick)
+          .PUBLISHED_HANDLER(TfrmBase01, btnPrintClick)
           .ResourceClasses<kv::TFDBGrid>()
           .Build();
   return info;
@@ -52,6 +55,22 @@ void TfrmBase01::ApplyRights() {
   for (auto* m : {miOK, miCancel})
     if (m) m->SetEnabled(entering);
   if (pnlEdit) pnlEdit->SetEnabled(entering);
+}
+
+bool TfrmBase01::DoPrint() {
+  platform::TDataSet* ds = MainDataSet();
+  kv::TdmBase* dm = BaseModule();
+  if (!ds || !dm || !ds->Active() || ds->IsEmpty()) return false;
+  std::vector<AnsiString> keys;
+  for (const AnsiString& name : kv::TdmBase::KeyEntries(dm->MainKeyFields))
+    keys.push_back(ds->FieldByName(name).AsString());
+  return PrintByKeys(keys, keys.empty() ? AnsiString() : keys.front());
+}
+
+void TfrmBase01::btnPrintClick(platform::TObject*) {
+  PreviewPrint = true;
+  DoPrint();
+  PreviewPrint = false;
 }
 
 bool TfrmBase01::DoQuery() {

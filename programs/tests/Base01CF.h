@@ -8,7 +8,8 @@
 // its state, with SaveFailed set. The edit panel takes input only while a
 // record is being added or changed. The query command opens the query form
 // (kept between queries) and reopens the positions with its condition and
-// order.
+// order. The print button previews the current position with the
+// program's voucher format.
 #pragma once
 
 #include "forms/BaseCF.h"
@@ -39,11 +40,15 @@ class TfrmBase01 : public kv::TfrmBase {
   const platform::TClassInfo* DataModuleClass() const override;
   bool DoSave() override;
   bool DoQuery() override;
+  // The current position to the host's print work (the print button
+  // previews it).
+  bool DoPrint() override;
   void ApplyRights() override;
 
   void FormCreate(platform::TObject* sender) override;
   void miOKClick(platform::TObject* sender);
   void miCancelClick(platform::TObject* sender);
+  void btnPrintClick(platform::TObject* sender);
 
  private:
   platform::TComponentPtr<platform::TComponent> queryForm_;

@@ -147,7 +147,9 @@ storage::Catalogue Build() {
   t.push_back(TableDef{"NUMFD", {Key("FD001", 20), Key("FD002", 20), Int("FD003"), Int("FD004")}});  // number formats
   t.push_back(TableDef{"F2LINK", {Key("LK001", 1), Key("LK002", 20), Key("LK003", 20), Text("LK004", 20),
                                   Text("LK005", 10)}});
-  t.push_back(TableDef{"WARRANT", {Key("NT001", 60), Text("NT002", 60)}});  // print formats
+  // Print formats: key (the print identifier within it), caption and, from
+  // version 4, the layout text.
+  t.push_back(TableDef{"WARRANT", {Key("NT001", 60), Text("NT002", 60)}});
   t.push_back(TableDef{"ATTACH",
                        {Key("Parent", 10), Key("KeyValues", 255), IntKey("SeqNo"), Text("CompanyID", 10),
                         Text("UserID", 10), Text("Type", 10), Text("FileName", 255), Text("DocID", 40),
@@ -179,6 +181,16 @@ storage::Catalogue Build() {
   for (ColumnDef& column : schemes.columns) column.since = 3;
   for (IndexDef& index : schemes.indexes) index.since = 3;
   t.push_back(std::move(schemes));
+
+  // Version 4: the layout text of each print format, read by the host that
+  // prints with it.
+  c.version = 4;
+  for (TableDef& table : t)
+    if (table.name == "WARRANT") {
+      ColumnDef layout = Memo("NT003");
+      layout.since = 4;
+      table.columns.push_back(layout);
+    }
   return c;
 }
 

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <map>
 #include <set>
+#include <string_view>
+#include <tuple>
 
 #include "platform/core/Exceptions.h"
 #include "server/company/CompanyCatalogue.h"
@@ -14,6 +16,11 @@
 #include "server/demo/MessageTexts.h"
 
 namespace demo {
+
+// The voucher formats' texts (formats/*.txt, compiled in).
+extern const std::string_view kFormat_VORN21_standard;
+extern const std::string_view kFormat_VORN21_simple;
+extern const std::string_view kFormat_BASE01_standard;
 
 namespace {
 
@@ -194,7 +201,8 @@ std::vector<Employee> MakeEmployees(const DemoOptions& options) {
 
 // Tables the demo replaces (the others keep what users wrote).
 const char* const kDemoTables[] = {"KVTMB", "KVTMA", "ADMMB", "ADMSY", "TAXMA", "CMSME", "CMSMJ", "PALMH",
-                                   "PALMI", "CMSMV", "CMSMF", "PALTE", "PALTZ", "ADMMQ", "ADMMR", "ADMMS", "ADMPH"};
+                                   "PALMI", "CMSMV", "CMSMF", "PALTE", "PALTZ", "ADMMQ", "ADMMR", "ADMMS", "ADMPH",
+                                   "WARRANT"};
 
 void WriteSlips(Writer& w, const std::vector<Employee>& staff, const DemoOptions& options) {
   Random r(options.seed + 7);
@@ -342,8 +350,18 @@ void SeedCompany(storage::Connection& db, const DemoOptions& options) {
                      {"MB006", ""}, {"MB007", "PALTE01"}, {"MB008", kProgram}, {"MB009", "N"}, {"MB010", ""},
                      {"MB011", "Personnel Change Slip"}, {"MB012", "HR"}, {"MB013", "2.3.1.0"}});
   w.Insert("ADMMB", {{"MB001", kPositionsProgram}, {"MB002", U(u8"职务资料维护")}, {"MB003", ""}, {"MB004", ""},
-                     {"MB005", ""}, {"MB006", ""}, {"MB007", ""}, {"MB008", ""}, {"MB009", "N"}, {"MB010", ""},
-                     {"MB011", "Positions"}, {"MB012", "CMS"}, {"MB013", "1.0.0.0"}});
+                     {"MB005", ""}, {"MB006", ""}, {"MB007", ""}, {"MB008", kPositionsProgram}, {"MB009", "N"},
+                     {"MB010", ""}, {"MB011", "Positions"}, {"MB012", "CMS"}, {"MB013", "1.0.0.0"}});
+
+  // The programs' voucher formats: key (holding the print identifier),
+  // caption, layout text.
+  const std::tuple<const char*, const char8_t*, std::string_view> formats[] = {
+      {"VORN21_01", u8"标准格式", kFormat_VORN21_standard},
+      {"VORN21_02", u8"简易格式", kFormat_VORN21_simple},
+      {"BASE01_01", u8"标准格式", kFormat_BASE01_standard},
+  };
+  for (const auto& [key, caption, layout] : formats)
+    w.Insert("WARRANT", {{"NT001", key}, {"NT002", U(caption)}, {"NT003", std::string(layout)}});
 
   const std::pair<const char*, const char*> parameters[] = {
       {"SYS001", "1"},   {"SYS002", "/"},   {"SYS003", "RMB"}, {"SYS024", "0"},   {"SYS025", "0"},
