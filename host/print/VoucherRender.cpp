@@ -119,7 +119,16 @@ class PagePainter {
     pango_font_description_set_size(desc.get(), static_cast<int>(std::lround(font.size * PANGO_SCALE)));
     pango_font_description_set_weight(desc.get(), font.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
     pango_layout_set_font_description(layout.get(), desc.get());
-    pango_layout_set_text(layout.get(), text.c_str(), static_cast<int>(text.size()));
+    // A value that is not valid UTF-8 (a text converted wrongly on its way
+    // here) prints with its bad bytes replaced: as it is, pango would drop
+    // the text and cairo would then fail the whole file.
+    if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
+      pango_layout_set_text(layout.get(), text.data(), static_cast<int>(text.size()));
+    } else {
+      gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+      pango_layout_set_text(layout.get(), valid, -1);
+      g_free(valid);
+    }
     return layout;
   }
 

@@ -1,5 +1,7 @@
 // Renders documents with a voucher format to PDF (print and preview) and to
-// page images. Texts are UTF-8; the fonts are found through fontconfig.
+// page images. Texts are UTF-8 (bytes that are not print as the replacement
+// character); the fonts are found through fontconfig. A render may run on
+// any thread; the text library keeps a font map per thread.
 #pragma once
 
 #include <map>
@@ -48,7 +50,8 @@ std::vector<std::string> RenderImages(const VoucherLayout& layout, const std::ve
 
 // Frees the process-wide font caches of the text libraries (the font map,
 // fontconfig's configuration), for the end of a process whose leak check
-// should not count them. Nothing is rendered in the process after it.
+// should not count them. Call it on the thread that rendered, after the
+// last render of the process; nothing is rendered after it.
 void ReleaseRenderCaches();
 
 }  // namespace hostprint

@@ -303,6 +303,17 @@ TEST_F(VoucherRenderTest, FailuresAreReportedAndLeaveNoFile) {
   EXPECT_TRUE(fs::is_empty(dir_));
 }
 
+TEST_F(VoucherRenderTest, AValueThatIsNotUtf8PrintsWithItsBadBytesReplaced) {
+  REQUIRE_POPPLER();
+  const VoucherLayout layout = Parse("field 15 20 TE001 w 80\nfield 15 30 TE006 w 80 wrap\nlabel 15 40 \"{company}\"");
+  const PrintDocument slip{{{"TE001", "AB\xff\xfe" "CD"}, {"TE006", "\xe5\xbc\xa0\xe5\xbc" "EF"}}, {}};
+  const std::string pdf = dir_ + "/bytes.pdf";
+  std::string error;
+  ASSERT_TRUE(RenderPdf(layout, {slip}, {"\xc0\xaf" "Co", ""}, pdf, error)) << error;
+  const std::string text = PdfText(pdf);
+  for (const char* shown : {"AB", "CD", "张", "EF", "Co"}) EXPECT_NE(text.find(shown), std::string::npos) << shown << " in\n" << text;
+}
+
 TEST_F(VoucherRenderTest, TheStoredFormatsParseAndRenderTheirFields) {
   REQUIRE_POPPLER();
   struct Case {
