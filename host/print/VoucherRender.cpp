@@ -264,8 +264,8 @@ std::vector<std::string> RenderImages(const VoucherLayout& layout, const std::ve
     error = "There is no document to print.";
     return written;
   }
-  if (dpi < 10 || dpi > 1200) {
-    error = "The image resolution " + std::to_string(dpi) + " dpi is outside 10..1200.";
+  if (dpi < 10 || dpi > 600) {
+    error = "The image resolution " + std::to_string(dpi) + " dpi is outside 10..600.";
     return written;
   }
   const double toPixels = dpi / kMmPerInch;

@@ -42,7 +42,7 @@ enum class ImageFormat { Png, Jpeg };
 
 // Every page as an image file at `dpi`: basePath + "-1.png", "-2.png", ...
 // Returns the files written, in page order; on failure (JPEG, which this
-// renderer does not write; no document; a dpi outside 10..1200; a file
+// renderer does not write; no document; a dpi outside 10..600; a file
 // that cannot be written) an empty list, `error` set and no file left.
 std::vector<std::string> RenderImages(const VoucherLayout& layout, const std::vector<PrintDocument>& documents,
                                       const PrintContext& context, const std::string& basePath, int dpi,
