@@ -86,6 +86,8 @@ class Parser {
  public:
   LayoutParseResult Run(std::string_view text) {
     LayoutParseResult r;
+    // Editors on some systems start a UTF-8 file with a byte order mark.
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     size_t start = 0;
     while (start <= text.size() && !failed_) {
       size_t end = text.find('\n', start);

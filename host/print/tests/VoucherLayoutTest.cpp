@@ -28,7 +28,8 @@ TEST(VoucherLayoutTest, GoodLinesGiveTheirItems) {
          EXPECT_EQ(l.pageWidth, 210);
          EXPECT_EQ(l.pageHeight, 148);
        }},
-      {"a size in mm, margins left top right bottom", "page 100x50.5\nmargins 1 2 3 4.5",
+      {"a size in mm, margins left top right bottom; a byte order mark and CR LF line ends",
+       "\xEF\xBB\xBFpage 100x50.5\r\nmargins 1 2 3 4.5\r\n",
        [](const VoucherLayout& l) {
          EXPECT_EQ(l.pageWidth, 100);
          EXPECT_EQ(l.pageHeight, 50.5);
