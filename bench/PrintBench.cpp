@@ -57,9 +57,19 @@ PrintDocument Slip(int n) {
   for (int i = 0; i < 3; ++i) longRemark += remark;
   const std::string name = "\xe5\xbc\xa0\xe4\xb8\x89";
   const std::string dept1 = "\xe4\xba\xba\xe4\xba\x8b\xe9\x83\xa8", dept2 = "\xe8\xb4\xa2\xe5\x8a\xa1\xe9\x83\xa8";
-  return {{{"TE001", "E" + std::to_string(10000 + n)}, {"MV002", name}, {"TE002", "2026/03/01"}, {"TE003", "03"},
-           {"TE007", "\xe8\xb0\x83\xe8\x81\x8c"}, {"TE004", "D01"}, {"TE008", dept1}, {"TE005", "D02"},
-           {"TE009", dept2}, {"TE006", longRemark}, {"TE010", "Y"}, {"TE011", "2026/03/02"}, {"TE012", name}},
+  return {{{"TE001", "E" + std::to_string(10000 + n)},
+           {"MV002", name},
+           {"TE002", "2026/03/01"},
+           {"TE003", "03"},
+           {"TE007", "\xe8\xb0\x83\xe8\x81\x8c"},
+           {"TE004", "D01"},
+           {"TE008", dept1},
+           {"TE005", "D02"},
+           {"TE009", dept2},
+           {"TE006", longRemark},
+           {"TE010", "Y"},
+           {"TE011", "2026/03/02"},
+           {"TE012", name}},
           {}};
 }
 
@@ -157,7 +167,8 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   for (const char* pages : {"1", "100"}) {
-    const auto bare = perPage.find(std::string("bare/") + pages), voucher = perPage.find(std::string("voucher/") + pages);
+    const auto bare = perPage.find(std::string("bare/") + pages),
+               voucher = perPage.find(std::string("voucher/") + pages);
     if (bare != perPage.end() && voucher != perPage.end())
       std::printf("%s page(s), median of %zu runs: %.2f ms a page with the format, %.2f ms bare, ratio %.2f\n", pages,
                   voucher->second.size(), Median(voucher->second) * 1e3, Median(bare->second) * 1e3,

@@ -10,9 +10,7 @@
 
 namespace hostprint {
 
-double VoucherLayout::DetailBottom() const {
-  return detail.bottom > 0 ? detail.bottom : pageHeight - marginBottom;
-}
+double VoucherLayout::DetailBottom() const { return detail.bottom > 0 ? detail.bottom : pageHeight - marginBottom; }
 
 int VoucherLayout::RowsPerPage() const {
   if (!detail.present || detail.rowHeight <= 0) return 0;
@@ -37,7 +35,10 @@ bool Tokenize(std::string_view line, std::vector<Token>& out, std::string& error
   size_t i = 0;
   while (i < line.size()) {
     const char c = line[i];
-    if (c == ' ' || c == '\t' || c == '\r') { ++i; continue; }
+    if (c == ' ' || c == '\t' || c == '\r') {
+      ++i;
+      continue;
+    }
     if (c == '#') break;
     Token t;
     if (c == '"') {
@@ -46,13 +47,20 @@ bool Tokenize(std::string_view line, std::vector<Token>& out, std::string& error
       bool closed = false;
       while (i < line.size()) {
         const char d = line[i++];
-        if (d == '"') { closed = true; break; }
+        if (d == '"') {
+          closed = true;
+          break;
+        }
         if (d == '\\' && i < line.size() && (line[i] == '"' || line[i] == '\\')) t.text += line[i++];
         else t.text += d;
       }
-      if (!closed) { error = "unterminated quoted text"; return false; }
+      if (!closed) {
+        error = "unterminated quoted text";
+        return false;
+      }
     } else {
-      while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r' && line[i] != '"') t.text += line[i++];
+      while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r' && line[i] != '"')
+        t.text += line[i++];
     }
     out.push_back(std::move(t));
   }
@@ -63,7 +71,10 @@ bool Tokenize(std::string_view line, std::vector<Token>& out, std::string& error
 bool CheckPlaceholders(const std::string& text, std::string& error) {
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] != '{') continue;
-    if (i + 1 < text.size() && text[i + 1] == '{') { ++i; continue; }
+    if (i + 1 < text.size() && text[i + 1] == '{') {
+      ++i;
+      continue;
+    }
     const size_t end = text.find('}', i);
     const std::string name = end == std::string::npos ? text.substr(i) : text.substr(i, end - i + 1);
     if (name != "{company}" && name != "{printtime}" && name != "{page}" && name != "{pages}") {
@@ -186,9 +197,15 @@ class Parser {
     t_.clear();
     pos_ = 0;
     std::string error;
-    if (!Tokenize(text, t_, error)) { Fail(error); return; }
+    if (!Tokenize(text, t_, error)) {
+      Fail(error);
+      return;
+    }
     if (t_.empty()) return;
-    if (t_[0].quoted) { Fail("a line starts with a keyword, not quoted text"); return; }
+    if (t_[0].quoted) {
+      Fail("a line starts with a keyword, not quoted text");
+      return;
+    }
     const std::string keyword = t_[0].text;
     pos_ = 1;
     if (keyword == "page") Page();
@@ -218,7 +235,10 @@ class Parser {
     else if (size == "Letter") w = 215.9, h = 279.4;
     else {
       const size_t x = size.find('x');
-      if (x == std::string::npos) { Fail("bad page size '" + size + "' (A4, A5, Letter or WIDTHxHEIGHT in mm)"); return; }
+      if (x == std::string::npos) {
+        Fail("bad page size '" + size + "' (A4, A5, Letter or WIDTHxHEIGHT in mm)");
+        return;
+      }
       // Read both halves through the one number rule.
       std::vector<Token> saved = std::move(t_);
       const size_t savedPos = pos_;
@@ -234,7 +254,10 @@ class Parser {
       Word(o, "portrait or landscape");
       if (failed_) return;
       if (o == "landscape") std::swap(w, h);
-      else if (o != "portrait") { Fail("bad orientation '" + o + "' (portrait or landscape)"); return; }
+      else if (o != "portrait") {
+        Fail("bad orientation '" + o + "' (portrait or landscape)");
+        return;
+      }
     }
     l_.pageWidth = w;
     l_.pageHeight = h;
@@ -260,7 +283,10 @@ class Parser {
     while (More() && !failed_) {
       std::string o;
       Word(o, "an option");
-      if (!failed_ && o != "size" && o != "bold") { Fail("unknown option '" + o + "' for font (size, bold)"); return; }
+      if (!failed_ && o != "size" && o != "bold") {
+        Fail("unknown option '" + o + "' for font (size, bold)");
+        return;
+      }
       if (!failed_) FontOption(o, l_.font);
     }
     if (!failed_ && l_.font.family.empty()) Fail("empty font family");
@@ -281,9 +307,15 @@ class Parser {
       else Fail("unknown option '" + o + "' for label (w, align, size, bold, font)");
     }
     if (failed_) return;
-    if (aligned && item.width == 0) { Fail("align needs a width (w)"); return; }
+    if (aligned && item.width == 0) {
+      Fail("align needs a width (w)");
+      return;
+    }
     std::string error;
-    if (!CheckPlaceholders(item.text, error)) { Fail(error); return; }
+    if (!CheckPlaceholders(item.text, error)) {
+      Fail(error);
+      return;
+    }
     CheckOnPage("the label", item.x, item.y, item.width);
     l_.labels.push_back(std::move(item));
   }
@@ -292,7 +324,10 @@ class Parser {
     FieldItem item;
     item.font = l_.font;
     if (!Number(item.x, "x", 0, 2000) || !Number(item.y, "y", 0, 2000) || !Word(item.field, "a field name")) return;
-    if (!IsFieldName(item.field)) { Fail("bad field name '" + item.field + "'"); return; }
+    if (!IsFieldName(item.field)) {
+      Fail("bad field name '" + item.field + "'");
+      return;
+    }
     while (More() && !failed_) {
       std::string o;
       if (!Word(o, "an option")) return;
@@ -306,14 +341,23 @@ class Parser {
       else Fail("unknown option '" + o + "' for field (w, h, label, labelw, align, wrap, size, bold, font)");
     }
     if (failed_) return;
-    if (item.width == 0) { Fail("a field needs its width (w)"); return; }
-    if (item.captionWidth >= item.width) { Fail("labelw leaves no room for the value within w"); return; }
+    if (item.width == 0) {
+      Fail("a field needs its width (w)");
+      return;
+    }
+    if (item.captionWidth >= item.width) {
+      Fail("labelw leaves no room for the value within w");
+      return;
+    }
     CheckOnPage("the field", item.x, item.y, item.width);
     l_.fields.push_back(std::move(item));
   }
 
   void Detail() {
-    if (l_.detail.present) { Fail("a second 'detail' line"); return; }
+    if (l_.detail.present) {
+      Fail("a second 'detail' line");
+      return;
+    }
     DetailBand& d = l_.detail;
     d.present = true;
     d.font = l_.font;
@@ -333,14 +377,23 @@ class Parser {
   }
 
   void Column() {
-    if (!l_.detail.present) { Fail("a column before its 'detail' line"); return; }
+    if (!l_.detail.present) {
+      Fail("a column before its 'detail' line");
+      return;
+    }
     ColumnItem c;
     if (!Number(c.x, "x", 0, 2000)) return;
     std::string w;
-    if (!Word(w, "w") ) return;
-    if (w != "w") { Fail("expected w and the column's width after x"); return; }
+    if (!Word(w, "w")) return;
+    if (w != "w") {
+      Fail("expected w and the column's width after x");
+      return;
+    }
     if (!Number(c.width, "w", 0.1, 2000) || !Word(c.field, "a field name")) return;
-    if (!IsFieldName(c.field)) { Fail("bad field name '" + c.field + "'"); return; }
+    if (!IsFieldName(c.field)) {
+      Fail("bad field name '" + c.field + "'");
+      return;
+    }
     while (More() && !failed_) {
       std::string o;
       if (!Word(o, "an option")) return;
@@ -391,11 +444,20 @@ class Parser {
   void Finish() {
     for (const auto& [line, check] : deferred_) {
       const std::string message = check();
-      if (!message.empty()) { Fail(message, line); return; }
+      if (!message.empty()) {
+        Fail(message, line);
+        return;
+      }
     }
     if (l_.detail.present) {
-      if (l_.detail.columns.empty()) { Fail("a detail band without columns", detailLine_); return; }
-      if (l_.RowsPerPage() < 1) { Fail("the detail band holds no row above its bottom", detailLine_); return; }
+      if (l_.detail.columns.empty()) {
+        Fail("a detail band without columns", detailLine_);
+        return;
+      }
+      if (l_.RowsPerPage() < 1) {
+        Fail("the detail band holds no row above its bottom", detailLine_);
+        return;
+      }
     }
   }
 };

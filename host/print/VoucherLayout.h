@@ -40,7 +40,7 @@ struct LabelItem {
 struct FieldItem {
   double x = 0, y = 0;
   double width = 0;
-  double height = 0;        // 0: no limit
+  double height = 0;  // 0: no limit
   std::string field;
   std::string caption;      // empty: none
   double captionWidth = 0;  // 0: the caption's own width plus a small gap
@@ -66,7 +66,7 @@ struct DetailBand {
   double rowHeight = 0;
   double bottom = 0;  // 0: the page height less the bottom margin
   bool titles = true;
-  FontSpec font;      // the layout's font unless the band names its size
+  FontSpec font;  // the layout's font unless the band names its size
   std::vector<ColumnItem> columns;
   bool operator==(const DetailBand&) const = default;
 };

@@ -39,15 +39,25 @@ using SurfacePtr = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
 std::string Substitute(const std::string& text, const PrintContext& context, int page, int pages) {
   std::string out;
   for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '{') { out += text[i]; continue; }
-    if (text.compare(i, 2, "{{") == 0) { out += '{'; ++i; continue; }
+    if (text[i] != '{') {
+      out += text[i];
+      continue;
+    }
+    if (text.compare(i, 2, "{{") == 0) {
+      out += '{';
+      ++i;
+      continue;
+    }
     const size_t end = text.find('}', i);
     const std::string name = end == std::string::npos ? std::string() : text.substr(i + 1, end - i - 1);
     if (name == "company") out += context.companyName;
     else if (name == "printtime") out += context.printTime;
     else if (name == "page") out += std::to_string(page);
     else if (name == "pages") out += std::to_string(pages);
-    else { out += text[i]; continue; }  // the parser refuses these; a hand-built layout prints them as they are
+    else {
+      out += text[i];
+      continue;
+    }  // the parser refuses these; a hand-built layout prints them as they are
     i = end;
   }
   return out;
@@ -136,8 +146,8 @@ class PagePainter {
   // it and kept in it: wrapped (down to `height` when given) or ellipsized
   // on one line, and clipped to it besides, so that no glyph reaches the
   // next item.
-  void Text(const std::string& text, const FontSpec& font, double x, double y, double width, double height,
-            Align align, bool wrap) {
+  void Text(const std::string& text, const FontSpec& font, double x, double y, double width, double height, Align align,
+            bool wrap) {
     if (text.empty()) return;
     auto layout = MakeLayout(text, font);
     PangoLayout* l = layout.get();
@@ -218,8 +228,8 @@ int DocumentPageCount(const VoucherLayout& layout, const PrintDocument& document
   return static_cast<int>((document.rows.size() + perPage - 1) / perPage);
 }
 
-bool RenderPdf(const VoucherLayout& layout, const std::vector<PrintDocument>& documents,
-               const PrintContext& context, const std::string& path, std::string& error) {
+bool RenderPdf(const VoucherLayout& layout, const std::vector<PrintDocument>& documents, const PrintContext& context,
+               const std::string& path, std::string& error) {
   assert(layout.pageWidth > 0 && layout.pageHeight > 0);
   if (documents.empty()) {
     error = "There is no document to print.";

@@ -35,8 +35,8 @@ int DocumentPageCount(const VoucherLayout& layout, const PrintDocument& document
 // written under a temporary name and renamed when complete. False with
 // `error` set when there is no document or the file cannot be written (no
 // file is left then).
-bool RenderPdf(const VoucherLayout& layout, const std::vector<PrintDocument>& documents,
-               const PrintContext& context, const std::string& path, std::string& error);
+bool RenderPdf(const VoucherLayout& layout, const std::vector<PrintDocument>& documents, const PrintContext& context,
+               const std::string& path, std::string& error);
 
 enum class ImageFormat { Png, Jpeg };
 

@@ -44,7 +44,8 @@ TEST(VoucherLayoutTest, GoodLinesGiveTheirItems) {
          EXPECT_EQ(l.labels[0].font, (FontSpec{"Noto Sans", 9, true}));
        }},
       {"a label with its options, quotes escaped and comments after #",
-       "# heading\nlabel 15 20 \"人事 \\\"异动\\\" 单 # {page}/{pages} {{\" w 100 align center size 16 bold  # trailing",
+       "# heading\nlabel 15 20 \"人事 \\\"异动\\\" 单 # {page}/{pages} {{\" w 100 align center size 16 bold  # "
+       "trailing",
        [](const VoucherLayout& l) {
          ASSERT_EQ(l.labels.size(), 1u);
          const LabelItem& a = l.labels[0];
@@ -70,7 +71,8 @@ TEST(VoucherLayoutTest, GoodLinesGiveTheirItems) {
          EXPECT_EQ(f.font.size, 9);
        }},
       {"a detail band and its columns; rows per page from its bottom",
-       "detail 100 rowheight 8 bottom 140 size 9\ncolumn 15 w 30 TE003 title \"项目\"\ncolumn 45 w 20 TE004 align right",
+       "detail 100 rowheight 8 bottom 140 size 9\ncolumn 15 w 30 TE003 title \"项目\"\ncolumn 45 w 20 TE004 align "
+       "right",
        [](const VoucherLayout& l) {
          ASSERT_TRUE(l.detail.present);
          EXPECT_EQ(l.detail.font.size, 9);
@@ -79,7 +81,8 @@ TEST(VoucherLayoutTest, GoodLinesGiveTheirItems) {
          EXPECT_EQ(l.detail.columns[1].align, Align::Right);
          EXPECT_EQ(l.RowsPerPage(), 4);  // titles 100..108, rows 108..140
        }},
-      {"without titles and bottom the band runs to the bottom margin", "detail 200 rowheight 10 notitles\ncolumn 15 w 30 A",
+      {"without titles and bottom the band runs to the bottom margin",
+       "detail 200 rowheight 10 notitles\ncolumn 15 w 30 A",
        [](const VoucherLayout& l) { EXPECT_EQ(l.RowsPerPage(), 8); }},  // 200..282
       {"lines and boxes with a stroke width", "line 15 30 195 30 width 0.5\nbox 15 50 180 40",
        [](const VoucherLayout& l) {

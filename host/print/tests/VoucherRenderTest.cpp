@@ -22,9 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool OnPath(const std::string& tool) {
-  return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
+bool OnPath(const std::string& tool) { return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0; }
 
 std::string RunTool(const std::string& command) {
   std::string out;
@@ -55,8 +53,8 @@ std::string NoBlanks(std::string s) {
   return s;
 }
 
-#define REQUIRE_POPPLER()                                                                          \
-  if (!OnPath("pdftotext") || !OnPath("pdfinfo") || !OnPath("pdffonts"))                           \
+#define REQUIRE_POPPLER()                                                \
+  if (!OnPath("pdftotext") || !OnPath("pdfinfo") || !OnPath("pdffonts")) \
   GTEST_SKIP() << "poppler-utils (pdftotext, pdfinfo, pdffonts) not on PATH: the PDF is not read back"
 
 class VoucherRenderTest : public ::testing::Test {
@@ -111,13 +109,15 @@ TEST_F(VoucherRenderTest, TheSlipPdfHoldsOnePagePerDocumentWithItsChineseTextsAn
   EXPECT_EQ(PdfPages(pdf), 3);
 
   const std::string second = NoBlanks(PdfText(pdf, 2));
-  for (const char* text : {"和风精密股份有限公司", "人事异动单", "员工编号：", "E0002", "李四", "2026/03/01", "调职", "人事部",
-                           "财务部", "因业务需要调往财务部", "王经理", "打印时间：2026/03/05 09:30", "第 1 页 / 共 1 页"})
+  for (const char* text :
+       {"和风精密股份有限公司", "人事异动单", "员工编号：", "E0002", "李四", "2026/03/01", "调职", "人事部", "财务部",
+        "因业务需要调往财务部", "王经理", "打印时间：2026/03/05 09:30", "第 1 页 / 共 1 页"})
     EXPECT_NE(second.find(NoBlanks(text)), std::string::npos) << text << " missing from\n" << second;
   EXPECT_EQ(second.find("张三"), std::string::npos);
 
   const std::string fonts = RunTool("pdffonts '" + pdf + "'");
-  EXPECT_TRUE(std::regex_search(fonts, std::regex("WenQuanYi.*yes\\s+yes\\s+yes"))) << fonts;  // embedded, subset, ToUnicode
+  EXPECT_TRUE(std::regex_search(fonts, std::regex("WenQuanYi.*yes\\s+yes\\s+yes")))
+      << fonts;  // embedded, subset, ToUnicode
 }
 
 TEST_F(VoucherRenderTest, RowsBeyondTheBandContinueOnFurtherPagesUnderTheRepeatedHeader) {
@@ -131,7 +131,8 @@ TEST_F(VoucherRenderTest, RowsBeyondTheBandContinueOnFurtherPagesUnderTheRepeate
       "column 15 w 40 TE003 title \"项目\"\n"
       "column 60 w 40 TE004 title \"金额\" align right\n");
   PrintDocument many{{{"TE001", "V-MANY"}}, {}};
-  for (int i = 1; i <= 12; ++i) many.rows.push_back({{"TE003", "行" + std::to_string(i)}, {"TE004", std::to_string(i * 100)}});
+  for (int i = 1; i <= 12; ++i)
+    many.rows.push_back({{"TE003", "行" + std::to_string(i)}, {"TE004", std::to_string(i * 100)}});
   const std::vector<PrintDocument> documents = {{{{"TE001", "V-NONE"}}, {}}, many};
   ASSERT_EQ(DocumentPageCount(layout, many), 3);
 
@@ -164,7 +165,8 @@ struct Word {
 std::vector<Word> PdfWords(const std::string& pdf) {
   std::vector<Word> words;
   const std::string html = RunTool("pdftotext -bbox '" + pdf + "' -");
-  const std::regex word("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"[0-9.]+\">([^<]*)</word>");
+  const std::regex word(
+      "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"[0-9.]+\">([^<]*)</word>");
   for (auto it = std::sregex_iterator(html.begin(), html.end(), word); it != std::sregex_iterator(); ++it)
     words.push_back({std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), (*it)[4]});
   return words;
@@ -245,17 +247,18 @@ TEST_F(VoucherRenderTest, APageImageMatchesTheReference) {
       "field 8 18 TE001 w 38 label \"员工编号\"\n"
       "field 48 18 MV002 w 35 label \"名称\"\n"
       "field 8 25 TE006 w 75 h 9 wrap size 8\n");
-  const PrintDocument slip{{{"TE001", "E0001"},
-                            {"MV002", "张三"},
-                            {"TE006", "因业务需要调往财务部担任会计主管，并负责年度预算编制与审核工作，自三月一日起生效。"}},
-                           {}};
+  const PrintDocument slip{
+      {{"TE001", "E0001"},
+       {"MV002", "张三"},
+       {"TE006", "因业务需要调往财务部担任会计主管，并负责年度预算编制与审核工作，自三月一日起生效。"}},
+      {}};
   std::string error;
-  const auto files =
-      RenderImages(layout, {slip, slip}, context_, dir_ + "/slip", 150, ImageFormat::Png, error);
+  const auto files = RenderImages(layout, {slip, slip}, context_, dir_ + "/slip", 150, ImageFormat::Png, error);
   ASSERT_EQ(files, (std::vector<std::string>{dir_ + "/slip-1.png", dir_ + "/slip-2.png"})) << error;
 
   const std::string reference = std::string(HOST_PRINT_TEST_DATA) + "/slip-150dpi.png";
-  if (std::getenv("HOST_PRINT_UPDATE_REFERENCE")) fs::copy_file(files[0], reference, fs::copy_options::overwrite_existing);
+  if (std::getenv("HOST_PRINT_UPDATE_REFERENCE"))
+    fs::copy_file(files[0], reference, fs::copy_options::overwrite_existing);
   const Pixels expected = ReadPng(reference);
   const Pixels actual = ReadPng(files[0]);
   ASSERT_FALSE(expected.data.empty()) << "no reference " << reference << " (HOST_PRINT_UPDATE_REFERENCE=1 writes it)";
@@ -266,7 +269,8 @@ TEST_F(VoucherRenderTest, APageImageMatchesTheReference) {
   EXPECT_LE(DifferentPixels(actual, expected, 24), 0)
       << "the page differs from " << reference << "; look at " << files[0]
       << " and, if it is right, run again with HOST_PRINT_UPDATE_REFERENCE=1";
-  if (HasFailure()) fs::copy_file(files[0], ::testing::TempDir() + "/slip-150dpi-actual.png", fs::copy_options::overwrite_existing);
+  if (HasFailure())
+    fs::copy_file(files[0], ::testing::TempDir() + "/slip-150dpi-actual.png", fs::copy_options::overwrite_existing);
 }
 
 TEST_F(VoucherRenderTest, FailuresAreReportedAndLeaveNoFile) {
@@ -306,12 +310,24 @@ TEST_F(VoucherRenderTest, FailuresAreReportedAndLeaveNoFile) {
 TEST_F(VoucherRenderTest, AValueThatIsNotUtf8PrintsWithItsBadBytesReplaced) {
   REQUIRE_POPPLER();
   const VoucherLayout layout = Parse("field 15 20 TE001 w 80\nfield 15 30 TE006 w 80 wrap\nlabel 15 40 \"{company}\"");
-  const PrintDocument slip{{{"TE001", "AB\xff\xfe" "CD"}, {"TE006", "\xe5\xbc\xa0\xe5\xbc" "EF"}}, {}};
+  const PrintDocument slip{{{"TE001",
+                             "AB\xff\xfe"
+                             "CD"},
+                            {"TE006",
+                             "\xe5\xbc\xa0\xe5\xbc"
+                             "EF"}},
+                           {}};
   const std::string pdf = dir_ + "/bytes.pdf";
   std::string error;
-  ASSERT_TRUE(RenderPdf(layout, {slip}, {"\xc0\xaf" "Co", ""}, pdf, error)) << error;
+  ASSERT_TRUE(RenderPdf(layout, {slip},
+                        {"\xc0\xaf"
+                         "Co",
+                         ""},
+                        pdf, error))
+      << error;
   const std::string text = PdfText(pdf);
-  for (const char* shown : {"AB", "CD", "张", "EF", "Co"}) EXPECT_NE(text.find(shown), std::string::npos) << shown << " in\n" << text;
+  for (const char* shown : {"AB", "CD", "张", "EF", "Co"})
+    EXPECT_NE(text.find(shown), std::string::npos) << shown << " in\n" << text;
 }
 
 TEST_F(VoucherRenderTest, TheStoredFormatsParseAndRenderTheirFields) {
@@ -322,9 +338,13 @@ TEST_F(VoucherRenderTest, TheStoredFormatsParseAndRenderTheirFields) {
     std::vector<std::string> shown;
   };
   const Case cases[] = {
-      {"VORN21-standard.txt", Slip("E0007", "赵六"), {"E0007", "赵六", "调职", "人事部", "财务部", "因业务需要调往财务部"}},
+      {"VORN21-standard.txt",
+       Slip("E0007", "赵六"),
+       {"E0007", "赵六", "调职", "人事部", "财务部", "因业务需要调往财务部"}},
       // A field the document lacks prints empty: this slip has no remark.
-      {"VORN21-simple.txt", {{{"TE001", "E0008"}, {"MV002", "钱七"}, {"TE005", "D02"}}, {}}, {"E0008", "钱七", "D02", "备注"}},
+      {"VORN21-simple.txt",
+       {{{"TE001", "E0008"}, {"MV002", "钱七"}, {"TE005", "D02"}}, {}},
+       {"E0008", "钱七", "D02", "备注"}},
       {"BASE01-standard.txt", {{{"MJ001", "P01"}, {"MJ002", "总经理"}}, {}}, {"职务资料", "P01", "总经理"}},
   };
   for (const Case& c : cases) {
