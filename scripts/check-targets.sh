@@ -3,7 +3,10 @@
 # make:
 # - no cycle between targets (dependencies point downward only);
 # - the application server's executables load neither the user interface
-#   of the platform nor FreeType.
+#   of the platform nor FreeType;
+# - only the host's targets (their tests and the print bench besides) link
+#   the voucher renderer host_print, so cairo and pango stay out of the
+#   module and the server.
 # Usage: check-targets.sh <build folder>
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,6 +26,13 @@ fi
 if ! tsort "$work/edges" >/dev/null 2>"$work/loops"; then
   echo "Targets depend on each other in a cycle:"
   grep -v "input contains a loop" "$work/loops" | sed 's/^tsort: /  /'
+  status=1
+fi
+
+outside=$(awk '$2 == "host_print" && $1 !~ /^(host_.*|HaldenWorkCenter|print_bench)$/ {print "  " $1}' "$work/edges")
+if [ -n "$outside" ]; then
+  echo "Targets outside the host link host_print:"
+  echo "$outside"
   status=1
 fi
 
