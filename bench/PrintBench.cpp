@@ -58,7 +58,7 @@ PrintDocument Slip(int n) {
   const std::string name = "\xe5\xbc\xa0\xe4\xb8\x89";
   const std::string dept1 = "\xe4\xba\xba\xe4\xba\x8b\xe9\x83\xa8", dept2 = "\xe8\xb4\xa2\xe5\x8a\xa1\xe9\x83\xa8";
   return {{{"TE001", "E" + std::to_string(10000 + n)},
-           {"MV002", name},
+           {"TE001C", name},
            {"TE002", "2026/03/01"},
            {"TE003", "03"},
            {"TE007", "\xe8\xb0\x83\xe8\x81\x8c"},
@@ -69,7 +69,7 @@ PrintDocument Slip(int n) {
            {"TE006", longRemark},
            {"TE010", "Y"},
            {"TE011", "2026/03/02"},
-           {"TE012", name}},
+           {"TE012C", name}},
           {}};
 }
 

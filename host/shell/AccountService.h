@@ -14,10 +14,7 @@
 
 #include "platform/core/AnsiString.h"
 #include "platform/core/Variant.h"
-
-namespace platform {
-class TSocketConnection;
-}
+#include "platform/data/SocketConnection.h"
 
 namespace host {
 

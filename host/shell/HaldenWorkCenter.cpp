@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 #include "host/shell/DisconnectGuard.h"
+#include "host/print/VoucherRender.h"
 #include "host/shell/HostSession.h"
 #include "host/shell/HostTexts.h"
 #include "host/shell/Manager.h"
@@ -284,5 +285,7 @@ int main(int argc, char** argv) {
   }
   host::RegisterManagerClass(nullptr);
   if (serverInstalled) server::InstallInProcessServer(nullptr);
+  // Nothing prints any more: the text libraries' font caches go.
+  hostprint::ReleaseRenderCaches();
   return 0;
 }

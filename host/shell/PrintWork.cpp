@@ -1,5 +1,6 @@
 #include "host/shell/PrintWork.h"
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -14,7 +15,6 @@
 #include "host/shell/ShellServices.h"
 #include "host/shell/WorkCenter.h"
 #include "platform/core/Automation.h"
-#include "platform/core/SysUtils.h"
 #include "platform/core/VarArray.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSetField.h"

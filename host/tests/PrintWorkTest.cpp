@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "host/print/VoucherRender.h"
 #include "host/shell/HostTexts.h"
 #include "host/shell/PrintWork.h"
 #include "host/shell/ServerAccountService.h"
@@ -30,7 +31,7 @@ using platform::AnsiString;
 using platform::Variant;
 
 // The standard output of a command; empty when it cannot run.
-std::string Run(const std::string& command) {
+std::string Output(const std::string& command) {
   std::string out;
   if (FILE* p = ::popen((command + " 2>/dev/null").c_str(), "r")) {
     char buffer[4096];
@@ -41,7 +42,14 @@ std::string Run(const std::string& command) {
   return out;
 }
 
-bool HavePoppler() { return !Run("command -v pdftotext && command -v pdfinfo").empty(); }
+// The text libraries' font caches go when every test has run.
+class ReleaseFonts : public ::testing::Environment {
+ public:
+  void TearDown() override { hostprint::ReleaseRenderCaches(); }
+};
+const ::testing::Environment* const kReleaseFonts = ::testing::AddGlobalTestEnvironment(new ReleaseFonts);
+
+bool HavePoppler() { return !Output("command -v pdftotext && command -v pdfinfo").empty(); }
 
 std::string U8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
 
@@ -49,13 +57,17 @@ class PrintWorkTest : public ::testing::Test {
  protected:
   void SetUp() override {
     host::SetHostLanguage(host::THostLanguage::English);
-    server_ = std::make_unique<kv::testing::TDemoServer>(folder_.Path(), 3);
+    server_ = std::make_unique<kv::testing::TDemoServer>(folder_.Path(), 40);
     center_ = std::make_unique<host::TWorkCenter>(accounts_, std::vector<AnsiString>{});
     const host::TLoginResult login = center_->LogIn("admin", "DEMO", "admin");
     ASSERT_TRUE(login.Ok) << login.Message.ToUtf8();
     previousSink_ = host::SetShellSink([this](const host::TShellRequest& r) { requests_.push_back(r); });
+    // A message the test does not expect fails it (and is answered).
+    script_ = std::make_unique<platform::ScopedDialogScript>(
+        [](const AnsiString& failure) { ADD_FAILURE() << failure.ToUtf8(); });
   }
   void TearDown() override {
+    script_.reset();
     host::SetShellSink(previousSink_);
     center_.reset();
     platform::Application().Reset();
@@ -100,24 +112,28 @@ class PrintWorkTest : public ::testing::Test {
   std::unique_ptr<host::TWorkCenter> center_;
   host::TShellSink previousSink_;
   std::vector<host::TShellRequest> requests_;
+  std::unique_ptr<platform::ScopedDialogScript> script_;
 };
 
 TEST_F(PrintWorkTest, ABatchOfSlipsBecomesOnePdfWithASlipPerPageInTheOrderHandedOver) {
   if (!HavePoppler()) GTEST_SKIP() << "pdftotext and pdfinfo (poppler-utils) are not installed";
   const auto slips = Slips(3);
+  for (const auto& k : slips) {
+    ASSERT_EQ(k.size(), 3u) << k[0];
+  }
   for (const auto& keys : {slips[2], slips[0], slips[1]}) EXPECT_EQ(Print("VORN21", keys, false), 0);
   EXPECT_TRUE(requests_.empty()) << "printed once the input is done";
   platform::Application().ProcessMessages();
   ASSERT_EQ(requests_.size(), 1u);
   EXPECT_EQ(requests_[0].Kind, host::TShellRequestKind::PrintDocument);
   const std::string pdf = requests_[0].Target.ToUtf8();
-  EXPECT_NE(Run("pdfinfo '" + pdf + "'").find("Pages:           3"), std::string::npos) << Run("pdfinfo '" + pdf + "'");
+  EXPECT_NE(Output("pdfinfo '" + pdf + "'").find("Pages:           3"), std::string::npos) << Output("pdfinfo '" + pdf + "'");
 
   // Each page is its slip, with the employee's name and the item's name in
   // words.
   const std::vector<std::vector<std::string>> order = {slips[2], slips[0], slips[1]};
   for (int page = 1; page <= 3; ++page) {
-    const std::string text = Run("pdftotext -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + pdf + "' -");
+    const std::string text = Output("pdftotext -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + pdf + "' -");
     const auto& keys = order[static_cast<std::size_t>(page - 1)];
     const std::string name = server_->FirstRow("SELECT MV002 FROM CMSMV WHERE MV001 = '" + keys[0] + "'");
     const std::string item = server_->FirstRow("SELECT TE007 FROM PALTE WHERE TE001 = '" + keys[0] + "' AND TE002 = '" +
@@ -139,14 +155,14 @@ TEST_F(PrintWorkTest, APreviewOpensThePdfAndTheChosenFormatIsUsed) {
   // A different format is a document of its own.
   ASSERT_EQ(requests_.size(), 2u);
   for (const auto& r : requests_) EXPECT_EQ(r.Kind, host::TShellRequestKind::OpenDocument);
-  const std::string simple = Run("pdftotext '" + requests_[0].Target.ToUtf8() + "' -");
-  const std::string standard = Run("pdftotext '" + requests_[1].Target.ToUtf8() + "' -");
+  const std::string simple = Output("pdftotext '" + requests_[0].Target.ToUtf8() + "' -");
+  const std::string standard = Output("pdftotext '" + requests_[1].Target.ToUtf8() + "' -");
   EXPECT_NE(simple, standard);
   EXPECT_NE(standard.find(U8(u8"异动前")), std::string::npos) << standard;
 }
 
 TEST_F(PrintWorkTest, ADocumentThatIsNotThereIsToldAndNothingIsPrinted) {
-  platform::ScopedDialogScript script([](const AnsiString& failure) { ADD_FAILURE() << failure.ToUtf8(); });
+  platform::ScopedDialogScript& script = *script_;
   script.Answer("OK");
   ASSERT_EQ(Print("VORN21", {"NOBODY", "20260101", "01"}, false), 0);
   platform::Application().ProcessMessages();

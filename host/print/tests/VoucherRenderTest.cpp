@@ -79,7 +79,7 @@ class VoucherRenderTest : public ::testing::Test {
 
   static PrintDocument Slip(const std::string& number, const std::string& name) {
     return {{{"TE001", number},
-             {"MV002", name},
+             {"TE001C", name},
              {"TE002", "2026/03/01"},
              {"TE003", "03"},
              {"TE007", "调职"},
@@ -90,7 +90,7 @@ class VoucherRenderTest : public ::testing::Test {
              {"TE006", "因业务需要调往财务部"},
              {"TE010", "Y"},
              {"TE011", "2026/03/02"},
-             {"TE012", "王经理"}},
+             {"TE012C", "王经理"}},
             {}};
   }
 
@@ -343,7 +343,7 @@ TEST_F(VoucherRenderTest, TheStoredFormatsParseAndRenderTheirFields) {
        {"E0007", "赵六", "调职", "人事部", "财务部", "因业务需要调往财务部"}},
       // A field the document lacks prints empty: this slip has no remark.
       {"VORN21-simple.txt",
-       {{{"TE001", "E0008"}, {"MV002", "钱七"}, {"TE005", "D02"}}, {}},
+       {{{"TE001", "E0008"}, {"TE001C", "钱七"}, {"TE005", "D02"}}, {}},
        {"E0008", "钱七", "D02", "备注"}},
       {"BASE01-standard.txt", {{{"MJ001", "P01"}, {"MJ002", "总经理"}}, {}}, {"职务资料", "P01", "总经理"}},
   };
