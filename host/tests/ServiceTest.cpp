@@ -146,8 +146,7 @@ TEST_F(ManagerTest, AnswersVersionMessagesHelpAndRefusesWorksItDoesNotOffer) {
     const char* program;
     int work;
     const char* textPart;
-  } cases[] = {{"print", "TESTPRG", 6, "Printing"},
-               {"voucher images", "TESTPRG", 11, "voucher images"},
+  } cases[] = {{"voucher images", "TESTPRG", 11, "voucher images"},
                {"internal message", "TMCI05", 0, "internal messages"}};
   std::vector<AnsiString> failures;
   platform::ScopedDialogScript script([&](const AnsiString& f) { failures.push_back(f); });
@@ -165,6 +164,21 @@ TEST_F(ManagerTest, AnswersVersionMessagesHelpAndRefusesWorksItDoesNotOffer) {
     ASSERT_FALSE(script.Shown().empty()) << c.name;
     EXPECT_NE(script.Shown().back().Text.Pos(c.textPart), 0u) << c.name;
     EXPECT_NE(script.Shown().back().Text.Pos("not available"), 0u) << c.name;
+  }
+  // A print work that names no document prints nothing.
+  {
+    Variant caller = platform::VarArrayOf({Variant("KV"), Variant("DEMO"), Variant("TESTPRG")});
+    Variant parameter;
+    Variant action = platform::VarArrayOf({Variant(6), Variant(0), platform::VarArrayOf({Variant(true)})});
+    Variant mode = Variant(0);
+    Variant out;
+    const std::size_t shown = script.Shown().size();
+    EXPECT_EQ(platform::OleCall(manager, "ExecWork",
+                                {platform::ByRef(caller), platform::ByRef(parameter), platform::ByRef(action),
+                                 platform::ByRef(mode), platform::ByRef(out)})
+                  .AsInteger(),
+              host::kRunNotAvailable);
+    EXPECT_EQ(script.Shown().size(), shown);
   }
   EXPECT_EQ(center.OpenCount(), 0);
   EXPECT_TRUE(failures.empty());
