@@ -3,8 +3,8 @@
 // per document.
 #include <exception>
 
-#include "forms/SingleCF.h"
 #include "controls/FDBGrid.h"
+#include "forms/SingleCF.h"
 #include "kernel/Brokers.h"
 #include "kernel/KentraGeneratorU.h"
 #include "kernel/UserDefINI.h"
@@ -88,9 +88,9 @@ void TfrmSingle::BuildVoucherMenu(TMenuItem* menu, bool force) {
   if (force || menu->Count() == 0) {
     while (menu->Count() > 0) menu->Delete(0);
     if (Brokers && !PrintProgramCode.IsEmpty()) {
-      const AnsiString statement = platform::SafeFormat(
-          "select NT001,NT002 from WARRANT where UPPER(NT001) like '%S' order by NT002",
-          {"%" + platform::UpperCase(PrintProgramCode) + "%"});
+      const AnsiString statement =
+          platform::SafeFormat("select NT001,NT002 from WARRANT where UPPER(NT001) like '%S' order by NT002",
+                               {"%" + platform::UpperCase(PrintProgramCode) + "%"});
       Variant params = platform::VarArrayOf({Variant(statement), Variant(AnsiString("NT002"))});
       Variant rows;
       try {
@@ -139,9 +139,9 @@ void TfrmSingle::SelectDefaultFormat(TMenuItem* menu) {
 void TfrmSingle::MenuItemVoucherFormatClick(TObject* sender) {
   auto* item = dynamic_cast<TMenuItem*>(sender);
   if (!item || !Brokers) return;
-  const AnsiString question =
-      item->Checked() ? LangText("TfrmSingle", "sCancelDefaultFormat", "是否要取消本机默认格式?", true)
-                      : LangText("TfrmSingle", "sSetDefaultFormat", "将格式[%s]设为本机默认格式?", true);
+  const AnsiString question = item->Checked()
+                                  ? LangText("TfrmSingle", "sCancelDefaultFormat", "是否要取消本机默认格式?", true)
+                                  : LangText("TfrmSingle", "sSetDefaultFormat", "将格式[%s]设为本机默认格式?", true);
   const AnsiString text = platform::SafeFormat(question, {item->Caption()});
   if (Brokers->ShowMessageCode("W", "100079", {text}, 0) != platform::mrOk) return;
   item->SetChecked(!item->Checked());

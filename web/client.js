@@ -476,6 +476,8 @@ export class Client {
         ev.stopPropagation();
         const id = Number(arrow.dataset.dropdown);
         this.viewState.dropOpen = this.viewState.dropOpen === id ? 0 : id;
+        // The menu prepares its items as it opens.
+        if (this.viewState.dropOpen && arrow.dataset.dropdownMenu) this.send({ t: 'menu', id: Number(arrow.dataset.dropdownMenu) });
         this.scheduleDraw();
         return;
       }

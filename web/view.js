@@ -398,7 +398,7 @@ class FormDrawing {
         return h('div', { k: node.id, cls: cls([bool(p, 'Down') ? 'down' : '', menu ? 'has-drop' : ''].filter(Boolean).join(' ')), a: { ...a, role: 'button' }, s: style }, [
           strip && index >= 0 && index < strip.count ? this.picture(strip, index) : null,
           caption && !(strip && index >= 0) ? h('span', {}, captionNodes(caption)) : null,
-          menu ? h('span', { cls: 'tb-arrow', a: { 'data-dropdown': node.id, 'aria-haspopup': 'menu', 'aria-expanded': String(!!open) } }, ['\u25be']) : null,
+          menu ? h('span', { cls: 'tb-arrow', a: { 'data-dropdown': node.id, 'data-dropdown-menu': menu, 'aria-haspopup': 'menu', 'aria-expanded': String(!!open) } }, ['\u25be']) : null,
           open ? this.dropDown(menu) : null,
         ]);
       }

@@ -139,9 +139,9 @@ struct TPrintWork::Impl {
     const std::string sql = "select NT001,NT002,NT003 from WARRANT where UPPER(NT001) like " +
                             Quoted("%" + platform::UpperCase(AnsiString(program.c_str())).Bytes() + "%") +
                             " order by NT002";
-    Variant rows = platform::OleCall(source.connection->AppServer(), "SimpleSql",
-                                     {Variant(AnsiString(sql.c_str())), Variant(AnsiString("NT002,NT003")),
-                                      Variant(center.Identity().Database)});
+    Variant rows = platform::OleCall(
+        source.connection->AppServer(), "SimpleSql",
+        {Variant(AnsiString(sql.c_str())), Variant(AnsiString("NT002,NT003")), Variant(center.Identity().Database)});
     std::vector<TFormat> formats;
     for (const Variant& row : Elements(rows)) formats.push_back({Utf8(ElementOr(row, 0)), Utf8(ElementOr(row, 1))});
     return formats;
@@ -223,9 +223,10 @@ struct TPrintWork::Impl {
     if (!format) throw platform::Exception(HostText("The program %s has no voucher format.", {first.Program}));
     const hostprint::LayoutParseResult layout = hostprint::ParseVoucherLayout(format->layout);
     if (!layout.ok)
-      throw platform::Exception(HostText("The voucher format %s cannot be used: line %s: %s",
-                                         {AnsiString::FromUtf8(format->caption), AnsiString(std::to_string(layout.line).c_str()),
-                                          AnsiString::FromUtf8(layout.error)}));
+      throw platform::Exception(
+          HostText("The voucher format %s cannot be used: line %s: %s",
+                   {AnsiString::FromUtf8(format->caption), AnsiString(std::to_string(layout.line).c_str()),
+                    AnsiString::FromUtf8(layout.error)}));
     std::vector<hostprint::PrintDocument> documents;
     for (const TPrintRequest& request : requests) documents.push_back(Document(source, request));
     const hostprint::PrintContext context{CompanyName(source), Now()};

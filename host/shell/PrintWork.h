@@ -38,8 +38,7 @@ struct TPrintRequest {
 
 // The request of ExecWork's work array parameter [preview, [key values]
 // (, format)]; false when it is not one.
-bool ParsePrintRequest(const platform::AnsiString& program, const platform::Variant& parameter,
-                       TPrintRequest& request);
+bool ParsePrintRequest(const platform::AnsiString& program, const platform::Variant& parameter, TPrintRequest& request);
 
 class TPrintWork {
  public:

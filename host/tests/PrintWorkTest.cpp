@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -79,8 +80,8 @@ class PrintWorkTest : public ::testing::Test {
   std::vector<std::vector<std::string>> Slips(int count) {
     std::vector<std::vector<std::string>> keys;
     for (int i = 0; i < count; ++i) {
-      const std::string row = server_->FirstRow("SELECT TE001, TE002, TE003 FROM PALTE ORDER BY TE001, TE002, TE003 LIMIT 1 OFFSET " +
-                                                std::to_string(i));
+      const std::string row = server_->FirstRow(
+          "SELECT TE001, TE002, TE003 FROM PALTE ORDER BY TE001, TE002, TE003 LIMIT 1 OFFSET " + std::to_string(i));
       std::vector<std::string> parts;
       std::size_t from = 0;
       for (std::size_t bar; (bar = row.find('|', from)) != std::string::npos; from = bar + 1)
@@ -95,14 +96,15 @@ class PrintWorkTest : public ::testing::Test {
   int Print(const char* program, const std::vector<std::string>& keys, bool preview, const std::string& format = "") {
     std::vector<Variant> values;
     for (const std::string& k : keys) values.push_back(Variant(AnsiString::FromUtf8(k)));
-    Variant caller = platform::VarArrayOf({Variant(AnsiString("admin")), Variant(AnsiString("DEMO")),
-                                           Variant(AnsiString(program)), Variant(0)});
-    Variant work = platform::VarArrayOf(
-        {Variant(6), Variant(0),
-         platform::VarArrayOf({Variant(preview), platform::VarArrayOf(values), Variant(AnsiString::FromUtf8(format))})});
+    Variant caller = platform::VarArrayOf(
+        {Variant(AnsiString("admin")), Variant(AnsiString("DEMO")), Variant(AnsiString(program)), Variant(0)});
+    Variant work = platform::VarArrayOf({Variant(6), Variant(0),
+                                         platform::VarArrayOf({Variant(preview), platform::VarArrayOf(values),
+                                                               Variant(AnsiString::FromUtf8(format))})});
     Variant out;
-    return platform::OleCall(center_->Manager(), "ExecWork",
-                             {platform::ByRef(caller), Variant(), platform::ByRef(work), Variant(0), platform::ByRef(out)})
+    return platform::OleCall(
+               center_->Manager(), "ExecWork",
+               {platform::ByRef(caller), Variant(), platform::ByRef(work), Variant(0), platform::ByRef(out)})
         .AsInteger();
   }
 
@@ -127,13 +129,15 @@ TEST_F(PrintWorkTest, ABatchOfSlipsBecomesOnePdfWithASlipPerPageInTheOrderHanded
   ASSERT_EQ(requests_.size(), 1u);
   EXPECT_EQ(requests_[0].Kind, host::TShellRequestKind::PrintDocument);
   const std::string pdf = requests_[0].Target.ToUtf8();
-  EXPECT_NE(Output("pdfinfo '" + pdf + "'").find("Pages:           3"), std::string::npos) << Output("pdfinfo '" + pdf + "'");
+  EXPECT_NE(Output("pdfinfo '" + pdf + "'").find("Pages:           3"), std::string::npos)
+      << Output("pdfinfo '" + pdf + "'");
 
   // Each page is its slip, with the employee's name and the item's name in
   // words.
   const std::vector<std::vector<std::string>> order = {slips[2], slips[0], slips[1]};
   for (int page = 1; page <= 3; ++page) {
-    const std::string text = Output("pdftotext -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + pdf + "' -");
+    const std::string text =
+        Output("pdftotext -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + pdf + "' -");
     const auto& keys = order[static_cast<std::size_t>(page - 1)];
     const std::string name = server_->FirstRow("SELECT MV002 FROM CMSMV WHERE MV001 = '" + keys[0] + "'");
     const std::string item = server_->FirstRow("SELECT TE007 FROM PALTE WHERE TE001 = '" + keys[0] + "' AND TE002 = '" +
@@ -158,6 +162,11 @@ TEST_F(PrintWorkTest, APreviewOpensThePdfAndTheChosenFormatIsUsed) {
   const std::string simple = Output("pdftotext '" + requests_[0].Target.ToUtf8() + "' -");
   const std::string standard = Output("pdftotext '" + requests_[1].Target.ToUtf8() + "' -");
   EXPECT_NE(simple, standard);
+  // The pictures of the two formats for the documentation, on request.
+  if (const char* shots = std::getenv("CORVANE_SCREENSHOT_DIR")) {
+    Output("pdftoppm -png -r 72 -singlefile '" + requests_[0].Target.ToUtf8() + "' '" + shots + "/voucher-simple'");
+    Output("pdftoppm -png -r 72 -singlefile '" + requests_[1].Target.ToUtf8() + "' '" + shots + "/voucher-standard'");
+  }
   EXPECT_NE(standard.find(U8(u8"异动前")), std::string::npos) << standard;
 }
 
@@ -172,15 +181,17 @@ TEST_F(PrintWorkTest, ADocumentThatIsNotThereIsToldAndNothingIsPrinted) {
       << script.Shown()[0].Text.ToUtf8();
 
   // Another user's print is refused.
-  Variant caller = platform::VarArrayOf({Variant(AnsiString("clerk")), Variant(AnsiString("DEMO")),
-                                         Variant(AnsiString("VORN21")), Variant(0)});
-  Variant work = platform::VarArrayOf({Variant(6), Variant(0),
-                                       platform::VarArrayOf({Variant(false), platform::VarArrayOf({Variant(AnsiString("x"))})})});
+  Variant caller = platform::VarArrayOf(
+      {Variant(AnsiString("clerk")), Variant(AnsiString("DEMO")), Variant(AnsiString("VORN21")), Variant(0)});
+  Variant work =
+      platform::VarArrayOf({Variant(6), Variant(0),
+                            platform::VarArrayOf({Variant(false), platform::VarArrayOf({Variant(AnsiString("x"))})})});
   Variant out;
-  EXPECT_LT(platform::OleCall(center_->Manager(), "ExecWork",
-                              {platform::ByRef(caller), Variant(), platform::ByRef(work), Variant(0), platform::ByRef(out)})
-                .AsInteger(),
-            0);
+  EXPECT_LT(
+      platform::OleCall(center_->Manager(), "ExecWork",
+                        {platform::ByRef(caller), Variant(), platform::ByRef(work), Variant(0), platform::ByRef(out)})
+          .AsInteger(),
+      0);
 }
 
 }  // namespace

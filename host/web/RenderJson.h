@@ -34,7 +34,7 @@
 //   {"t":"click"|"focus"|"close", "id"}
 //   {"t":"text", "id", "text"}
 //   {"t":"page", "id", "index"}            a page control's tab chosen
-//   {"t":"menu", "id"}                     a menu item chosen
+//   {"t":"menu", "id"}                     a menu item chosen (a pop-up menu: opened)
 //   {"t":"gridclick", "id", "x", "y", "shift", "ctrl", "alt"}  a click in a data grid, in its pixels
 //   {"t":"scroll", "id", "top"}            a data grid scrolled to a first row
 //   {"t":"select", "id", "index", "shift", "ctrl"}  an item chosen in a combo box, list box or radio group

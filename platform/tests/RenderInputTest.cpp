@@ -37,6 +37,8 @@ class RenderInputTest : public ::testing::Test {
     menu_ = new TMainMenu(form_.get());
     item_ = menu_->Items()->Add("&File")->Add("&Open");
     item_->OnClick = clicked_.Bind();
+    popup_ = new TPopupMenu(form_.get());
+    popup_->OnPopup = popped_.Bind();
     combo_ = new TComboBox(form_.get());
     combo_->SetParent(form_.get());
     for (const char* text : {"one", "two", "three"}) combo_->Items()->Add(text);
@@ -84,6 +86,7 @@ class RenderInputTest : public ::testing::Test {
     return {
         {"page", page, [this] { return pages_->ActivePageIndex() == 1; }},
         {"menu", Input(TRenderInputKind::Menu, item_), [this] { return clicks_ == 1; }},
+        {"pop-up menu opened", Input(TRenderInputKind::Menu, popup_), [this] { return popups_ == 1; }},
         {"list choice", select, [this] { return combo_->ItemIndex() == 2; }},
         {"cell", cell, [this] { return cells_->Col() == 2 && cells_->Row() == 2; }},
         {"scroll", scroll, nullptr},
@@ -95,11 +98,14 @@ class RenderInputTest : public ::testing::Test {
   TPageControl* pages_ = nullptr;
   TMainMenu* menu_ = nullptr;
   TMenuItem* item_ = nullptr;
+  TPopupMenu* popup_ = nullptr;
   TComboBox* combo_ = nullptr;
   TStringGrid* cells_ = nullptr;
   TDBGrid* grid_ = nullptr;
   int clicks_ = 0;
   NotifyAction clicked_{[this](TObject*) { ++clicks_; }};
+  int popups_ = 0;
+  NotifyAction popped_{[this](TObject*) { ++popups_; }};
 };
 
 TEST_F(RenderInputTest, EveryKindIsRefusedForAFormBehindAModalDialogLikeAKey) {
@@ -136,6 +142,7 @@ TEST_F(RenderInputTest, EachKindRunsItsHandlerWithTheFormBusyAndReportsWhatItThr
   pages_->OnChanging = changing.Bind();
   NotifyAction failing{[&](TObject*) { fail(); }};
   item_->OnClick = failing.Bind();
+  popup_->OnPopup = failing.Bind();
   combo_->OnChange = failing.Bind();
   form_->OnResize = failing.Bind();
   SelectCellAction selecting{[&](TObject*, int, int, bool&) { fail(); }};

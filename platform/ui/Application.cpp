@@ -527,6 +527,14 @@ bool TApplication::DispatchPage(TControl* control, int index) {
 }
 
 bool TApplication::DispatchMenu(TComponent* component, TCustomForm* form) {
+  // A pop-up menu the renderer opens on its own (a drop-down button's)
+  // prepares its items first.
+  if (auto* popup = dynamic_cast<TPopupMenu*>(component)) {
+    return RunInput(form, nullptr, popup, [&] {
+      popup->OnPopup(popup);
+      return true;
+    });
+  }
   auto* item = dynamic_cast<TMenuItem*>(component);
   // An item that is hidden or disabled, or under one that is, is not there
   // to be chosen.

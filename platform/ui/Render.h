@@ -123,7 +123,7 @@ enum class TRenderInputKind {
   Focus,       // the focus moved to the windowed control TargetId
   Close,       // the user asked to close the form TargetId
   Page,        // the tab of page Index chosen on the page control TargetId
-  Menu,        // the menu item TargetId chosen
+  Menu,        // the menu item TargetId chosen; a pop-up menu TargetId: opened by the renderer (OnPopup runs)
   Select,      // item Index chosen in the combo box, list box, list view or radio group TargetId
                // (Shift: ssCtrl, ssShift; ssDouble: a list view's item double-clicked)
   Cell,        // the cell (X = column, Y = row) of the string grid TargetId clicked (ssDouble: double-clicked)

@@ -346,12 +346,12 @@ void SeedCompany(storage::Connection& db, const DemoOptions& options) {
   w.Insert("KVTMB", {{"MB001", co}, {"MB002", U(u8"科文示范股份有限公司")}, {"MB003", U(u8"科文示范")},
                      {"MB004", options.database}});
   for (const auto& u : DemoUsers()) w.Insert("KVTMA", {{"MA001", u.userId}, {"MA002", u.userName}, {"MA003", u.group}});
-  w.Insert("ADMMB", {{"MB001", kProgram}, {"MB002", U(u8"人事异动单")}, {"MB003", ""}, {"MB004", ""}, {"MB005", ""},
+  w.Insert("ADMMB", {{"MB001", kProgram}, {"MB002", U(u8"人事异动单")}, {"MB003", kProgram}, {"MB004", ""}, {"MB005", ""},
                      {"MB006", ""}, {"MB007", "PALTE01"}, {"MB008", kProgram}, {"MB009", "N"}, {"MB010", ""},
                      {"MB011", "Personnel Change Slip"}, {"MB012", "HR"}, {"MB013", "2.3.1.0"}});
-  w.Insert("ADMMB", {{"MB001", kPositionsProgram}, {"MB002", U(u8"职务资料维护")}, {"MB003", ""}, {"MB004", ""},
-                     {"MB005", ""}, {"MB006", ""}, {"MB007", ""}, {"MB008", kPositionsProgram}, {"MB009", "N"},
-                     {"MB010", ""}, {"MB011", "Positions"}, {"MB012", "CMS"}, {"MB013", "1.0.0.0"}});
+  w.Insert("ADMMB", {{"MB001", kPositionsProgram}, {"MB002", U(u8"职务资料维护")}, {"MB003", kPositionsProgram}, {"MB004", ""},
+                     {"MB005", ""}, {"MB006", ""}, {"MB007", ""}, {"MB008", ""}, {"MB009", "N"}, {"MB010", ""},
+                     {"MB011", "Positions"}, {"MB012", "CMS"}, {"MB013", "1.0.0.0"}});
 
   // The programs' voucher formats: key (holding the print identifier),
   // caption, layout text.

@@ -16,7 +16,7 @@
 // HALDEN/HaldenWorkCenter); CORVANE_SLIP_PROGRAM the module Vorn21C.so.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { copyFileSync, cpSync, mkdtempSync, rmSync } from 'node:fs';
+import { copyFileSync, cpSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { after, before, test } from 'node:test';
@@ -287,6 +287,8 @@ test('a clerk queries the slips of one employee in a date range, newest first, a
   await addLine(/\sTE001$/, /^等于$/, employee);
   await addLine(/\sTE002$/, /^大于或等于$/, '20260101');
   await addLine(/\sTE002$/, /^小于或等于$/, '20261231');
+  await page.waitForFunction(() => /TE002 <= '20261231'/.test(
+    document.querySelector('.form.modal[aria-label="设置查询条件"] [data-name="Memo1"]')?.value ?? ''));
   const memo = await inQbe('Memo1').inputValue();
   assert.match(memo, new RegExp(`TE001 = '${employee}'`));
   assert.match(memo, /TE002 >= '20260101'/);
@@ -367,6 +369,91 @@ test('the scheme is recalled from the query button\'s menu after the slip is ope
   await qbe().waitFor({ state: 'detached' });
   // Without a scheme the query button has no arrow.
   await control('btnQuery').locator('[data-dropdown]').waitFor({ state: 'detached' });
+});
+
+// The PDFs the host hands to the browser, as the page fetches them (each
+// address serves once); read back with poppler's pdftotext and pdfinfo.
+const pdfs = [];
+async function catchPdfs() {
+  await browser.context.route(/\/file\/[0-9a-f]+$/, async (route) => {
+    const response = await route.fetch();
+    const body = await response.body();
+    if (response.headers()['content-type'] === 'application/pdf') pdfs.push(body);
+    await route.fulfill({ response, body });
+  });
+}
+async function nextPdf(count) {
+  for (let i = 0; i < 300 && pdfs.length < count; ++i) await page.waitForTimeout(100);
+  assert.equal(pdfs.length, count, 'the host handed the PDF over');
+  const file = join(folder, `printed-${count}.pdf`);
+  writeFileSync(file, pdfs[count - 1]);
+  const text = spawnSync('pdftotext', ['-layout', file, '-'], { encoding: 'utf8' }).stdout;
+  const info = spawnSync('pdfinfo', [file], { encoding: 'utf8' }).stdout;
+  return { text, pages: Number(/Pages:\s+(\d+)/.exec(info)?.[1] ?? 0) };
+}
+
+// Opens a menu of the menu bar and chooses an item (under a sub-menu).
+async function chooseMenu(top, ...path) {
+  await program().locator('.menu-top', { hasText: top }).click();
+  for (const [i, caption] of path.entries()) {
+    // The item's own label: an item with a sub-menu holds its items' texts too.
+    const item = program().locator('.menu-drop .menu-item > .label', { hasText: caption }).first();
+    if (i < path.length - 1) await item.hover();
+    else await item.click();
+  }
+}
+
+test('the clerk makes a voucher format this machine\'s default, previews the slip with it and batch-prints three slips', async () => {
+  await catchPdfs();
+  await statusIs(0, '浏览');
+  // One of the clerk's own slips (the clerk prints only those).
+  await program().locator('.tab', { hasText: '信息浏览' }).click();
+  const grid = control('gdHead');
+  await grid.locator('[role="row"]', { hasText: employee }).filter({ hasText: '2026/02/02' }).locator('.gcell').nth(2).click();
+  await program().locator('.tab', { hasText: '详细字段' }).click();
+  const who = await control('edTE001').inputValue();
+  assert.equal(who, employee);
+
+  // "资料" lists the slip's formats; 简易格式 becomes the default of this
+  // employee's slips on this machine.
+  await chooseMenu('资料', '凭证格式', '简易格式');
+  const question = modalWith(/将格式\[简易格式\]设为本机默认格式/);
+  await question.waitFor();
+  await question.locator('[data-name="OK"]').click();
+  await question.waitFor({ state: 'detached' });
+  const userDef = readdirSync(folder, { recursive: true }).find((f) => String(f).endsWith('UserDef.ini'));
+  assert.ok(userDef, 'UserDef.ini written');
+  assert.match(readFileSync(join(folder, String(userDef)), 'utf8'), new RegExp(`VORN21_${who}=`));
+  await program().locator('.menu-top', { hasText: '资料' }).click();
+  await program().locator('.menu-item > .label', { hasText: '凭证格式' }).first().hover();
+  await program().locator('.menu-item.checked > .label', { hasText: '简易格式' }).waitFor();
+  await page.keyboard.press('Escape');
+
+  // The preview comes as a PDF in the simple format: the slip's employee,
+  // name and item in words, and no company heading (the standard's).
+  await chooseMenu('资料', '预览');
+  const preview = await nextPdf(1);
+  assert.equal(preview.pages, 1);
+  const [[name]] = sql(`SELECT MV002 FROM CMSMV WHERE MV001 = '${who}'`);
+  assert.ok(preview.text.includes(who) && preview.text.includes(name), preview.text);
+  const items = sql(`SELECT DISTINCT TE007 FROM PALTE WHERE TE001 = '${who}'`).map(([i]) => i);
+  assert.ok(items.some((i) => preview.text.includes(i)), preview.text);
+  assert.ok(!preview.text.includes('科文示范股份有限公司'), 'the simple format has no company heading');
+
+  // Three of the clerk's slips ticked in the browse grid, printed as one
+  // document.
+  await program().locator('.tab', { hasText: '信息浏览' }).click();
+  for (const date of ['2026/01/05', '2026/01/31', '2026/02/01']) {
+    await grid.locator('[role="row"]', { hasText: employee }).filter({ hasText: date })
+      .locator('.gcell', { hasText: '\u2610' }).first().click();
+    await page.keyboard.press('Space');
+  }
+  await grid.locator('.gcell', { hasText: '\u2611' }).nth(2).waitFor();
+  await chooseMenu('整批处理', '整批打印');
+  const batch = await nextPdf(2);
+  assert.equal(batch.pages, 3, batch.text);
+  assert.equal(await grid.locator('.gcell', { hasText: '\u2611' }).count(), 0, 'the selection is cleared');
+  if (shots) await page.screenshot({ path: `${shots}/print-batch.png` });
 });
 
 // The form's bounds as the host last sent them (the element's style).
