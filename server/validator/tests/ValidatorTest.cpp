@@ -87,7 +87,7 @@ const CheckCase kCheckCases[] = {
     {"pending slips count for state N only", "PALTE", "02", {u8"T0001", u8"0002", u8"N"}, true, {{0, u8"20191201"}}},
     {"no approved change of another item", "PALTE", "02", {u8"T0001", u8"0004", u8"Y"}, false, {}},
     {"program record", "ADMMB", "06", {u8"VORN21", u8"demo"}, true,
-     {{0, u8"人事异动单"}, {1, u8""}, {5, u8"PALTE01"}, {6, u8"VORN21"}, {7, u8"N"}, {9, u8"Personnel Change Slip"}}},
+     {{0, u8"人事异动单"}, {1, u8"VORN21"}, {5, u8"PALTE01"}, {6, u8"VORN21"}, {7, u8"N"}, {9, u8"Personnel Change Slip"}}},
     {"unknown program", "ADMMB", "06", {u8"NOPROG", u8"demo"}, false, {}},
     {"sign-off settings of any document type", "ADMMQ", "02", {u8"VORN21", u8"****"}, true,
      {{0, u8"****"}, {1, u8"PALTE01"}}},
