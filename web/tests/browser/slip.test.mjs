@@ -379,6 +379,16 @@ async function catchPdfs() {
     const response = await route.fetch();
     const body = await response.body();
     if (response.headers()['content-type'] === 'application/pdf') pdfs.push(body);
+    if (route.request().frame().parentFrame()) {
+      // The hidden frame of a direct print: a headless browser has no print
+      // dialog to show, so the frame gets a page whose print() counts.
+      await route.fulfill({
+        contentType: 'text/html',
+        body: '<script>window.print = () => { const d = parent.document.body.dataset; '
+          + 'd.printed = String(Number(d.printed || 0) + 1); };</script>',
+      });
+      return;
+    }
     await route.fulfill({ response, body });
   });
 }
@@ -452,6 +462,7 @@ test('the clerk makes a voucher format this machine\'s default, previews the sli
   await chooseMenu('整批处理', '整批打印');
   const batch = await nextPdf(2);
   assert.equal(batch.pages, 3, batch.text);
+  await page.waitForFunction(() => document.body.dataset.printed === '1');
   assert.equal(await grid.locator('.gcell', { hasText: '\u2611' }).count(), 0, 'the selection is cleared');
   if (shots) await page.screenshot({ path: `${shots}/print-batch.png` });
 });
