@@ -4,6 +4,7 @@
 
 #include "datamodules/BaseCD.h"
 #include "datamodules/GridView.h"
+#include "forms/QueryDialog.h"
 #include "kernel/KentraGeneratorU.h"
 #include "kernel/KnlRadical.h"
 #include "kernel/UserDefINI.h"
@@ -535,6 +536,21 @@ void TfrmBase::ShowEditState(int kind) {
 }
 
 // --- commands ---
+
+TQueryDialog* TfrmBase::QueryDialog() {
+  if (!queryForm_ && HasQueryDialog()) {
+    queryDialog_ = CreateQueryDialog(*this);
+    queryForm_ = dynamic_cast<platform::TComponent*>(queryDialog_);
+  }
+  return queryForm_ ? queryDialog_ : nullptr;
+}
+
+bool TfrmBase::ShowQueryDialog(AnsiString& where, AnsiString& order) {
+  TQueryDialog* dialog = QueryDialog();
+  if (!dialog) return false;
+  if (Brokers) dialog->SetTopRows(platform::StrToIntDef(platform::Trim(Brokers->GetSysParam("SYS151")), 0));
+  return dialog->Execute(where, order);
+}
 
 bool TfrmBase::PrintByKeys(const std::vector<AnsiString>& keyValues, const AnsiString& voucherKey) {
   if (!Brokers) return false;

@@ -62,6 +62,7 @@ class TToolButton;
 namespace kv {
 
 class TdmBase;
+class TQueryDialog;
 
 // A field specification: entries separated by ";", each a data-set name,
 // ":" and a comma-separated field list.
@@ -353,10 +354,19 @@ class TfrmBase : public TfrmRadical, public TDataModuleSite {
   void SetStatusText(int panel, const platform::AnsiString& text);
   // F2-F4: stop the key when the control is read-only.
   void GuardReadOnly(platform::Word& key, platform::TWinControl* control);
+  // The query form (forms/QueryDialog.h), made by the first query and kept
+  // with what the user entered; null when the module has none.
+  TQueryDialog* QueryDialog();
+  // Shows the query form, SYS151 its top-row limit: true with the
+  // condition and order after OK; false when cancelled or there is none.
+  bool ShowQueryDialog(platform::AnsiString& where, platform::AnsiString& order);
 
  private:
   void FillImages();
   void DeleteWithDetails(platform::TDataSet& dataSet);
+  // The query form, owned by this form.
+  platform::TComponentPtr<platform::TComponent> queryForm_;
+  TQueryDialog* queryDialog_ = nullptr;
 };
 
 }  // namespace kv

@@ -42,4 +42,13 @@ bool HasQueryDialog();
 // The installed factory's form for owner; null without a factory.
 TQueryDialog* CreateQueryDialog(TfrmBase& owner);
 
+// The saved query schemes belong to a user and a program: the form's user
+// ID and program code, trimmed (empty without brokers).
+platform::AnsiString SchemeUserOf(const TfrmBase& form);
+platform::AnsiString SchemeProgramOf(const TfrmBase& form);
+// Makes the form's saved scheme `stored` (its name as the database keeps
+// it) of the user and program the current record of the data module's
+// scheme list; false when the list is not open or holds no such scheme.
+bool LocateScheme(TfrmBase& form, const platform::AnsiString& stored);
+
 }  // namespace kv

@@ -452,24 +452,14 @@ void TfrmSingle::NotAvailable(const AnsiString& command) {
     Brokers->ShowMessageCode("E", "000032", {Brokers->ConvertForDisplay(command + "在此程序中不可用")});
 }
 
-TQueryDialog* TfrmSingle::QueryDialog() {
-  // The form is made once and keeps what the user entered between queries.
-  if (!queryForm_ && HasQueryDialog()) {
-    queryDialog_ = CreateQueryDialog(*this);
-    queryForm_ = dynamic_cast<platform::TComponent*>(queryDialog_);
-  }
-  return queryForm_ ? queryDialog_ : nullptr;
-}
-
 bool TfrmSingle::DoQuery() {
   bool ran = false;
   if (!HasQueryDialog()) {
     // No query form in this module: the records found stay.
     NotAvailable("查询窗口");
-  } else if (TQueryDialog* dialog = QueryDialog()) {
-    if (Brokers) dialog->SetTopRows(platform::StrToIntDef(platform::Trim(Brokers->GetSysParam("SYS151")), 0));
+  } else {
     AnsiString where, order;
-    if (dialog->Execute(where, order)) ran = RunQuery(where, order);
+    if (ShowQueryDialog(where, order)) ran = RunQuery(where, order);
   }
   if (tbsBrowse && EditState == esBrowse) ShowHeadPage(tbsBrowse->PageIndex());
   if (gdHead && gdHead->CanFocus()) SetActiveControl(gdHead);
@@ -480,8 +470,8 @@ bool TfrmSingle::DoQuery() {
 bool TfrmSingle::RunQuery(const AnsiString& where, const AnsiString& order, bool adjust) {
   try {
     platform::TScreenCursor wait;
-    if (ServerSQLType == 0 && DataModule && queryDialog_)
-      platform::OleCall(DataModule->AppServer, "SetTopRow", {Variant(queryDialog_->GetTopRows())});
+    if (ServerSQLType == 0 && DataModule && QueryDialog())
+      platform::OleCall(DataModule->AppServer, "SetTopRow", {Variant(QueryDialog()->GetTopRows())});
     AnsiString adjusted = where;
     if (adjust) AdjustCondition(where, adjusted);
     // Refresh and paging keep the user's condition.
@@ -546,10 +536,7 @@ void TfrmSingle::SchemeClick(TObject* sender) {
   TClientDataSet* list = DataModule ? DataModule->cdsSaveCondition : nullptr;
   TQueryDialog* dialog = item && list && list->Active() && Brokers ? QueryDialog() : nullptr;
   if (!dialog) return;
-  const AnsiString name = ConvertForStorage(Variant(item->Caption())).AsString();
-  if (!list->Locate("NCONDITION;CREATOR;PROGRAMME",
-                    platform::VarArrayOf({name, platform::Trim(Brokers->UserID), platform::Trim(Brokers->ProgramCode)})))
-    return;
+  if (!LocateScheme(*this, ConvertForStorage(Variant(item->Caption())).AsString())) return;
   bool ran = false;
   AnsiString where, order;
   if (dialog->RestoreCondition(list->FieldByName("ActivePage").AsInteger(), list->FieldByName("VCONDITION").AsString()) &&

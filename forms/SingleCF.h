@@ -167,9 +167,6 @@ class TfrmSingle : public TfrmBase, public TSingleModuleSite {
   void LoadSchemeMenu();
   // The first item of mnCondition captioned oldName takes newName.
   void RenameSchemeMenuItem(const platform::AnsiString& oldName, const platform::AnsiString& newName);
-  // The query form, made by the first query and kept with what the user
-  // entered; null when the module has none.
-  TQueryDialog* QueryDialog();
 
   // --- overrides ---
   bool DoAdd(bool reset) override;
@@ -273,9 +270,6 @@ class TfrmSingle : public TfrmBase, public TSingleModuleSite {
 
  private:
   bool calculatorPictureAdded_ = false;
-  // The query form, owned by this form (made by the first query).
-  platform::TComponentPtr<platform::TComponent> queryForm_;
-  TQueryDialog* queryDialog_ = nullptr;
 };
 
 }  // namespace kv

@@ -551,7 +551,6 @@ void TQBEForm::ShowRefusal(const TQueryRefusal& refusal, int slot) {
 namespace {
 
 constexpr int kMaxSchemeNameBytes = 20;
-constexpr const char* kSchemeKeyFields = "NCONDITION;CREATOR;PROGRAMME";
 
 // A day of saving, YYYYMMDD, as a date; the zero date when it is not one.
 platform::TDateTime SchemeDay(const AnsiString& text) {
@@ -567,13 +566,9 @@ platform::TDateTime SchemeDay(const AnsiString& text) {
 
 void TQBEForm::SetProgramForm(TfrmBase* form) { program_ = form; }
 
-AnsiString TQBEForm::SchemeUser() const {
-  return program_ && program_->Brokers ? platform::Trim(program_->Brokers->UserID) : AnsiString();
-}
+AnsiString TQBEForm::SchemeUser() const { return program_ ? SchemeUserOf(*program_) : AnsiString(); }
 
-AnsiString TQBEForm::SchemeProgram() const {
-  return program_ && program_->Brokers ? platform::Trim(program_->Brokers->ProgramCode) : AnsiString();
-}
+AnsiString TQBEForm::SchemeProgram() const { return program_ ? SchemeProgramOf(*program_) : AnsiString(); }
 
 AnsiString TQBEForm::CallSchemeServer(const char* name, std::initializer_list<platform::Variant> args) {
   TdmBase* dm = program_ ? program_->BaseModule() : nullptr;
@@ -663,10 +658,7 @@ void TQBEForm::LoadConditions() {
 }
 
 bool TQBEForm::LocateScheme(const AnsiString& name) {
-  TdmBase* dm = program_ ? program_->BaseModule() : nullptr;
-  if (!dm || !dm->cdsSaveCondition || !dm->cdsSaveCondition->Active()) return false;
-  const AnsiString stored = KvConverter ? KvConverter->ToDB(name) : name;
-  return dm->cdsSaveCondition->Locate(kSchemeKeyFields, platform::VarArrayOf({stored, SchemeUser(), SchemeProgram()}));
+  return program_ && kv::LocateScheme(*program_, KvConverter ? KvConverter->ToDB(name) : name);
 }
 
 bool TQBEForm::RestoreCondition(int page, const AnsiString& text) {

@@ -944,20 +944,18 @@ TEST_P(DocumentForm, VoucherFormatsAreListedOnceAndEachDocumentKeepsItsOwnDefaul
     if (menu->Items(i)->Caption().ToUtf8() == U8(u8"标准格式")) standard = menu->Items(i);
   ASSERT_NE(standard, nullptr);
 
-  // Cancel keeps the tick as it was; OK makes it this document's default.
-  {
+  // A click on the format, the question answered; the question asked.
+  auto choose = [&](const char* answer, const char8_t* question) {
     auto script = Script();
-    script.Answer("Cancel");
+    script.Answer(answer);
     standard->Click();
     ASSERT_EQ(script.Shown().size(), 1u);
-    EXPECT_TRUE(Shows(script.Shown()[0], u8"将格式[标准格式]设为本机默认格式?")) << script.Shown()[0].Text;
-  }
+    EXPECT_TRUE(Shows(script.Shown()[0], question)) << script.Shown()[0].Text;
+  };
+  // Cancel keeps the tick as it was; OK makes it this document's default.
+  choose("Cancel", u8"将格式[标准格式]设为本机默认格式?");
   EXPECT_EQ(ticked(), "");
-  {
-    auto script = Script();
-    script.Answer("OK");
-    standard->Click();
-  }
+  choose("OK", u8"将格式[标准格式]设为本机默认格式?");
   EXPECT_EQ(ticked(), U8(u8"标准格式"));
   EXPECT_EQ(kv::TUserDefIni().GetDefaultFormat("DOC01", "0001").ToUtf8(), U8(u8"标准格式"));
 
@@ -973,13 +971,7 @@ TEST_P(DocumentForm, VoucherFormatsAreListedOnceAndEachDocumentKeepsItsOwnDefaul
   EXPECT_EQ(ticked(), U8(u8"标准格式"));
 
   // Taking the default away; a forced rebuild without formats says so.
-  {
-    auto script = Script();
-    script.Answer("OK");
-    standard->Click();
-    ASSERT_EQ(script.Shown().size(), 1u);
-    EXPECT_TRUE(Shows(script.Shown()[0], u8"是否要取消本机默认格式?")) << script.Shown()[0].Text;
-  }
+  choose("OK", u8"是否要取消本机默认格式?");
   EXPECT_EQ(ticked(), "");
   EXPECT_EQ(kv::TUserDefIni().GetDefaultFormat("DOC01", "0001"), AnsiString(kv::kNewFormat));
   form->BuildVoucherMenu(menu, true);

@@ -240,15 +240,13 @@ void TDBComboBox::KeyPress(char& key) {
   }
   if (byte < 0x20) return;
   key = 0;
-  if (pendingLead_) {
-    std::string typed{pendingLead_, static_cast<char>(byte)};
-    pendingLead_ = 0;
-    UserEnterText(text + AnsiString::FromBytes(typed));
-  } else if (IsLeadByte(ProcessCodePage(), byte)) {
-    pendingLead_ = Refuses() ? 0 : static_cast<char>(byte);
-  } else {
-    UserEnterText(text + AnsiString::FromBytes(std::string(1, static_cast<char>(byte))));
+  AnsiString typed;
+  if (!JoinTypedByte(pendingLead_, byte, typed)) {
+    // A lead byte waits for its trail byte only where typing is taken.
+    if (Refuses()) pendingLead_ = 0;
+    return;
   }
+  UserEnterText(text + typed);
 }
 
 void TDBComboBox::DoExit() {

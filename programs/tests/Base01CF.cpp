@@ -74,15 +74,9 @@ void TfrmBase01::btnPrintClick(platform::TObject*) {
 }
 
 bool TfrmBase01::DoQuery() {
-  if (!kv::HasQueryDialog() || EditState != kv::esBrowse) return false;
-  if (!queryForm_) {
-    queryDialog_ = kv::CreateQueryDialog(*this);
-    queryForm_ = dynamic_cast<platform::TComponent*>(queryDialog_);
-  }
-  if (!queryForm_ || !queryDialog_) return false;
-  if (Brokers) queryDialog_->SetTopRows(platform::StrToIntDef(platform::Trim(Brokers->GetSysParam("SYS151")), 0));
+  if (EditState != kv::esBrowse) return false;
   AnsiString where, order;
-  if (!queryDialog_->Execute(where, order)) return false;
+  if (!ShowQueryDialog(where, order)) return false;
   AnsiString adjusted;
   AdjustCondition(where, adjusted);
   return OpenMainData(MainDataSet(), adjusted, order);

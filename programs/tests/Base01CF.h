@@ -13,14 +13,9 @@
 #pragma once
 
 #include "forms/BaseCF.h"
-#include "platform/component/ComponentPtr.h"
 
 namespace platform {
 class TPanel;
-}
-
-namespace kv {
-class TQueryDialog;
 }
 
 namespace base01 {
@@ -49,10 +44,6 @@ class TfrmBase01 : public kv::TfrmBase {
   void miOKClick(platform::TObject* sender);
   void miCancelClick(platform::TObject* sender);
   void btnPrintClick(platform::TObject* sender);
-
- private:
-  platform::TComponentPtr<platform::TComponent> queryForm_;
-  kv::TQueryDialog* queryDialog_ = nullptr;
 };
 
 }  // namespace base01
