@@ -10,7 +10,7 @@ bool TXLSExport::CreateFile(const platform::AnsiString& path) {
   // The file itself is written by CloseFile; here the folder must take it
   // and nothing but a file may stand under its name.
   if (platform::DirectoryExists(path)) return false;
-  const std::string probe = platform::OsPathLiteral(path) + ".part";
+  const std::string probe = platform::OsPath(path) + ".part";
   std::FILE* f = std::fopen(probe.c_str(), "wb");
   if (!f) return false;
   std::fclose(f);

@@ -449,7 +449,8 @@ bool XlsWorkbookWriter::SaveAs(const AnsiString& path) {
   const std::uint64_t streamSize = sheetOffset + sheetHead.size() + spoolBytes_ + tail.size();
   if (sheetOffset > 0xFFFFFFFFu) return false;
 
-  const std::string target = OsPathLiteral(path);
+  // Folders that exist are found whatever the letter case the path gives.
+  const std::string target = OsPath(path);
   std::string temporary = target + ".part";
   std::FILE* out = std::fopen(temporary.c_str(), "wb");
   if (!out) return false;

@@ -297,6 +297,18 @@ TEST(XlsWriter, FailedSaveLeavesNoFile) {
     EXPECT_TRUE(entry.path().filename() == "locked" || entry.path().filename() == "out.xls") << entry.path();
 }
 
+TEST(XlsWriter, SavesIntoAFolderNamedInAnotherLetterCase) {
+  // The module names its folders as a case-blind system does ("c_data"
+  // for the installation's "c_Data"); the file goes into the folder there.
+  TempFolder folder;
+  std::filesystem::create_directories(folder.File("c_Data/clerk"));
+  XlsWorkbookWriter writer;
+  ASSERT_TRUE(writer.Begin());
+  ASSERT_TRUE(writer.WriteText(0, 0, u"x"));
+  ASSERT_TRUE(writer.SaveAs(PathOf(folder, "c_data\\clerk\\out.xls")));
+  EXPECT_TRUE(std::filesystem::exists(folder.File("c_Data/clerk/out.xls")));
+}
+
 TEST(XlsWriter, PaletteIndexOfAnAutomationColour) {
   struct Case {
     std::uint32_t bgr;

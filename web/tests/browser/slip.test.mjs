@@ -467,6 +467,40 @@ test('the clerk makes a voucher format this machine\'s default, previews the sli
   if (shots) await page.screenshot({ path: `${shots}/print-batch.png` });
 });
 
+// A workbook the browser downloaded, read with xlrd: the sheet's name and
+// its rows as lists of cell texts.
+function readWorkbook(file) {
+  const script = 'import sys, json, xlrd\n'
+    + 's = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n'
+    + 'print(json.dumps([s.name, [[str(c.value) for c in s.row(r)] for r in range(s.nrows)]]))\n';
+  const run = spawnSync('/usr/bin/python3', ['-c', script, file], { encoding: 'utf8' });
+  assert.equal(run.status, 0, run.stderr);
+  return JSON.parse(run.stdout);
+}
+
+test('the slips the clerk found go to a workbook with and without formats, and the browser receives it', async () => {
+  await statusIs(0, '浏览');
+  const [, total] = /\/(\d+)$/.exec(await panel(3).textContent());
+  for (const [item, formatted] of [['资料转Excel(含格式)', true], ['资料转Excel(不含格式)', false]]) {
+    const download = page.waitForEvent('download');
+    await chooseMenu('汇出', item);
+    const question = modalWith(/转出文档:[\s\S]*VORN21_\d{14}\.xls[\s\S]*是否打开文档/);
+    await question.waitFor();
+    if (shots && formatted) await page.screenshot({ path: `${shots}/export-question.png` });
+    await question.locator('[data-name="Yes"]').click();
+    const file = join(folder, `export-${formatted}.xls`);
+    const received = await download;
+    assert.match(received.suggestedFilename(), /^VORN21_\d{14}\.xls$/);
+    await received.saveAs(file);
+    const [sheet, rows] = readWorkbook(file);
+    if (formatted) assert.equal(sheet, 'VORN21');
+    // A title row, then one row per slip the program shows.
+    assert.equal(rows.length, Number(total) + 1, `${item}: ${JSON.stringify(rows.slice(0, 2))}`);
+    assert.ok(rows[0].includes('员工编号'), JSON.stringify(rows[0]));
+    assert.equal(rows.slice(1).filter((r) => r.includes(employee)).length, Number(total), item);
+  }
+});
+
 // The form's bounds as the host last sent them (the element's style).
 const bounds = () => program().evaluate((el) => ({
   left: parseInt(el.style.left, 10), top: parseInt(el.style.top, 10),
