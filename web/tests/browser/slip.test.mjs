@@ -686,3 +686,63 @@ test('the change item is chosen by keyboard past an item already entered, and th
   await page.keyboard.press('Escape');
   assert.equal(await program().locator('.menu-top.open').count(), 0);
 });
+
+// Polls the database until check holds; a message the work shows on the
+// way (a result, a question) is answered with its first of OK, Yes, and
+// its text kept.
+async function settle(check, told = []) {
+  for (let i = 0; i < 150; ++i) {
+    if (check()) return told;
+    const box = page.locator('.form.modal').filter({ has: page.locator('[data-name="OK"], [data-name="Yes"]') });
+    if (await box.count()) {
+      told.push(await box.first().textContent());
+      const yes = box.first().locator('[data-name="Yes"]');
+      await (await yes.count() ? yes : box.first().locator('[data-name="OK"]')).click();
+    }
+    await page.waitForTimeout(200);
+  }
+  assert.fail(`the database did not follow; told: ${told.join(' | ')}`);
+}
+
+test('the approver approves the clerk\'s education change with the date dialog, and the employee record follows it and back', async () => {
+  // The clerk logs out; the approver logs in.
+  await program().locator('[data-close]').click();
+  await program().waitFor({ state: 'detached' });
+  const shell = (name) => page.locator(`[data-name="${name}"]`);
+  await shell('btnLogOut').click();
+  await shell('edUser').waitFor();
+  for (const [name, value] of [['edUser', 'approver'], ['edCompany', 'DEMO'], ['edPassword', 'approver']]) {
+    await shell(name).click();
+    await page.keyboard.type(value);
+  }
+  await shell('btnOK').click();
+  await shell('btnOpenVORN21').click();
+  await program().waitFor();
+  await statusIs(0, '浏览');
+
+  const where = `TE001='${employee}' AND TE002='20260202' AND TE003='0011'`;
+  const [[before, after]] = sql(`SELECT TE004, TE005 FROM PALTE WHERE ${where}`);
+  const education = () => sql(`SELECT MV014 FROM CMSMV WHERE MV001='${employee}'`)[0][0];
+  const status = () => sql(`SELECT TE010 FROM PALTE WHERE ${where}`)[0][0];
+  assert.notEqual(before, after);
+  assert.equal(status(), 'N');
+
+  await program().locator('.tab', { hasText: '信息浏览' }).click();
+  await control('gdHead').locator('[role="row"]', { hasText: employee }).filter({ hasText: '2026/02/02' }).dblclick();
+  await valueIs('edTE002', '2026/02/02');
+  await control('btnConfirm').click();
+  const dateDialog = page.locator('.form.modal', { has: page.locator('[data-name="edDate01"]') });
+  await dateDialog.waitFor();
+  if (shots) await page.screenshot({ path: `${shots}/approval-date.png` });
+  await dateDialog.locator('[data-name="btnOK"]').click();
+  await dateDialog.waitFor({ state: 'detached' });
+  await settle(() => status() === 'Y');
+  assert.equal(education(), after, 'the employee record carries the value after the change');
+  assert.deepEqual(sql(`SELECT TE012 FROM PALTE WHERE ${where}`), [['approver']]);
+  if (shots) await page.screenshot({ path: `${shots}/slip-approved.png` });
+
+  // Cancelling the approval puts the value before the change back.
+  await control('btnUnConfirm').click();
+  await settle(() => status() === 'N');
+  assert.equal(education(), before);
+});
