@@ -102,7 +102,10 @@ PictureRefs WebRenderer::PicturesOf(std::uint64_t formId, const std::vector<std:
     auto it = tree.find(id);
     if (it == tree.end()) continue;
     auto pics = hostweb::PicturesOf(*it->second, pictures_);
-    if (dynamic_cast<TImageList*>(it->second) || dynamic_cast<TSpeedButton*>(it->second)) {
+    // Their pictures change while the form shows (a speed button's glyph,
+    // a document's status stamp): kept to be compared each round.
+    if (dynamic_cast<TImageList*>(it->second) || dynamic_cast<TSpeedButton*>(it->second) ||
+        dynamic_cast<TImage*>(it->second)) {
       auto& sent = sentPictures_[id];
       sent.first = formId;
       sent.second.clear();

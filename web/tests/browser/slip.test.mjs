@@ -739,10 +739,13 @@ test('the approver approves the clerk\'s education change with the date dialog, 
   await settle(() => status() === 'Y');
   assert.equal(education(), after, 'the employee record carries the value after the change');
   assert.deepEqual(sql(`SELECT TE012 FROM PALTE WHERE ${where}`), [['approver']]);
+  // The slip shows its "confirmed" stamp.
+  await control('ImgConfirm').locator('.pic').waitFor();
   if (shots) await page.screenshot({ path: `${shots}/slip-approved.png` });
 
   // Cancelling the approval puts the value before the change back.
   await control('btnUnConfirm').click();
   await settle(() => status() === 'N');
   assert.equal(education(), before);
+  await control('ImgConfirm').waitFor({ state: 'hidden' });
 });
