@@ -163,6 +163,17 @@ struct TExcelTexts {
 
 // One value into a cell, by the field's type. kind: 0 the export of the
 // data set, 1 the detail export, 2 the plain export.
+// A cell that could not be written shows "Error!" in red and the export
+// goes on; when not even the mark can be written the cell stays as it is.
+void MarkCellFailed(TOLEExcel& excel, int row, int column) {
+  try {
+    platform::Variant cell = excel.Cell(row, column);
+    platform::OleSet(platform::OleGet(cell, "Font"), "ColorIndex", 3);
+    platform::OleSet(cell, "Value", "Error!");
+  } catch (const std::exception&) {
+  }
+}
+
 void WriteExcelValue(TdmSingle& dm, TDataSet* dataSet, TField* f, int row, int column, bool typed, int kind) {
   TOLEExcel& excel = *dm.OLEExcel1;
   const platform::TFieldType type = f->DataType();
@@ -201,14 +212,7 @@ void WriteExcelValue(TdmSingle& dm, TDataSet* dataSet, TField* f, int row, int c
       }
     }
   } catch (const std::exception&) {
-    // The cell shows the failure and the export goes on.
-    try {
-      platform::Variant cell = excel.Cell(row, column);
-      platform::OleSet(platform::OleGet(cell, "Font"), "ColorIndex", 3);
-      platform::OleSet(cell, "Value", "Error!");
-    } catch (const std::exception&) {
-      // Not even the mark could be written: the cell stays as it is.
-    }
+    MarkCellFailed(excel, row, column);
   }
 }
 
@@ -216,12 +220,7 @@ void WriteExcelLabel(TOLEExcel& excel, int row, int column, const AnsiString& la
   try {
     excel.WriteText(row, column, nullptr, true, label);
   } catch (const std::exception&) {
-    try {
-      platform::Variant cell = excel.Cell(row, column);
-      platform::OleSet(platform::OleGet(cell, "Font"), "ColorIndex", 3);
-      platform::OleSet(cell, "Value", "Error!");
-    } catch (const std::exception&) {
-    }
+    MarkCellFailed(excel, row, column);
   }
 }
 

@@ -552,6 +552,15 @@ bool TfrmBase::ShowQueryDialog(AnsiString& where, AnsiString& order) {
   return dialog->Execute(where, order);
 }
 
+bool TfrmBase::PrintAs(bool preview) {
+  struct TReset {
+    bool& flag;
+    ~TReset() { flag = false; }
+  } reset{PreviewPrint};
+  PreviewPrint = preview;
+  return DoPrint();
+}
+
 bool TfrmBase::PrintByKeys(const std::vector<AnsiString>& keyValues, const AnsiString& voucherKey) {
   if (!Brokers) return false;
   const AnsiString print = PrintProgramCode.IsEmpty() ? Brokers->ProgramCode : PrintProgramCode;

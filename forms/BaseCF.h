@@ -188,6 +188,9 @@ class TfrmBase : public TfrmRadical, public TDataModuleSite {
   // False when the host refused or there is none; a failure of the call is
   // shown to the user.
   bool PrintByKeys(const std::vector<platform::AnsiString>& keyValues, const platform::AnsiString& voucherKey);
+  // DoPrint with PreviewPrint set for this one print (off again however
+  // the print ends).
+  bool PrintAs(bool preview);
   // Saves nothing at this level: false.
   virtual bool DoSave() { return false; }
   // Cancels the record and every pending change (C/000004 or C/000002

@@ -248,8 +248,7 @@ void TfrmSingle::AfterShow() {
       DoEdit();
       break;
     case 5:
-      PreviewPrint = false;
-      DoPrint();
+      PrintAs(false);
       break;
     case 7:
       AddWithValues(OpenParam);

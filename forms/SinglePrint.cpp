@@ -23,31 +23,9 @@ using platform::TMenuItem;
 using platform::TObject;
 using platform::Variant;
 
-namespace {
+void TfrmSingle::miPrintClick(TObject*) { PrintAs(false); }
 
-// PreviewPrint for one print, put back however the print ends.
-class TPreviewScope {
- public:
-  TPreviewScope(bool& flag, bool preview) : flag_(flag) { flag_ = preview; }
-  ~TPreviewScope() { flag_ = false; }
-  TPreviewScope(const TPreviewScope&) = delete;
-  TPreviewScope& operator=(const TPreviewScope&) = delete;
-
- private:
-  bool& flag_;
-};
-
-}  // namespace
-
-void TfrmSingle::miPrintClick(TObject*) {
-  TPreviewScope scope(PreviewPrint, false);
-  DoPrint();
-}
-
-void TfrmSingle::miPreviewClick(TObject*) {
-  TPreviewScope scope(PreviewPrint, true);
-  DoPrint();
-}
+void TfrmSingle::miPreviewClick(TObject*) { PrintAs(true); }
 
 void TfrmSingle::miBBPrintClick(TObject*) {
   TClientDataSet* ds = MainDataSet();

@@ -15,6 +15,7 @@
 #include "host/shell/ShellServices.h"
 #include "host/shell/WorkCenter.h"
 #include "platform/core/Automation.h"
+#include "platform/core/TextSplit.h"
 #include "platform/core/VarArray.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSetField.h"
@@ -108,27 +109,18 @@ struct TPrintWork::Impl {
     TProgramSource source;
     source.connection = center.Accounts().ProgramConnection(AnsiString(program.c_str()));
     if (!source.connection) throw platform::Exception(HostText("No application server is connected."));
-    const std::string settings = Utf8(platform::OleCall(source.connection->AppServer(), "SvrData"));
-    std::size_t start = 0;
-    while (start < settings.size()) {
-      std::size_t end = settings.find_first_of("\r\n", start);
-      if (end == std::string::npos) end = settings.size();
-      const std::string line = settings.substr(start, end - start);
-      start = end + 1;
-      const std::size_t eq = line.find('=');
-      if (eq == std::string::npos) continue;
-      const std::string name = line.substr(0, eq), value = line.substr(eq + 1);
-      if (name == "M11_TABLE") source.table = value;
-      if (name == "M11_KEY") {
-        std::size_t from = 0;
-        while (from <= value.size()) {
-          std::size_t comma = value.find(',', from);
-          if (comma == std::string::npos) comma = value.size();
-          std::string key = platform::Trim(AnsiString(value.substr(from, comma - from).c_str())).Bytes();
-          if (!key.empty()) source.keyFields.push_back(key);
-          from = comma + 1;
-        }
-      }
+    // The program's settings: "NAME=VALUE" lines.
+    const AnsiString settings = platform::VarToStr(platform::OleCall(source.connection->AppServer(), "SvrData"));
+    for (const AnsiString& line :
+         platform::SplitDelimited(settings, "\n", platform::TEmptyItems::Drop, platform::TItemTrim::Whitespace)) {
+      const std::size_t eq = line.Pos("=");
+      if (eq == 0) continue;
+      const AnsiString name = line.SubString(1, eq - 1), value = line.SubString(eq + 1, line.Length());
+      if (name == "M11_TABLE") source.table = value.Bytes();
+      if (name == "M11_KEY")
+        for (const AnsiString& key :
+             platform::SplitDelimited(value, ",", platform::TEmptyItems::Drop, platform::TItemTrim::Blanks))
+          source.keyFields.push_back(key.Bytes());
     }
     if (source.table.empty() || source.keyFields.empty())
       throw platform::Exception(HostText("The program %s has no documents to print.", {AnsiString(program.c_str())}));

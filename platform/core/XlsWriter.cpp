@@ -288,14 +288,7 @@ bool XlsWorkbookWriter::WriteNumber(int row, int column, double value, std::uint
   std::string body = CellHead(row, column, style);
   PutDouble(body, value);
   if (!Spool(kNumber, body)) return false;
-  lastRow_ = row;
-  lastColumn_ = column;
-  if (firstRow_ < 0) firstRow_ = row;
-  firstColumn_ = std::min(firstColumn_, column);
-  endRow_ = row + 1;
-  endColumn_ = std::max(endColumn_, column + 1);
-  ++cells_;
-  return true;
+  return Written(row, column);
 }
 
 bool XlsWorkbookWriter::WriteText(int row, int column, std::u16string_view text, std::uint16_t style) {
@@ -307,6 +300,10 @@ bool XlsWorkbookWriter::WriteText(int row, int column, std::u16string_view text,
   Put32(body, TextIndex(text));
   if (!Spool(kLabelSst, body)) return false;
   ++textCells_;
+  return Written(row, column);
+}
+
+bool XlsWorkbookWriter::Written(int row, int column) {
   lastRow_ = row;
   lastColumn_ = column;
   if (firstRow_ < 0) firstRow_ = row;
@@ -320,14 +317,7 @@ bool XlsWorkbookWriter::WriteText(int row, int column, std::u16string_view text,
 bool XlsWorkbookWriter::WriteBlank(int row, int column, std::uint16_t style) {
   if (!Accept(row, column)) return false;
   if (!Spool(kBlank, CellHead(row, column, style))) return false;
-  lastRow_ = row;
-  lastColumn_ = column;
-  if (firstRow_ < 0) firstRow_ = row;
-  firstColumn_ = std::min(firstColumn_, column);
-  endRow_ = row + 1;
-  endColumn_ = std::max(endColumn_, column + 1);
-  ++cells_;
-  return true;
+  return Written(row, column);
 }
 
 std::uint32_t XlsWorkbookWriter::TextIndex(std::u16string_view text) {

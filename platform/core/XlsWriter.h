@@ -98,6 +98,8 @@ class XlsWorkbookWriter {
  private:
   bool Accept(int row, int column);
   bool Spool(std::uint16_t type, std::string_view body);
+  // Counts the cell just spooled into the sheet's extent; true.
+  bool Written(int row, int column);
   std::uint32_t TextIndex(std::u16string_view text);
   std::string GlobalsBeforeStrings(std::uint32_t sheetOffset) const;
   std::string SheetHead() const;

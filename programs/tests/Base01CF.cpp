@@ -67,11 +67,7 @@ bool TfrmBase01::DoPrint() {
   return PrintByKeys(keys, keys.empty() ? AnsiString() : keys.front());
 }
 
-void TfrmBase01::btnPrintClick(platform::TObject*) {
-  PreviewPrint = true;
-  DoPrint();
-  PreviewPrint = false;
-}
+void TfrmBase01::btnPrintClick(platform::TObject*) { PrintAs(true); }
 
 bool TfrmBase01::DoQuery() {
   if (EditState != kv::esBrowse) return false;
