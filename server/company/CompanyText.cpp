@@ -50,6 +50,13 @@ platform::Variant RowToVariant(const storage::Row& row) {
   return platform::VarArrayOf(std::move(cells));
 }
 
+std::string TrimBlanks(std::string_view text) {
+  const std::size_t b = text.find_first_not_of(" \t\r\n");
+  if (b == std::string_view::npos) return {};
+  const std::size_t e = text.find_last_not_of(" \t\r\n");
+  return std::string(text.substr(b, e - b + 1));
+}
+
 bool SameText(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {

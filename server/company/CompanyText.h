@@ -36,6 +36,9 @@ platform::Variant RowToVariant(const storage::Row& row);
 
 // ASCII case-insensitive comparison of names.
 bool SameText(std::string_view a, std::string_view b);
+// The text without its leading and trailing blanks (spaces, tabs, line
+// breaks).
+std::string TrimBlanks(std::string_view text);
 // Byte text upper-cased, ASCII letters only (platform/core/AsciiCase.h).
 using platform::UpperAscii;
 

@@ -110,7 +110,7 @@ bool GrantsOnRow(const ProgramRights& rights, std::string_view userId, int posit
   const std::string& list = rights.groupList;
   bool member = list.find("'" + std::string(group) + "'") != std::string::npos ||
                 list.find("\"" + std::string(group) + "\"") != std::string::npos;
-  return PowerDataGrants(power, member ? 4 : 5, position);
+  return PowerDataGrants(power, member ? 4 : 5, position == kVoidRight ? 7 : position);
 }
 
 void StoreProgram(storage::Connection& db, std::string_view program, std::string_view programName,

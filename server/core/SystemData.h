@@ -62,11 +62,17 @@ void StoreRights(storage::Connection& db, std::string_view userId, std::string_v
 // `field` is "Y" or "y"; an absent field or character grants nothing.
 bool PowerDataGrants(std::string_view powerData, int field, int position);
 
+// Positions among the user's own program rights: sending for sign-off and
+// voiding.
+inline constexpr int kSignOffRight = 10;
+inline constexpr int kVoidRight = 12;
+
 // The right at a position of the rights fields on a stored row created by
 // `creator` of group `group`. Without record-level rights (field 2) the
 // user's own rights (field 3) decide; with them, a row without a creator
 // or of the user takes field 3, a row whose group the user's GROUP_LIST
-// holds as 'group' or "group" field 4, any other row field 5.
+// holds as 'group' or "group" field 4, any other row field 5. Fields 4 and
+// 5 are shorter: their character 7 is the void right (12 of field 3).
 bool GrantsOnRow(const ProgramRights& rights, std::string_view userId, int position, std::string_view creator,
                  std::string_view group);
 

@@ -6,19 +6,13 @@ namespace server {
 
 namespace {
 
-std::string Trim(std::string_view s) {
-  std::size_t b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string_view::npos) return {};
-  std::size_t e = s.find_last_not_of(" \t\r\n");
-  return std::string(s.substr(b, e - b + 1));
-}
 
 std::vector<std::string> Split(std::string_view text, std::string_view separators) {
   std::vector<std::string> out;
   std::size_t start = 0;
   while (start <= text.size()) {
     std::size_t at = text.find_first_of(separators, start);
-    out.push_back(Trim(text.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start)));
+    out.push_back(company::TrimBlanks(text.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start)));
     if (at == std::string_view::npos) break;
     start = at + 1;
   }
@@ -33,8 +27,8 @@ std::optional<std::vector<BaseLimit>> ParseBaseLimits(std::string_view text) {
     if (entry.empty()) continue;
     std::size_t eq = entry.find('='), dot = entry.find('.');
     if (eq == std::string::npos || dot == std::string::npos || dot > eq) return std::nullopt;
-    BaseLimit limit{company::UpperAscii(Trim(entry.substr(0, dot))),
-                    company::UpperAscii(Trim(entry.substr(dot + 1, eq - dot - 1))),
+    BaseLimit limit{company::UpperAscii(company::TrimBlanks(entry.substr(0, dot))),
+                    company::UpperAscii(company::TrimBlanks(entry.substr(dot + 1, eq - dot - 1))),
                     {}};
     if (limit.table.empty() || limit.column.empty()) return std::nullopt;
     for (const std::string& v : Split(std::string_view(entry).substr(eq + 1), ","))
@@ -47,7 +41,7 @@ std::optional<std::vector<BaseLimit>> ParseBaseLimits(std::string_view text) {
 }
 
 std::string SettingsPrefix(std::string_view prefix) {
-  std::string p = company::UpperAscii(Trim(prefix));
+  std::string p = company::UpperAscii(company::TrimBlanks(prefix));
   if (p.find('_') == std::string::npos) p += "_";
   return p;
 }
@@ -58,8 +52,8 @@ std::optional<BaseCheck> BaseCheck::Of(ServerSession& session, std::string prefi
   if (reference.empty() || colon == std::string::npos) return std::nullopt;
   BaseCheck check;
   check.session_ = &session;
-  check.column_ = company::UpperAscii(Trim(reference.substr(0, colon)));
-  check.baseTable_ = company::UpperAscii(Trim(reference.substr(colon + 1)));
+  check.column_ = company::UpperAscii(company::TrimBlanks(reference.substr(0, colon)));
+  check.baseTable_ = company::UpperAscii(company::TrimBlanks(reference.substr(colon + 1)));
   std::optional<std::vector<BaseLimit>> limits = ParseBaseLimits(session.Rights().baseLimited);
   if (limits) {
     bool limited = false;
@@ -84,9 +78,9 @@ bool BaseCheck::Permits(const std::string& reference) {
   auto known = known_.find(reference);
   if (known != known_.end()) return known->second;
   auto r = session_->Db().Execute("SELECT " + limit_->column + " FROM " + baseTable_ + " WHERE " + baseKey_ + " = ?",
-                                  {Trim(reference)});
+                                  {company::TrimBlanks(reference)});
   bool permitted = !r.rows.empty() && r.rows[0][0].Type() == storage::ValueType::Text &&
-                   limit_->values.count(Trim(r.rows[0][0].AsText())) > 0;
+                   limit_->values.count(company::TrimBlanks(r.rows[0][0].AsText())) > 0;
   known_[reference] = permitted;
   return permitted;
 }

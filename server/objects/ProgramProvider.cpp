@@ -17,6 +17,7 @@
 #include "server/company/Numbering.h"
 #include "server/core/DbText.h"
 #include "server/objects/BaseRights.h"
+#include "server/objects/TxnManager.h"
 #include "server/storage/DialectRewriter.h"
 #include "server/storage/EStorageError.h"
 #include "server/storage/Transaction.h"
@@ -876,15 +877,70 @@ struct TableWriter {
 
   // The creator and group of the stored row the original key names; none
   // when the row is gone (the write then refuses it as changed).
-  std::optional<std::pair<std::string, std::string>> StoredOwner(const platform::DeltaRow& row,
-                                                                 const std::vector<int>& path) const {
+  // The stored row's creator, group and document status (columns the table
+  // lacks read ""); nothing when the row is gone.
+  struct StoredState {
+    std::string creator, group, status;
+  };
+  std::optional<StoredState> Stored(const platform::DeltaRow& row, const std::vector<int>& path,
+                                    const std::string& statusColumn) const {
     std::vector<storage::Value> params;
     const std::string where = KeyWhere(row, params, path);
-    std::string group = table.FindColumn("USR_GROUP") ? "USR_GROUP" : "''";
-    auto r = session.Db().Execute("SELECT CREATOR, " + group + " FROM " + table.name + " WHERE " + where, params);
+    auto column = [&](const std::string& name) { return !name.empty() && table.FindColumn(name) ? name : "''"; };
+    auto r = session.Db().Execute("SELECT " + column("CREATOR") + ", " + column("USR_GROUP") + ", " +
+                                      column(statusColumn) + " FROM " + table.name + " WHERE " + where,
+                                  params);
     if (r.rows.empty()) return std::nullopt;
     auto text = [](const storage::Value& v) { return v.Type() == storage::ValueType::Text ? v.AsText() : std::string(); };
-    return std::pair{text(r.rows[0][0]), text(r.rows[0][1])};
+    return StoredState{text(r.rows[0][0]), text(r.rows[0][1]), company::TrimBlanks(text(r.rows[0][2]))};
+  }
+
+  // True when every field the row changes itself is one of `allowed` or a
+  // column the server stamps, and no detail row changes with it.
+  bool ChangesOnly(const platform::DeltaRow& row, std::initializer_list<int> allowed) const {
+    for (const auto& list : row.nested)
+      if (!list.empty()) return false;
+    for (std::size_t f = 0; f < fields.size(); ++f) {
+      if (!row.changed[f] || std::find(allowed.begin(), allowed.end(), static_cast<int>(f)) != allowed.end()) continue;
+      if (columnOf[f] && !IsServerStamped(columnOf[f]->name)) return false;
+    }
+    return true;
+  }
+
+  // How a save of a document meets its status (`stored`, the stored row's):
+  // a new document starts unconfirmed; an approved or void document is
+  // neither changed nor deleted but for its sign-off state; the status
+  // itself changes here only by voiding an unconfirmed document or
+  // restoring a void one, in a save of its own (confirming and cancelling
+  // are the transaction object's). Answers the right the save needs: the
+  // void right for a void or restore, the sign-off right for a save of the
+  // sign-off state alone, else `right`.
+  int StatusRight(const platform::DeltaRow& row, const std::string& stored, const StatusColumns& columns, int right,
+                  const std::vector<int>& path, const std::string& lockedText, const std::string& statusText) const {
+    const int status = FieldIndex(columns.status);
+    const int signOff = columns.signOff.empty() ? -1 : FieldIndex(columns.signOff);
+    const bool unconfirmed = stored.empty() || stored == "N";
+    switch (row.kind) {
+      case platform::TUpdateKind::ukInsert: {
+        const std::string given = status < 0 ? std::string() : company::TrimBlanks(SafeText(row.current[status]));
+        if (!given.empty() && given != "N") throw RowRefused{statusText, path};
+        return right;
+      }
+      case platform::TUpdateKind::ukDelete:
+        if (stored == "Y" || stored == "V") throw RowRefused{lockedText, path};
+        return right;
+      default:
+        break;
+    }
+    const std::string next = status < 0 || !row.changed[status] ? stored : company::TrimBlanks(SafeText(row.current[status]));
+    if (next != stored) {
+      if (!((unconfirmed && next == "V") || (stored == "V" && next == "N")) || !ChangesOnly(row, {status}))
+        throw RowRefused{statusText, path};
+      return kVoidRight;
+    }
+    if (signOff >= 0 && row.changed[signOff] && ChangesOnly(row, {status, signOff})) return kSignOffRight;
+    if (stored == "Y" || stored == "V") throw RowRefused{lockedText, path};
+    return right;
   }
 };
 
@@ -960,6 +1016,13 @@ platform::ReconcileAnswer ProgramProvider::ApplyDelta(const AnsiString&, const p
   std::optional<BaseCheck> detailBase;
   if (detail) detailBase = BaseCheck::Of(session_, "D11_");
   std::string outsideText = session_.Message("E/200571", "These rows lie outside your base-data rights: %s");
+  // The document status of the program's header rows (TxnManager.h).
+  StatusColumns statusColumns = DocumentStatusColumns(session_);
+  if (!shape.master->FindColumn(statusColumns.status)) statusColumns = StatusColumns{};
+  std::string lockedText =
+      session_.Message("E/300011", "The document is approved or void: it is neither changed nor deleted.");
+  std::string statusText = session_.Message(
+      "E/300012", "A document's status changes only by approving, cancelling, voiding and restoring it.");
 
   platform::ReconcileAnswer answer;
   storage::Connection& db = session_.Db();
@@ -972,12 +1035,16 @@ platform::ReconcileAnswer ProgramProvider::ApplyDelta(const AnsiString&, const p
     if (maxErrors != 0) savepoint.emplace(db.SetSavepoint());
     try {
       int right = row.kind == platform::TUpdateKind::ukInsert ? 9 : row.kind == platform::TUpdateKind::ukDelete ? 3 : 2;
-      bool granted = session_.HasRight(right);
-      // Record-level rights are judged on the stored row, never on the
+      // Rights and status are judged on the stored row, never on the
       // client's copy of it.
-      if (right != 9 && session_.HasRecordRights() && shape.master->FindColumn("CREATOR"))
-        if (auto owner = master.StoredOwner(row, path))
-          granted = session_.HasRightOnRow(right, owner->first, owner->second);
+      std::optional<TableWriter::StoredState> stored;
+      if (right != 9) stored = master.Stored(row, path, statusColumns.status);
+      if (!statusColumns.status.empty())
+        right = master.StatusRight(row, stored ? stored->status : std::string(), statusColumns, right, path, lockedText,
+                                   statusText);
+      bool granted = session_.HasRight(right);
+      if (right != 9 && stored && session_.HasRecordRights() && shape.master->FindColumn("CREATOR"))
+        granted = session_.HasRightOnRow(right, stored->creator, stored->group);
       if (!granted) throw RowRefused{noRight, path};
       if (headerBase) master.CheckBase(*headerBase, row, path, outsideText);
       std::vector<std::pair<std::string, storage::Value>> links;

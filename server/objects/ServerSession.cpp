@@ -9,15 +9,9 @@ namespace server {
 
 namespace {
 
-std::string Trim(std::string_view s) {
-  std::size_t b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string_view::npos) return {};
-  std::size_t e = s.find_last_not_of(" \t\r\n");
-  return std::string(s.substr(b, e - b + 1));
-}
 
 bool SameIdentifier(std::string_view a, std::string_view b) {
-  return company::UpperAscii(Trim(a)) == company::UpperAscii(Trim(b));
+  return company::UpperAscii(company::TrimBlanks(a)) == company::UpperAscii(company::TrimBlanks(b));
 }
 
 }  // namespace
@@ -27,7 +21,7 @@ ProgramDefinition::ProgramDefinition(std::string code, std::vector<std::string> 
   for (const std::string& line : lines_) {
     std::size_t eq = line.find('=');
     if (eq == std::string::npos) continue;
-    values_[company::UpperAscii(Trim(line.substr(0, eq)))] = Trim(line.substr(eq + 1));
+    values_[company::UpperAscii(company::TrimBlanks(line.substr(0, eq)))] = company::TrimBlanks(line.substr(eq + 1));
   }
 }
 
@@ -61,23 +55,23 @@ void ServerSession::Connect(const std::string& program, const std::string& userI
   // The session's row was read for this very call (MarnoSrv::Invoke checks
   // every call, Connect included).
   storage::Connection& db = Db();
-  std::string canonical = Trim(database);
+  std::string canonical = company::TrimBlanks(database);
   for (char& c : canonical)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
   if (!storage::Connection::IsValidCompanyName(canonical) || !IsGranted(db, User().userId, canonical))
-    throw EServerRefusal("The user " + User().userId + " may not use the company database \"" + Trim(database) +
+    throw EServerRefusal("The user " + User().userId + " may not use the company database \"" + company::TrimBlanks(database) +
                          "\".");
-  std::optional<std::string> ofCompany = CompanyDatabase(db, Trim(companyId));
+  std::optional<std::string> ofCompany = CompanyDatabase(db, company::TrimBlanks(companyId));
   if (!ofCompany || *ofCompany != canonical)
-    throw EServerRefusal("The company \"" + Trim(companyId) + "\" does not use the database \"" + Trim(database) +
+    throw EServerRefusal("The company \"" + company::TrimBlanks(companyId) + "\" does not use the database \"" + company::TrimBlanks(database) +
                          "\".");
-  std::optional<std::vector<std::string>> lines = ProgramSettings(db, Trim(program));
-  if (!lines) throw EServerRefusal("The program \"" + Trim(program) + "\" is not defined on the server.");
-  std::optional<ProgramRights> rights = RightsOf(db, User().userId, Trim(program));
+  std::optional<std::vector<std::string>> lines = ProgramSettings(db, company::TrimBlanks(program));
+  if (!lines) throw EServerRefusal("The program \"" + company::TrimBlanks(program) + "\" is not defined on the server.");
+  std::optional<ProgramRights> rights = RightsOf(db, User().userId, company::TrimBlanks(program));
   context_->UpgradeCompanySchema(db, canonical);
   db.UseCompany(canonical);
-  program_ = Trim(program);
-  companyId_ = Trim(companyId);
+  program_ = company::TrimBlanks(program);
+  companyId_ = company::TrimBlanks(companyId);
   database_ = canonical;
   definition_ = ProgramDefinition(program_, std::move(*lines));
   hasRights_ = rights.has_value();
@@ -99,24 +93,24 @@ void ServerSession::RequireConnected() const {
 void ServerSession::RequireDatabase(std::string_view database) const {
   RequireConnected();
   if (!SameIdentifier(database, database_))
-    throw EServerRefusal("The database \"" + Trim(database) + "\" is not the one this connection uses.");
+    throw EServerRefusal("The database \"" + company::TrimBlanks(database) + "\" is not the one this connection uses.");
 }
 
 void ServerSession::RequireCompany(std::string_view companyId) const {
   RequireConnected();
   if (!SameIdentifier(companyId, companyId_))
-    throw EServerRefusal("The company \"" + Trim(companyId) + "\" is not the one this connection uses.");
+    throw EServerRefusal("The company \"" + company::TrimBlanks(companyId) + "\" is not the one this connection uses.");
 }
 
 void ServerSession::RequireProgram(std::string_view program) const {
   RequireConnected();
   if (!SameIdentifier(program, program_))
-    throw EServerRefusal("The program \"" + Trim(program) + "\" is not the one this connection uses.");
+    throw EServerRefusal("The program \"" + company::TrimBlanks(program) + "\" is not the one this connection uses.");
 }
 
 void ServerSession::RequireUser(std::string_view userId) const {
-  if (identity_.user.userId.empty() || Trim(userId) != identity_.user.userId)
-    throw EServerRefusal("The user \"" + Trim(userId) + "\" is not the user logged in to this session.");
+  if (identity_.user.userId.empty() || company::TrimBlanks(userId) != identity_.user.userId)
+    throw EServerRefusal("The user \"" + company::TrimBlanks(userId) + "\" is not the user logged in to this session.");
 }
 
 bool ServerSession::HasRight(int position) const { return PowerDataGrants(rights_.powerData, 3, position); }

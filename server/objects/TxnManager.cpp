@@ -16,6 +16,10 @@ using platform::Variant;
 
 namespace {
 
+// The slip's status and sign-off state columns.
+constexpr const char* kSlipStatus = "TE010";
+constexpr const char* kSlipSignOff = "TE013";
+
 std::vector<Variant> Elements(const Variant& v) {
   const Variant& d = v.Deref();
   if (!platform::VarIsArray(d)) return {};
@@ -181,8 +185,15 @@ std::optional<TxnRefusal> HeaderStep(ServerSession& session, const TxnRequest& r
   return std::nullopt;
 }
 
-const std::map<std::string, TxnProgram>& Registry() {
-  static const std::map<std::string, TxnProgram> programs = {{"TXNVORN21", &Vorn21Transaction}};
+// A registered transaction program and the status columns of its documents.
+struct Registered {
+  TxnProgram run;
+  StatusColumns columns;
+};
+
+const std::map<std::string, Registered>& Registry() {
+  static const std::map<std::string, Registered> programs = {
+      {"TXNVORN21", {&Vorn21Transaction, {kSlipStatus, kSlipSignOff}}}};
   return programs;
 }
 
@@ -204,7 +215,22 @@ Variant Result(bool done, const std::string& returnSeq, std::optional<TxnRefusal
 
 TxnProgram FindTxnProgram(std::string_view name) {
   auto it = Registry().find(company::UpperAscii(name));
-  return it == Registry().end() ? TxnProgram() : it->second;
+  return it == Registry().end() ? TxnProgram() : it->second.run;
+}
+
+StatusColumns DocumentStatusColumns(ServerSession& session) {
+  const ProgramDefinition& def = session.Definition();
+  StatusColumns columns{company::UpperAscii(Trimmed(def.Value("CONFIRM_FIELD"))),
+                        company::UpperAscii(Trimmed(def.Value("SIGNOFF_FIELD")))};
+  if (!columns.status.empty()) return columns;
+  const std::string program = company::UpperAscii(session.Program());
+  auto it = Registry().find("TXN" + program);
+  if (it == Registry().end() && session.Context().CompanyCatalogue().FindTable("ADMMB")) {
+    auto named = session.Db().Execute("SELECT MB005 FROM ADMMB WHERE MB001 = ?", {session.Program()});
+    if (!named.rows.empty()) it = Registry().find("TXN" + company::UpperAscii(Trimmed(AsText(named.rows[0][0]))));
+  }
+  if (it == Registry().end()) return columns;
+  return it->second.columns;
 }
 
 std::string Vorn21MasterColumn(std::string_view changeItem) {
@@ -239,7 +265,7 @@ std::optional<TxnRefusal> Vorn21Transaction(ServerSession& session, const TxnReq
   const storage::TableDef* employees = catalogue.FindTable("CMSMV");
   if (!shape.table || !employees) return Refuse("300010", {session.Program()});
   shape.key = {"TE001", "TE002", "TE003"};
-  shape.status = "TE010";
+  shape.status = kSlipStatus;
   shape.date = "TE011";
   shape.confirmer = "TE012";
   shape.extra = {"TE004", "TE005"};

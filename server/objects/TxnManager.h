@@ -83,6 +83,17 @@ std::optional<TxnRefusal> Vorn21Transaction(ServerSession& session, const TxnReq
 // The employee column (CMSMV) a change item writes; "" for an unknown item.
 std::string Vorn21MasterColumn(std::string_view changeItem);
 
+// The columns that hold the status of a program's documents.
+struct StatusColumns {
+  std::string status;   // "" when the documents have no status
+  std::string signOff;  // the sign-off state, or ""
+};
+// The settings CONFIRM_FIELD and SIGNOFF_FIELD of the session's program, or
+// else the columns of the transaction program it runs (its own, "TXN" +
+// program code, or the one its program record names); the slip's are TE010
+// and TE013. Upper case.
+StatusColumns DocumentStatusColumns(ServerSession& session);
+
 class TxnManager : public platform::Dispatchable<TxnManager> {
  public:
   TxnManager(std::shared_ptr<ServerContext> context, SessionIdentity identity);

@@ -494,6 +494,104 @@ TEST_P(TxnSuite, BaseDataRightsLimitRowsOnTheServer) {
   EXPECT_EQ(Master("MV005"), "J02");
 }
 
+// A plain save never approves: new slips start unconfirmed, approved and
+// void slips are not changed or deleted (but for their sign-off state), and
+// the status moves only by a void or a restore saved alone, which takes the
+// void right instead of the edit right. The clerk may edit but not void, the
+// approver void but not edit.
+TEST_P(TxnSuite, PlainSavesChangeTheStatusOnlyByVoidingAndRestoring) {
+  using Changes = std::vector<std::pair<const char*, const char*>>;
+  struct Case {
+    const char* what;
+    const char* user;
+    const char* stored;  // the slip's status
+    platform::TUpdateKind kind;
+    Changes changes;
+    const char* refusal;  // message code, "" when written
+  };
+  const auto modify = platform::TUpdateKind::ukModify, remove = platform::TUpdateKind::ukDelete,
+             insert = platform::TUpdateKind::ukInsert;
+  const Case cases[] = {
+      {"an edit of an unconfirmed slip", "clerk", "N", modify, {{"TE006", "edited"}}, ""},
+      {"an edit of an approved slip", "clerk", "Y", modify, {{"TE006", "edited"}}, "E/300011"},
+      {"an edit of a void slip", "clerk", "V", modify, {{"TE006", "edited"}}, "E/300011"},
+      {"a delete of an approved slip", "clerk", "Y", remove, {}, "E/300011"},
+      {"a delete of a void slip", "admin", "V", remove, {}, "E/300011"},
+      {"an approval by a plain save", "clerk", "N", modify, {{"TE010", "Y"}}, "E/300012"},
+      {"a cancelled approval by a plain save", "admin", "Y", modify, {{"TE010", "N"}}, "E/300012"},
+      {"a new slip saved approved", "admin", "", insert, {{"TE010", "Y"}}, "E/300012"},
+      {"a void without the void right", "clerk", "N", modify, {{"TE010", "V"}}, "E/000004"},
+      {"a void", "approver", "N", modify, {{"TE010", "V"}}, ""},
+      {"a restore", "approver", "V", modify, {{"TE010", "N"}}, ""},
+      {"a void with an edit", "approver", "N", modify, {{"TE010", "V"}, {"TE006", "edited"}}, "E/300012"},
+      {"an edit without the edit right", "approver", "N", modify, {{"TE006", "edited"}}, "E/000004"},
+      {"the sign-off state of an approved slip", "clerk", "Y", modify, {{"TE013", "S"}}, ""},
+      {"the sign-off state and more", "clerk", "Y", modify, {{"TE013", "S"}, {"TE006", "edited"}}, "E/300011"},
+  };
+  db_->UseCompany("demo");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Slip s{"E00002", "20260101", "0004", "J05", "J02", c.stored};
+    db_->Execute("DELETE FROM PALTE WHERE TE001 = 'E00002'");
+    if (c.kind != insert) Insert(s, 1);
+    std::shared_ptr<platform::WireConnection> keep = Open(c.user);
+    Variant server(keep->CreateObject("MarnoSrv.Class1"));
+    Variant connect = VarArrayOf({"VORN21", Variant(c.user), "DEMO", "demo", true});
+    OleCall(server, "Connect", {platform::ByRef(connect)});
+    platform::ProviderRequest request;
+    request.params = VarArrayOf({c.kind == insert ? "1=2" : "PALTE.TE001 = 'E00002'", ""});
+    platform::DataPacket p =
+        platform::DataPacketFromVariant(OleCall(server, "AS_GetRecords", {"pvdMain", platform::ToVariant(request)}));
+    platform::Delta delta;
+    delta.fields = p.fields;
+    platform::DeltaRow row;
+    row.kind = c.kind;
+    if (c.kind == insert) {
+      row.current.assign(p.fields.size(), Variant());
+      for (auto [field, value] : Changes{{"TE001", "E00002"}, {"TE002", "20260101"}, {"TE003", "0004"}})
+        row.current[platform::FindFieldMeta(p.fields, field)] = Variant(value);
+    } else {
+      ASSERT_EQ(p.rows.size(), 1u);
+      row.original = p.rows[0].values;
+      row.current = row.original;
+    }
+    row.changed.assign(p.fields.size(), c.kind == insert);
+    for (auto [field, value] : c.changes) {
+      int f = platform::FindFieldMeta(p.fields, field);
+      row.current[f] = Variant(value);
+      row.changed[f] = true;
+    }
+    for (std::size_t i = 0; i < p.fields.size(); ++i)
+      if (p.fields[i].type == platform::ftDataSet) {
+        row.nested.push_back({});
+        row.changed[i] = false;
+        row.current[i] = Variant();
+      }
+    if (c.kind == remove) {
+      row.current.clear();
+      row.changed.clear();
+    }
+    delta.rows.push_back(row);
+    const std::string before = Stored("SELECT TE006, TE010, TE013, FLAG FROM PALTE WHERE TE001 = 'E00002'");
+    auto answer = platform::ReconcileAnswerFromVariant(
+        OleCall(server, "AS_ApplyUpdates", {"pvdMain", platform::ToVariant(delta), 0}));
+    if (*c.refusal == 0) {
+      EXPECT_EQ(answer.ErrorCount(), 0) << answer;
+      if (c.kind == modify) {
+        EXPECT_EQ(Stored("SELECT FLAG, MODIFIER FROM PALTE WHERE TE001 = 'E00002'"), std::string("2|") + c.user);
+        for (auto [field, value] : c.changes)
+          EXPECT_EQ(Stored(std::string("SELECT ") + field + " FROM PALTE WHERE TE001 = 'E00002'"), value);
+      }
+      continue;
+    }
+    ASSERT_EQ(answer.ErrorCount(), 1);
+    std::string text = *MessageText(*db_, c.refusal);
+    EXPECT_EQ(answer.errors[0].message.ToUtf8(), text);
+    EXPECT_EQ(Stored("SELECT TE006, TE010, TE013, FLAG FROM PALTE WHERE TE001 = 'E00002'"), before)
+        << "nothing is written";
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(All, TxnSuite,
                          ::testing::Values(Param{Engine::Sqlite, Transport::InProcess}, Param{Engine::Sqlite, Transport::Tcp},
                                            Param{Engine::Postgres, Transport::InProcess},

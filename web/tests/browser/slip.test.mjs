@@ -10,7 +10,11 @@
 // date range, newest first, kept as a scheme that the query button's menu
 // recalls after the slip is opened again, renamed and deleted in the
 // query form's list; one slip is changed, one deleted, and a second slip
-// for the same employee, date and item is refused.
+// for the same employee, date and item is refused. The approver approves a
+// slip with the date dialog and cancels it (the employee's record follows),
+// voids and restores it, and batch-approves five slips; the clerk finds the
+// approval commands disabled; the server refuses the restricted clerk's
+// change of a slip outside the permitted departments.
 //
 // CORVANE_BIN names the build's bin folder (corvane-demo and
 // HALDEN/HaldenWorkCenter); CORVANE_SLIP_PROGRAM the module Vorn21C.so.
@@ -37,11 +41,13 @@ const panel = (i) => program().locator('[data-name="StatusBar1"] .panel').nth(i)
 const dialog = () => page.locator(`.form.modal[aria-label="${CAPTION}"]`);
 
 // Rows of a query on the demo company's database (the SQLite file of the
-// installation), through the system's Python.
+// installation), through the system's Python; a change is committed.
 function sql(query) {
   const script = 'import sqlite3, sys, json\n'
     + 'c = sqlite3.connect(sys.argv[1])\n'
-    + 'print(json.dumps(c.execute(sys.argv[2]).fetchall()))\n';
+    + 'rows = c.execute(sys.argv[2]).fetchall()\n'
+    + 'c.commit()\n'
+    + 'print(json.dumps(rows))\n';
   const run = spawnSync('/usr/bin/python3', ['-c', script, join(folder, 'server', 'demo.db'), query], { encoding: 'utf8' });
   assert.equal(run.status, 0, run.stderr);
   return JSON.parse(run.stdout);
@@ -704,14 +710,26 @@ async function settle(check, told = []) {
   assert.fail(`the database did not follow; told: ${told.join(' | ')}`);
 }
 
-test('the approver approves the clerk\'s education change with the date dialog, and the employee record follows it and back', async () => {
-  // The clerk logs out; the approver logs in.
+const shell = (name) => page.locator(`[data-name="${name}"]`);
+
+async function close() {
+  if (!await program().count()) return;
   await program().locator('[data-close]').click();
   await program().waitFor({ state: 'detached' });
-  const shell = (name) => page.locator(`[data-name="${name}"]`);
+}
+
+async function reopen() {
+  await close();
+  await shell('btnOpenVORN21').click();
+  await program().waitFor();
+  await statusIs(0, '浏览');
+}
+
+async function logIn(user) {
+  await close();
   await shell('btnLogOut').click();
   await shell('edUser').waitFor();
-  for (const [name, value] of [['edUser', 'approver'], ['edCompany', 'DEMO'], ['edPassword', 'approver']]) {
+  for (const [name, value] of [['edUser', user], ['edCompany', 'DEMO'], ['edPassword', user]]) {
     await shell(name).click();
     await page.keyboard.type(value);
   }
@@ -719,6 +737,11 @@ test('the approver approves the clerk\'s education change with the date dialog, 
   await shell('btnOpenVORN21').click();
   await program().waitFor();
   await statusIs(0, '浏览');
+}
+
+test('the approver approves the clerk\'s education change with the date dialog, and the employee record follows it and back', async () => {
+  // The clerk logs out; the approver logs in.
+  await logIn('approver');
 
   const where = `TE001='${employee}' AND TE002='20260202' AND TE003='0011'`;
   const [[before, after]] = sql(`SELECT TE004, TE005 FROM PALTE WHERE ${where}`);
@@ -748,4 +771,120 @@ test('the approver approves the clerk\'s education change with the date dialog, 
   await settle(() => status() === 'N');
   assert.equal(education(), before);
   await control('ImgConfirm').waitFor({ state: 'hidden' });
+});
+
+// Ticks the browse grid's rows of the given employees and dates.
+// The browse grid's row of an employee and date, brought into the grid's
+// window with the wheel when it lies below it.
+async function rowOf(who, date) {
+  const grid = control('gdHead');
+  const row = grid.locator('[role="row"]', { hasText: who }).filter({ hasText: date });
+  for (let i = 0; i < 30 && !await row.count(); ++i) {
+    await grid.hover();
+    await page.mouse.wheel(0, 120);
+    await page.waitForTimeout(100);
+  }
+  return row;
+}
+
+async function tick(rows) {
+  for (const [who, date] of rows) {
+    const row = await rowOf(who, date);
+    await row.locator('.gcell', { hasText: '\u2610' }).first().click();
+    await page.keyboard.press('Space');
+    await row.locator('.gcell', { hasText: '\u2611' }).waitFor();
+  }
+}
+
+const statusOf = (who, date) => sql(`SELECT TE010 FROM PALTE WHERE TE001='${who}' AND TE002='${date}'`)[0][0];
+
+test('the approver voids the slip and restores it with the same command', async () => {
+  // The education change the approval left current.
+  await valueIs('edTE002', '2026/02/02');
+  const where = `TE001='${employee}' AND TE002='20260202'`;
+  const flag = () => sql(`SELECT FLAG FROM PALTE WHERE ${where}`)[0][0];
+  const saved = flag();
+  for (const status of ['V', 'N']) {
+    await control('btnInvalid').click();
+    const question = modalWith(/确定要作废\(或还原\)此单据吗/);
+    await question.waitFor();
+    await question.locator('[data-name="OK"]').click();
+    await question.waitFor({ state: 'detached' });
+    await settle(() => statusOf(employee, '20260202') === status);
+    assert.equal(await control('btnInvalid').getAttribute('aria-disabled'), null, 'a void slip can be restored');
+  }
+  // Each of the two is a save of its own, stamped by the server.
+  assert.equal(flag(), saved + 2);
+  assert.deepEqual(sql(`SELECT MODIFIER FROM PALTE WHERE ${where}`), [['approver']]);
+});
+
+test('the approver batch-approves five ticked slips of which two were approved already: three are approved', async () => {
+  // Opened again, the program lists every slip (a refresh lists them from
+  // the current one on).
+  await reopen();
+  await program().locator('.tab', { hasText: '信息浏览' }).click();
+  // The first slips in key order not in the workflow: three waiting for
+  // approval and two approved long ago.
+  const shown = (rows) => rows.map(([who, date]) => [who, `${date.slice(0, 4)}/${date.slice(4, 6)}/${date.slice(6)}`]);
+  const pick = (status) => sql(`SELECT TE001, TE002 FROM PALTE WHERE TE010='${status}' AND TE013='N' ORDER BY TE001, TE002, TE003 LIMIT ${status === 'N' ? 3 : 2}`);
+  const waiting = pick('N');
+  const approved = pick('Y');
+  assert.equal(waiting.length + approved.length, 5);
+  // Ticked in the grid's order, scrolling down.
+  await tick(shown([...waiting, ...approved].sort((a, b) => (a.join() < b.join() ? -1 : 1))));
+  await chooseMenu('整批处理', '整批审核');
+  const summary = modalWith(/共有3笔资料,成功3笔/);
+  // A result the transaction reports on the way is acknowledged.
+  await settle(() => waiting.every(([who, date]) => statusOf(who, date) === 'Y'));
+  await summary.waitFor();
+  if (shots) await page.screenshot({ path: `${shots}/batch-summary.png` });
+  await summary.locator('[data-name="OK"]').click();
+  await summary.waitFor({ state: 'detached' });
+  for (const [who, date] of approved) assert.equal(statusOf(who, date), 'Y');
+  assert.deepEqual(sql(`SELECT DISTINCT TE012 FROM PALTE WHERE TE001 || TE002 IN (${waiting.map(([w, d]) => `'${w}${d}'`).join(', ')})`),
+    [['approver']]);
+  assert.equal(await control('gdHead').locator('.gcell', { hasText: '\u2611' }).count(), 0, 'the selection is cleared');
+});
+
+test('the clerk finds the approval commands disabled, on a slip and on a selection', async () => {
+  await logIn('clerk');
+  await program().locator('.tab', { hasText: '信息浏览' }).click();
+  await control('gdHead').locator('[role="row"]', { hasText: employee }).filter({ hasText: '2026/02/02' }).locator('.gcell').nth(2).click();
+  for (const name of ['btnConfirm', 'btnUnConfirm', 'btnInvalid']) {
+    assert.equal(await control(name).getAttribute('aria-disabled'), 'true', name);
+  }
+  await tick([[employee, '2026/02/01']]);
+  await program().locator('.menu-top', { hasText: '整批处理' }).click();
+  for (const caption of ['整批审核', '整批撤销审核']) {
+    await program().locator('.menu-drop .menu-item.disabled > .label', { hasText: caption }).waitFor();
+  }
+  await page.keyboard.press('Escape');
+});
+
+test('the restricted clerk\'s change of a slip of an employee outside the permitted departments is refused by the server', async () => {
+  // A slip the restricted clerk entered before the limit was set: an
+  // employee of a department the clerk may no longer touch.
+  const [[who, date, remark]] = sql("SELECT TE001, TE002, TE006 FROM PALTE JOIN CMSMV ON MV001 = TE001 WHERE TE010 = 'N' "
+    + `AND MV004 NOT IN ('D03', 'D09') AND TE001 <> '${employee}' ORDER BY TE001 LIMIT 1`);
+  sql(`UPDATE PALTE SET CREATOR = 'clerk2' WHERE TE001 = '${who}' AND TE002 = '${date}'`);
+  await logIn('clerk2');
+  await program().locator('.tab', { hasText: '信息浏览' }).click();
+  const shown = `${date.slice(0, 4)}/${date.slice(4, 6)}/${date.slice(6)}`;
+  await (await rowOf(who, shown)).dblclick();
+  await valueIs('edTE002', shown);
+  await page.keyboard.press('F7');
+  await statusIs(0, '更改');
+  await control('edTE006').click();
+  await page.keyboard.press('End');
+  await page.keyboard.type('（补）');
+  await page.keyboard.press('F12');
+  const refusal = modalWith(/超出您的基础资料权限/);
+  await refusal.waitFor();
+  assert.match(await refusal.textContent(), new RegExp(who));
+  if (shots) await page.screenshot({ path: `${shots}/base-rights-refused.png` });
+  await refusal.locator('[data-name="OK"]').click();
+  await refusal.waitFor({ state: 'detached' });
+  assert.deepEqual(sql(`SELECT TE006 FROM PALTE WHERE TE001 = '${who}' AND TE002 = '${date}'`), [[remark]]);
+  // What the clerk typed is still on the form.
+  assert.match(await control('edTE006').inputValue(), /（补）$/);
 });
