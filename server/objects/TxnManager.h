@@ -55,11 +55,19 @@ struct TxnRefusal {
 
 // What a transaction program is given.
 struct TxnRequest {
-  std::string action;                 // "DO", "UNDO", or "" (a check only)
+  // "DO", "UNDO", or "" (a check only); the server's own transactions of
+  // sign-off also "VOID" (status "N" to "V"), "RESTORE" ("V" to "N") and
+  // "MARK" (only the sign-off status written: a rejected job).
+  std::string action;
   std::vector<std::string> keys;      // the header key values, in M11_KEY order
   long long flag = 0;                 // FLAG as the client read it
+  bool storedFlag = false;            // the server's own transaction: FLAG as stored
   std::string date;                   // the confirmation date (DO)
   bool write = true;                  // false: DoCheck
+  // Written into the column the program setting SIGNOFF_STATUS_FIELD names
+  // (when it names one of the table) in the statement that writes the
+  // status; "" leaves it.
+  std::string signOffStatus;
 };
 
 // A transaction program: runs inside the write transaction of the call on
@@ -82,6 +90,21 @@ std::optional<TxnRefusal> GenericStatusTransaction(ServerSession& session, const
 std::optional<TxnRefusal> Vorn21Transaction(ServerSession& session, const TxnRequest& request);
 // The employee column (CMSMV) a change item writes; "" for an unknown item.
 std::string Vorn21MasterColumn(std::string_view changeItem);
+
+// The key fields of the connected program's header (M11_KEY, else the
+// key of M11_TABLE).
+std::vector<std::string> HeaderKeyFields(ServerSession& session);
+
+// Runs the transaction program `name` ("TXN" + program) for the connected
+// program inside the caller's transaction: the registered program of the
+// name or the generic status transaction. Raises EServerRefusal when the
+// name is neither "TXN" + the program code nor the one its record names.
+std::optional<TxnRefusal> RunTransactionProgram(ServerSession& session, const std::string& name,
+                                                const TxnRequest& request);
+
+// The result array [done, ReturnSeq, ErrorCode, ResultDesc, ErrorDescript]
+// of a transaction's outcome, the message text filled with its arguments.
+platform::Variant TxnAnswer(ServerSession& session, std::optional<TxnRefusal> refusal);
 
 class TxnManager : public platform::Dispatchable<TxnManager> {
  public:

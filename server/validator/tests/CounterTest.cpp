@@ -260,8 +260,11 @@ TEST_P(CounterTest, WritingCallsNeedTheProgramsRight) {
   auto& db = Db();
   db.Execute("DELETE FROM ATTACH");
   db.Execute("DELETE FROM JXJOBQUE");
+  db.Execute("DELETE FROM JXJOB");
   db.Execute("INSERT INTO ATTACH (Parent, KeyValues, SeqNo, CompanyID) VALUES ('VORN21', 'E00002', 1, 'DEMO')");
   std::vector<Variant> record(17, Variant(""));
+  record[6] = Variant("0");  // the action: confirm
+  record[9] = Variant("E00002");
   auto job = [&](const char* program) {
     return VarArrayOf({VarArrayOf({"DEMO", program, "E00002", "clerk", VarArrayOf(record), "N", Variant(),
                                    platform::Null(), platform::Null(), Variant(), "936", "SP7"})});
@@ -297,8 +300,11 @@ TEST_P(CounterTest, WritingCallsNeedTheProgramsRight) {
 
 TEST_P(CounterTest, InsertJxJobQueuesADocumentOnce) {
   Db().Execute("DELETE FROM JXJOBQUE");
+  Db().Execute("DELETE FROM JXJOB");
   std::vector<Variant> record(17, Variant(""));
   record[0] = Variant("clerk");
+  record[6] = Variant("0");  // the action: confirm
+  record[9] = Variant("E00001||20250101||0002");
   auto job = [&](const char* user) {
     return VarArrayOf({VarArrayOf({"DEMO", "VORN21", "E00001||20250101||0002", user, VarArrayOf(record), "N",
                                    Variant(), platform::Null(), platform::Null(), Variant(), "936", "SP7"})});
