@@ -185,8 +185,14 @@ QueueAnswer QueueJob(storage::Connection& db, SignOffJob& job, const std::string
   std::vector<RouteStep> route = ResolveRoute(db, job.program, job.documentType, job.sender, job.relatedPerson);
   if (route.empty()) return {QueueResult::Refused, "no route names anybody to decide"};
 
-  auto last = db.Execute("SELECT MAX(JB001) FROM JXJOB");
-  job.number = (last.rows[0][0].IsNull() ? 0 : last.rows[0][0].AsInteger()) + 1;
+  // A number is never given twice, also when jobs were removed and their
+  // recipients or images were left behind.
+  std::int64_t last = 0;
+  for (const char* sql : {"SELECT MAX(JB001) FROM JXJOB", "SELECT MAX(JR001) FROM JXJREC", "SELECT MAX(JI001) FROM JXJIMG"}) {
+    auto r = db.Execute(sql);
+    if (!r.rows[0][0].IsNull()) last = std::max(last, r.rows[0][0].AsInteger());
+  }
+  job.number = last + 1;
   job.state = "P";
   job.step = 1;
   job.sentDate = stamp.substr(0, 8);

@@ -251,6 +251,23 @@ TEST_P(SignOffSuite, AQueuedJobIsKeptWithItsImagesAndReadBack) {
   EXPECT_FALSE(queued("x' OR JX001<>'DEMO")) << "a widened condition still reads only this company's queue";
 }
 
+// A job removed without its recipients and images never lends its number
+// to a new job, which would otherwise take them over.
+TEST_P(SignOffSuite, AJobNumberIsNeverGivenTwice) {
+  Sending s;
+  s.images = {"old image"};
+  ASSERT_EQ(Send(s), 0);
+  std::int64_t first = LastJob();
+  db_->Execute("DELETE FROM JXJOB");
+  db_->Execute("DELETE FROM JXJOBQUE");
+  ASSERT_EQ(Send(Sending{}), 0);
+  std::int64_t second = LastJob();
+  EXPECT_GT(second, first);
+  Variant one = OleCall(Inbox("approver"), "Job", {"DEMO", Variant(second)});
+  EXPECT_EQ(platform::VarArrayHighBound(one[13], 1), -1) << "no image of the removed job";
+  EXPECT_EQ(platform::VarArrayHighBound(one[14], 1), 0);
+}
+
 // Every bound refuses the job with 2 and writes nothing.
 TEST_P(SignOffSuite, ALimitRefusesTheJobAndWritesNothing) {
   struct Case {
