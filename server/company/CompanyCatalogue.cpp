@@ -122,7 +122,8 @@ storage::Catalogue Build() {
   t.push_back(BaseData("ADMMR", {Key("MR001", 10), Key("MR002", 10), Key("MR011", 4), Text("MR003", 20),
                                  Text("MR004", 60), Text("MR005", 20), Text("MR006", 10), Text("MR007", 255),
                                  Text("MR008", 20), Text("MR009", 4), Text("MR010", 60)}));
-  // Sign-off routes: the approvers of a program's documents, step by step.
+  // Sign-off routes: the approvers of a program's documents, step by step
+  // (MS004 a user, or "@" + a role of ADMMT; MS005 the step's caption).
   t.push_back(BaseData("ADMMS", {Key("MS001", 10), Key("MS002", 10), IntKey("MS003"), Text("MS004", 10),
                                  Text("MS005", 20)}));
   // Workflow settings (used when SYS174 is "Y") and stored hand-over answers.
@@ -193,9 +194,9 @@ storage::Catalogue Build() {
     }
 
   // Version 5: the server's sign-off. The queue row gets the number of its
-  // job; a route step names a user ("U" or "") or a role ("R"); roles and
-  // their users; the jobs kept after they end, their voucher images and
-  // their recipients with the decisions.
+  // job; roles and their users (a route step names a role as "@" + role);
+  // the jobs kept after they end, their voucher images and their
+  // recipients with the decisions.
   c.version = 5;
   auto since5 = [](TableDef table) {
     table.since = 5;
@@ -203,14 +204,12 @@ storage::Catalogue Build() {
     for (IndexDef& index : table.indexes) index.since = 5;
     return table;
   };
-  for (TableDef& table : t) {
-    ColumnDef added;
-    if (table.name == "JXJOBQUE") added = Int("JX010");
-    else if (table.name == "ADMMS") added = Text("MS006", 1);
-    else continue;
-    added.since = 5;
-    table.columns.push_back(added);
-  }
+  for (TableDef& table : t)
+    if (table.name == "JXJOBQUE") {
+      ColumnDef job = Int("JX010");
+      job.since = 5;
+      table.columns.push_back(job);
+    }
   // Sign-off roles: role, user, caption.
   t.push_back(since5(TableDef{"ADMMT", {Key("MT001", 10), Key("MT002", 10), Text("MT003", 40)}}));
   // Sign-off jobs: number, company, program, document keys joined "||",

@@ -138,7 +138,7 @@ std::vector<std::string> JobKeys(const std::string& keys) {
 std::vector<RouteStep> ResolveRoute(storage::Connection& db, const std::string& program,
                                     const std::string& documentType, const std::string& sender,
                                     const std::string& relatedPerson) {
-  const char* sql = "SELECT MS003, MS004, MS005, MS006 FROM ADMMS WHERE MS001 = ? AND MS002 = ? ORDER BY MS003, MS004";
+  const char* sql = "SELECT MS003, MS004, MS005 FROM ADMMS WHERE MS001 = ? AND MS002 = ? ORDER BY MS003, MS004";
   storage::Result rows = db.Execute(sql, {program, documentType});
   if (rows.rows.empty() && documentType != kAnyDocumentType) rows = db.Execute(sql, {program, kAnyDocumentType});
   std::vector<RouteStep> steps;
@@ -152,10 +152,10 @@ std::vector<RouteStep> ResolveRoute(storage::Connection& db, const std::string& 
     if (steps.empty() || steps.back().step != number) steps.push_back(RouteStep{number, {}});
     std::string name = TrimBlanks(Text(row[1]));
     std::string caption = Text(row[2]);
-    std::string kind = UpperAscii(TrimBlanks(Text(row[3])));
-    if (kind == "R") {
-      auto members = db.Execute("SELECT MT002 FROM ADMMT WHERE MT001 = ? ORDER BY MT002", {name});
-      for (const auto& m : members.rows) add(steps.back(), {TrimBlanks(Text(m[0])), name, caption});
+    if (name.starts_with(kRolePrefix)) {
+      std::string role = name.substr(1);
+      auto members = db.Execute("SELECT MT002 FROM ADMMT WHERE MT001 = ? ORDER BY MT002", {role});
+      for (const auto& m : members.rows) add(steps.back(), {TrimBlanks(Text(m[0])), role, caption});
     } else if (!name.empty()) {
       add(steps.back(), {name, "", caption});
     }

@@ -11,8 +11,8 @@
 //
 // Routes (ADMMS) are per program and document type, "****" standing for
 // every type without a route of its own: ordered steps (MS003), each row
-// naming a user (MS006 "U" or "") or a role (MS006 "R", its users in
-// ADMMT), MS005 the step's caption. Several rows of one step are several
+// naming a user (MS004) or a role ("@" + the role; its users in ADMMT),
+// MS005 the step's caption. Several rows of one step are several
 // recipients; one decision of any of them decides the step. The job's
 // related person is a recipient of the first step, unless it is the
 // sender (nobody approves their own document).
@@ -45,6 +45,8 @@ inline constexpr int kMaxListedJobs = 200;
 
 // The document type a route is looked up by when it has none of its own.
 inline constexpr const char* kAnyDocumentType = "****";
+// A route row names a role as this character and the role's code.
+inline constexpr const char* kRolePrefix = "@";
 
 // A sign-off job as the module hands it over (texts UTF-8).
 struct SignOffJob {

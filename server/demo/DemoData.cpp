@@ -409,13 +409,13 @@ void SeedCompany(storage::Connection& db, const DemoOptions& options) {
   // its first key field, the employee) go to the approver and then to the
   // administrator.
   w.Insert("ADMMT", {{"MT001", "HRMGR"}, {"MT002", "approver"}, {"MT003", U(u8"人事经理")}});
-  w.Insert("ADMMS", {{"MS001", kProgram}, {"MS002", "****"}, {"MS003", 1}, {"MS004", "HRMGR"},
-                     {"MS005", U(u8"人事经理审核")}, {"MS006", "R"}});
+  w.Insert("ADMMS", {{"MS001", kProgram}, {"MS002", "****"}, {"MS003", 1}, {"MS004", "@HRMGR"},
+                     {"MS005", U(u8"人事经理审核")}});
   if (!staff.empty()) {
     w.Insert("ADMMS", {{"MS001", kProgram}, {"MS002", staff.front().code}, {"MS003", 1}, {"MS004", "approver"},
-                       {"MS005", U(u8"人事经理审核")}, {"MS006", "U"}});
+                       {"MS005", U(u8"人事经理审核")}});
     w.Insert("ADMMS", {{"MS001", kProgram}, {"MS002", staff.front().code}, {"MS003", 2}, {"MS004", "admin"},
-                       {"MS005", U(u8"总经理核准")}, {"MS006", "U"}});
+                       {"MS005", U(u8"总经理核准")}});
   }
 
   int phrase = 1;

@@ -179,8 +179,8 @@ class SignOffSuite : public ::testing::TestWithParam<Param> {
     db_->Execute("DELETE FROM ADMMS WHERE MS002 = ?", {type});
     int n = 0;
     for (const auto& [name, kind] : steps)
-      db_->Execute("INSERT INTO ADMMS (MS001, MS002, MS003, MS004, MS005, MS006) VALUES ('VORN21', ?, ?, ?, ?, ?)",
-                   {type, ++n, name, "step " + std::to_string(n), kind});
+      db_->Execute("INSERT INTO ADMMS (MS001, MS002, MS003, MS004, MS005) VALUES ('VORN21', ?, ?, ?, ?)",
+                   {type, ++n, (kind == "R" ? "@" : "") + name, "step " + std::to_string(n)});
   }
 
   // "" when done, else "E/<number>".
