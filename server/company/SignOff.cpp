@@ -20,6 +20,8 @@ std::string Text(const storage::Value& v) {
   }
 }
 
+std::string Utf8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
+
 std::string TrimBlanks(std::string s) {
   s.erase(s.find_last_not_of(" \t") + 1);
   s.erase(0, s.find_first_not_of(" \t"));
@@ -164,7 +166,7 @@ std::vector<RouteStep> ResolveRoute(storage::Connection& db, const std::string& 
   std::string related = TrimBlanks(relatedPerson);
   if (!related.empty() && related != sender) {
     if (steps.empty()) steps.push_back(RouteStep{1, {}});
-    add(steps.front(), {related, "", "表单关系人"});
+    add(steps.front(), {related, "", Utf8(u8"表单关系人")});
   }
   // Steps are numbered 1, 2, ... in route order.
   for (std::size_t i = 0; i < steps.size(); ++i) steps[i].step = static_cast<int>(i + 1);
@@ -343,7 +345,7 @@ std::string ApprovalRecord(storage::Connection& db, const std::string& formId, c
       const JobRecipient& r = recipients[i];
       bool decided = !r.decision.empty();
       branch += Element("RecTime", ShownTime(r.received)) + Element("ApproveTime", ShownTime(r.decided)) +
-                Element("ApproveRet", r.decision == "A" ? "核准" : r.decision == "R" ? "驳回" : "") +
+                Element("ApproveRet", r.decision == "A" ? Utf8(u8"核准") : r.decision == "R" ? Utf8(u8"驳回") : "") +
                 Element("RecPersonId", r.user) + Element("RecPersonName", nameOf(r.user)) +
                 Element("ApprovePersonId", decided ? r.user : "") +
                 Element("ApprovePersonName", decided ? nameOf(r.user) : "");
