@@ -360,6 +360,42 @@ TEST_P(SignOffSuite, ApprovalRunsTheSlipsTransactionAndEndsTheJob) {
   EXPECT_EQ(platform::VarArrayHighBound(OleCall(inbox, "Pending", {"DEMO"}), 1), -1);
 }
 
+// Each action the job carries runs its status change on approval: cancel
+// puts the employee's value before the change back, void and restore move
+// the status between "N" and "V"; the sign-off status becomes "3".
+TEST_P(SignOffSuite, EveryActionRunsItsStatusChange) {
+  struct Case {
+    const char* action;
+    const char* statusBefore;
+    const char* statusAfter;
+    const char* education;  // the employee's after the approval
+  } cases[] = {
+      {"0", "N", "Y", "01"},
+      {"1", "Y", "N", "02"},
+      {"2", "N", "V", "02"},
+      {"3", "V", "N", "02"},
+  };
+  Variant inbox = Inbox("approver");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.action);
+    db_->Execute("UPDATE PALTE SET TE010 = ?, TE013 = 'S' WHERE TE001 = 'E00002'", {c.statusBefore});
+    db_->Execute("UPDATE CMSMV SET MV014 = ? WHERE MV001 = 'E00002'", {std::string(c.action) == "1" ? "01" : "02"});
+    Sending s;
+    s.action = c.action;
+    ASSERT_EQ(Send(s), 0);
+    EXPECT_EQ(Decide(inbox, LastJob(), "A"), "");
+    EXPECT_EQ(Stored("SELECT TE010, TE013 FROM PALTE WHERE TE001 = 'E00002'"), std::string(c.statusAfter) + "|3");
+    EXPECT_EQ(Stored("SELECT MV014 FROM CMSMV WHERE MV001 = 'E00002'"), c.education);
+  }
+  // Restoring a document that is not void is refused and keeps the job.
+  db_->Execute("UPDATE PALTE SET TE010 = 'N' WHERE TE001 = 'E00002'");
+  Sending s;
+  s.action = "3";
+  ASSERT_EQ(Send(s), 0);
+  EXPECT_EQ(Decide(inbox, LastJob(), "A"), "E/300011");
+  EXPECT_EQ(Stored("SELECT JB018 FROM JXJOB WHERE JB001 = " + std::to_string(LastJob())), "P");
+}
+
 // Two steps in order: the second step's recipient decides only after the
 // first, and only the last approval writes the slip.
 TEST_P(SignOffSuite, ATwoStepRouteIsDecidedInOrder) {
