@@ -154,6 +154,9 @@ Variant SignOffInbox::Decide(const Variant& companyId, const Variant& jobNo, con
       std::string name = "TXN" + company::UpperAscii(job->targetProgram.empty() ? job->program : job->targetProgram);
       refusal = RunTransactionProgram(session_, name, request);
     }
+    // A document deleted meanwhile has no status to mark: its rejection
+    // still ends the job, which could otherwise never end.
+    if (refusal && outcome == company::DecisionOutcome::Rejected && refusal->number == "300001") refusal.reset();
   }
   if (refusal) transaction.Rollback();
   else transaction.Commit();

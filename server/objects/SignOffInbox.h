@@ -23,7 +23,8 @@
 // the deciding user's rights of the program) and sets the document's
 // sign-off status (SIGNOFF_STATUS_FIELD) to "3"; a rejection sets it to
 // SIGNOFF_REJECTED_VALUE ("2" when not set). A refused transaction leaves
-// the job pending and writes nothing. Only a recipient of the current step
+// the job pending and writes nothing (a rejection of a job whose document
+// is gone still ends it). Only a recipient of the current step
 // decides (E/200142); an opinion longer than kMaxOpinionBytes is refused
 // (E/200143). Arguments of another shape, a company not granted, a job
 // that is not the company's raise (the error value of the call).

@@ -470,6 +470,15 @@ TEST_P(SignOffSuite, ARefusedTransactionKeepsTheJobAndARejectionEndsIt) {
   EXPECT_EQ(Stored("SELECT JR007, JR009 FROM JXJREC"), "R|学历证明不全");
   EXPECT_EQ(Stored("SELECT COUNT(*) FROM JXJOBQUE"), "0");
   EXPECT_EQ(Send(Sending{}), 0) << "a rejected document may be sent again";
+
+  // The job of a document deleted meanwhile cannot be approved, but its
+  // rejection ends it.
+  db_->Execute("DELETE FROM PALTE WHERE TE001 = 'E00002'");
+  std::int64_t orphan = LastJob();
+  EXPECT_EQ(Decide(inbox, orphan, "A"), "E/300001");
+  EXPECT_EQ(Decide(inbox, orphan, "R"), "");
+  EXPECT_EQ(Stored("SELECT JB018 FROM JXJOB WHERE JB001 = " + std::to_string(orphan)), "R");
+  EXPECT_EQ(Stored("SELECT COUNT(*) FROM JXJOBQUE"), "0");
 }
 
 // Two recipients of one step press at once: one decision wins, the other

@@ -328,6 +328,24 @@ TEST_P(CounterTest, WebServiceCallsAreRefusedRatherThanAnsweredEmpty) {
   EXPECT_THROW(Call("CallWebService", VarArrayOf({"http://example.invalid/ws", "Approve", "<r/>", "N"})),
                platform::EOleException);
   EXPECT_EQ(platform::VarToStr(Call("GetJXApprove", VarArrayOf({"clerk", "PALTE01", "x", "936"}))), A(u8""));
+  // The relay answers only with a web address, whatever a job's request.
+  Db().Execute("DELETE FROM JXJOB");
+  Db().Execute("INSERT INTO JXJOB (JB001, JB002, JB018, JB019, JB026) VALUES (7, 'DEMO', 'P', 1, 0)");
+  Variant request = VarArrayOf({"", "", "<Request><RequestMethod>GetApproveOpinion</RequestMethod><RequestContent>"
+                                        "<ContentText><Form><TargetSheetNo>7</TargetSheetNo></Form></ContentText>"
+                                        "</RequestContent></Request>", "N"});
+  for (const char* base : {"", "ftp://erp.example", "file:///etc", "https://"}) {
+    auto session = store_->Session("clerk");
+    session->jobPageBase = base;
+    counter_ = Variant(std::make_shared<validator::Counter>(session));
+    EXPECT_THROW(Call("CallWebService", request), platform::EOleException) << base;
+  }
+  auto session = store_->Session("clerk");
+  session->jobPageBase = "http://erp.example";
+  counter_ = Variant(std::make_shared<validator::Counter>(session));
+  EXPECT_NE(platform::VarToStr(Call("CallWebService", request)).ToUtf8().find("<URL>http://erp.example/signoff/job?id=7</URL>"),
+            std::string::npos);
+  Db().Execute("DELETE FROM JXJOB");
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, CounterTest, ::testing::Values(Engine::Sqlite, Engine::Postgres),
