@@ -18,6 +18,7 @@ namespace validator {
 
 using company::ArgText;
 using company::SameText;
+using company::XmlEscape;
 using platform::Variant;
 
 namespace {
@@ -71,20 +72,6 @@ bool IsXmlName(std::string_view name) {
     if (!(letter || (i > 0 && (std::isdigit(c) || c == '-' || c == '.')))) return false;
   }
   return true;
-}
-
-std::string XmlEscape(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
 }
 
 Variant Rows(const storage::Result& r, const std::vector<std::size_t>& columns) {
