@@ -42,7 +42,7 @@ struct Param {
 
 constexpr const char* kJobPages = "https://erp.example/corvane/";
 
-// What the module hands over for one slip (Part of its send dialog).
+// What the module hands over for one slip from its send dialog.
 struct Sending {
   std::string keys = "E00002||20260101||0011";
   std::string action = "0";
