@@ -92,7 +92,7 @@ std::string Unbounded(const SignOffJob& job) {
       {"tables", &job.tables, kMaxJobText},   {"field list", &job.fieldList, kMaxJobText},
       {"variant", &job.variant, 4},           {"document type", &job.documentType, 255},
       {"sign-off status", &job.signOffStatus, 1}, {"target object", &job.targetObject, 60},
-      {"target program", &job.targetProgram, 10}, {"job record", &job.record, 4 * kMaxJobText},
+      {"target program", &job.targetProgram, 10},
   };
   std::size_t total = 0;
   for (const Sized& s : texts) {
@@ -100,6 +100,8 @@ std::string Unbounded(const SignOffJob& job) {
     if (bytes > s.size) return std::string("the ") + s.what + " is longer than " + std::to_string(s.size) + " bytes";
     total += s.text->size();
   }
+  // The record is made of the texts above; it counts towards the job's size.
+  total += job.record.size();
   if (job.keys.empty()) return "the job names no document";
   if (job.action.size() != 1 || std::string_view("0123").find(job.action[0]) == std::string_view::npos)
     return "the action is not one of 0 to 3";

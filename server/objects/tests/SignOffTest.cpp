@@ -50,6 +50,9 @@ struct Sending {
   std::vector<std::string> images;
   std::string sizes;  // "" for the sizes of images
   std::string formInfo = "异动项目,C,学历;";
+  std::string message = "E00002-20260101-0011";
+  std::string tables = "PALTE;TE001,TE002,TE003||PALTZ;";
+  std::string fieldList = "M;TE003,C,异动项目";
 };
 
 class SignOffSuite : public ::testing::TestWithParam<Param> {
@@ -128,9 +131,11 @@ class SignOffSuite : public ::testing::TestWithParam<Param> {
 
   // The job array of SendDocument kind 1 for the sending.
   static Variant JobArray(const Sending& s, const std::string& user = "clerk") {
-    std::vector<Variant> record = {A(user), "DEMO", "VORN21", A("E00002-20260101-0011"), A(s.formInfo), "PALTE01",
-                                   A(s.action), "VORN21_01", "S", A(s.keys), "TransManager.TxnManager", "VORN21",
-                                   1, A(s.related), "VORN21_01", "PALTE;TE001,TE002,TE003||PALTZ;", "M;TE003,C,异动项目"};
+    std::vector<Variant> record = {A(user),      "DEMO",       "VORN21",  A(s.message),
+                                   A(s.formInfo), "PALTE01",  A(s.action), "VORN21_01",
+                                   "S",           A(s.keys),  "TransManager.TxnManager", "VORN21",
+                                   1,             A(s.related), "VORN21_01", A(s.tables),
+                                   A(s.fieldList)};
     std::vector<Variant> job = {"DEMO", "VORN21", A(s.keys), A(user), VarArrayOf(record), "N", Variant(),
                                 platform::Null(), platform::Null(), Variant(), "936"};
     if (!s.images.empty() || !s.sizes.empty()) {
@@ -291,6 +296,14 @@ TEST_P(SignOffSuite, ALimitRefusesTheJobAndWritesNothing) {
     EXPECT_EQ(Send(s), 2);
     EXPECT_EQ(Counts(), "0|0|0|0");
   }
+  // Every long text at its bound, with characters the record escapes, fits.
+  Sending full;
+  full.formInfo = full.message = full.tables = full.fieldList = std::string(company::kMaxJobText, '"');
+  EXPECT_EQ(Send(full), 0);
+  EXPECT_EQ(Stored("SELECT LENGTH(JB010), LENGTH(JB017) FROM JXJOB"), "8000|8000");
+  db_->Execute("DELETE FROM JXJOB");
+  db_->Execute("DELETE FROM JXJREC");
+  db_->Execute("DELETE FROM JXJOBQUE");
   // The pending jobs of one sender are bounded.
   for (std::int64_t i = 1; i <= company::kMaxPendingJobsPerUser; ++i)
     db_->Execute("INSERT INTO JXJOB (JB001, JB002, JB005, JB018, JB019, JB026) VALUES (?, 'DEMO', 'clerk', 'P', 1, 0)",
