@@ -259,8 +259,9 @@ void TdmDouble::FillKeyPlaceholders() {
       ForceFieldText(field, kHeaderKeyPlaceholder, false);
 }
 
-void TdmDouble::ApplyHeaderToDetailMap() {
-  if (!cdsMain || !cdsBody1) return;
+bool TdmDouble::ApplyHeaderToDetailMap() {
+  if (!cdsMain || !cdsBody1) return false;
+  bool wrote = false;
   const int n = PieceCount(HeaderToDetailMap, ",");
   for (int i = 1; i <= n; ++i) {
     const AnsiString pair = GetToken(HeaderToDetailMap, ",", i);
@@ -271,7 +272,9 @@ void TdmDouble::ApplyHeaderToDetailMap() {
     if (!header || !detail || detail->AsString() == header->AsString()) continue;
     if (cdsBody1->State() == TDataSetState::dsBrowse) cdsBody1->Edit();
     ForceFieldText(detail, header->AsString());
+    wrote = true;
   }
+  return wrote;
 }
 
 void TdmDouble::CarryDownDetail() {

@@ -123,7 +123,9 @@ class TdmDouble : public TdmSingle {
   void SetAutoSerial(bool on);
   void CopyHeaderKeys();
   void FillKeyPlaceholders();
-  void ApplyHeaderToDetailMap();
+  // Writes the header values the map names into the current body row;
+  // true when one differed.
+  bool ApplyHeaderToDetailMap();
   void CarryDownDetail();
   bool CloneDetailCursor();
   void SortDetailByField(const platform::AnsiString& fieldName);

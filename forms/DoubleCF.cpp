@@ -615,6 +615,24 @@ bool TfrmDouble::OpenMainData(TDataSet* dataSet, const AnsiString& where, const 
   return opened;
 }
 
+void TfrmDouble::CompleteBodyRows() {
+  TdmDouble* dm = DoubleModule();
+  TClientDataSet* body = BodyDataSet();
+  if (!dm || !body || !body->Active() || body->IsEmpty()) return;
+  const platform::TBookmark place = body->Bookmark();
+  TEventSuspension quietBody(*body, dm->dsBody1);
+  body->First();
+  while (!body->Eof()) {
+    body->Edit();
+    dm->CopyHeaderKeys();
+    // A row the map changes is saved with its own stamps and counter.
+    if (dm->ApplyHeaderToDetailMap()) dm->SetSystemColumns(body);
+    body->Post();
+    body->Next();
+  }
+  if (body->BookmarkValid(place)) body->GotoBookmark(place);
+}
+
 bool TfrmDouble::DoSave() {
   TdmDouble* dm = DoubleModule();
   TClientDataSet* ds = MainDataSet();
@@ -673,18 +691,7 @@ bool TfrmDouble::DoSave() {
     {
       TEventSuspension quiet(*ds, dm->dsMain);
       if (ds->State() == TDataSetState::dsBrowse) ds->Edit();
-      if (body && body->Active() && !body->IsEmpty() && !inserting) {
-        const platform::TBookmark place = body->Bookmark();
-        TEventSuspension quietBody(*body, dm->dsBody1);
-        body->First();
-        while (!body->Eof()) {
-          body->Edit();
-          dm->CopyHeaderKeys();
-          body->Post();
-          body->Next();
-        }
-        if (body->BookmarkValid(place)) body->GotoBookmark(place);
-      }
+      if (!inserting) CompleteBodyRows();
       if (inserting) dm->PrepareInsertSave();
       if (ds->Editing()) ds->Post();
     }
@@ -1003,6 +1010,15 @@ bool TfrmDouble::ChangeStatus(int kind, bool askDate) {
     // Void and restore are a save of the status field. The stamps and the
     // save counter are those of any save (the record's own events stay
     // silent meanwhile).
+    // The status goes into the rows' mirror field with this save only.
+    struct MirrorMap {
+      TdmDouble& dm;
+      AnsiString saved;
+      MirrorMap(TdmDouble& d, const AnsiString& map) : dm(d), saved(d.HeaderToDetailMap) {
+        if (!map.IsEmpty()) dm.HeaderToDetailMap = map;
+      }
+      ~MirrorMap() { dm.HeaderToDetailMap = saved; }
+    } mirror(*dm, StatusMirrorField.IsEmpty() ? AnsiString() : ConfirmField + "->" + StatusMirrorField);
     try {
       {
         TEventSuspension quiet(*ds, dm->dsMain);
@@ -1010,6 +1026,7 @@ bool TfrmDouble::ChangeStatus(int kind, bool askDate) {
         ds->Edit();
         ds->FieldByName(ConfirmField).SetAsString(kind == 1 ? "V" : "N");
         dm->SetSystemColumns(ds);
+        CompleteBodyRows();
         ds->Post();
       }
       SetEditState(esBrowse);
@@ -1056,14 +1073,22 @@ void TfrmDouble::AddFailedDocument(AnsiString& list, int failedSoFar, const Ansi
 
 void TfrmDouble::UpdateBatchCommands() {
   TfrmSingle::UpdateBatchCommands();
-  // Batch confirm and cancel: with the right, while browsing a program
-  // with a status field, and only while documents are selected.
-  const bool browse = StatusCommandsAvailable() && EditState == esBrowse && !ConfirmField.IsEmpty() && gdHead &&
-                      gdHead->SelectedRows().Count() > 0;
-  if (miBBConfirm) miBBConfirm->SetEnabled(browse && CanConfirm && Rights.Contains(prConfirm));
-  if (miBBCancelConfirm) miBBCancelConfirm->SetEnabled(browse && CanUnConfirm && Rights.Contains(prUnConfirm));
-  // Batch printing, too, only while documents are selected.
-  if (miBBPrint && (!gdHead || gdHead->SelectedRows().Count() == 0)) miBBPrint->SetEnabled(false);
+  // Each batch command then waits for a selection.
+  const bool selected = gdHead && gdHead->SelectedRows().Count() > 0;
+  if (miBBConfirm) miBBConfirm->SetEnabled(BatchStatusOffered(3) && selected);
+  if (miBBCancelConfirm) miBBCancelConfirm->SetEnabled(BatchStatusOffered(2) && selected);
+  if (miBBPrint && !selected) miBBPrint->SetEnabled(false);
+}
+
+bool TfrmDouble::BatchStatusOffered(int kind) const {
+  // With the right, while browsing a program with a status field.
+  if (!StatusCommandsAvailable() || EditState != esBrowse || ConfirmField.IsEmpty()) return false;
+  return kind == 3 ? CanConfirm && Rights.Contains(prConfirm) : CanUnConfirm && Rights.Contains(prUnConfirm);
+}
+
+bool TfrmDouble::SelectionOffered(bool print) const {
+  // Documents can be selected for any batch command on offer.
+  return BatchStatusOffered(3) || BatchStatusOffered(2) || print;
 }
 
 void TfrmDouble::miBBConfirmClick(TObject*) { BatchStatus(3); }

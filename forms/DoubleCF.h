@@ -196,12 +196,18 @@ class TfrmDouble : public TfrmSingle, public TDoubleModuleSite {
   void AfterQuery(bool ran) override;
   bool DoPrint() override;
   bool DoSave() override;
+  // Every body row takes the header's keys and the values of the data
+  // module's header-to-detail map (step 4 of a save, and a void).
+  void CompleteBodyRows();
   bool DoCancel(bool ask) override;
   void Refresh() override;
   bool CheckRequired(platform::TDataSet* dataSet) override;
   void ShowEditState(int kind) override;
   void ApplyRights() override;
   void UpdateBatchCommands() override;
+  bool SelectionOffered(bool print) const override;
+  // Batch confirm (kind 3) or cancel (kind 2) before any selection.
+  bool BatchStatusOffered(int kind) const;
   void LoadRights() override;
   void AfterStart() override;
   void ApplyUserSettings() override;

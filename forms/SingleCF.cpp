@@ -347,13 +347,14 @@ void TfrmSingle::UpdateBatchCommands() {
   const bool print = miDirectPrint && miDirectPrint->Enabled() && btnPrint && btnPrint->Enabled() &&
                      !PrintProgramCode.IsEmpty();
   if (miBBPrint) miBBPrint->SetEnabled(print);
-  // The selection also serves the batch commands of the program: select
-  // all while browsing records.
-  const bool select = EditState == esBrowse && HasRecords();
+  const bool select = SelectionOffered(print);
   if (miBBSelectAll) miBBSelectAll->SetEnabled(select);
   if (miBBUnSelectAll) miBBUnSelectAll->SetEnabled(select);
+  // The select column shows exactly while records can be selected.
   if (TdmSingle* dm = SingleModule()) dm->SetMultiSelectedVisible(select);
 }
+
+bool TfrmSingle::SelectionOffered(bool print) const { return EditState == esBrowse && print; }
 
 void TfrmSingle::ShowEditState(int kind) {
   const bool editing = kind != 1;

@@ -133,6 +133,9 @@ class TfrmSingle : public TfrmBase, public TSingleModuleSite {
   // The main data set's field when table is the master table; else null.
   virtual platform::TField* FindMasterField(const platform::AnsiString& table, const platform::AnsiString& field);
   virtual void UpdateBatchCommands();
+  // Whether records can be selected for a batch command (select all, its
+  // reverse and the select column), given whether batch printing is on.
+  virtual bool SelectionOffered(bool print) const;
   // Outside a simplified Chinese display every data-aware combo box on a
   // writable field of the main data set (visible, not read-only, not a
   // user-defined field's) becomes a required field.

@@ -1770,6 +1770,26 @@ TEST_P(DocumentForm, StatusCommandsChangeTheDocumentOnTheServer) {
   EXPECT_EQ(Row(query), "N|1|admin");
 }
 
+// A void carries the status into every row's mirror field in the same
+// save, and the restore takes it back; the server lets the rows take the
+// status with it and nothing else.
+TEST_P(DocumentForm, AVoidCopiesTheStatusIntoTheRowsMirrorField) {
+  Row("UPDATE DOCTH SET TH005 = 'N' WHERE TH001 = '0001'");
+  TfrmDoc01* form = OpenDocuments();
+  ASSERT_EQ(Text("TH001"), AnsiString("0001"));
+  form->StatusMirrorField = "TD003";
+  const char* rows = "SELECT MIN(TD003), MAX(TD003), COUNT(*) FROM DOCTD WHERE TH001 = '0001'";
+  for (const char* status : {"V", "N"}) {
+    auto script = Script();
+    script.Answer("OK");
+    form->StatusCommandClick(form->btnInvalid);
+    EXPECT_EQ(Row("SELECT TH005 FROM DOCTH WHERE TH001 = '0001'"), status);
+    EXPECT_EQ(Row(rows), std::string(status) + "|" + status + "|2");
+    EXPECT_EQ(Main().ChangeCount(), 0);
+  }
+  EXPECT_EQ(form->DoubleModule()->HeaderToDetailMap, AnsiString()) << "the map holds for the void's save only";
+}
+
 // A save by someone else in between: the server refuses the confirmation
 // with its coded message, and the document stays as it is.
 TEST_P(DocumentForm, AConfirmationOfAStaleDocumentIsRefused) {

@@ -848,8 +848,11 @@ void TDBGrid::CellClick(int col, int row, TShiftState shift) {
   TColumn* column = col >= 0 && col < static_cast<int>(shown_.size()) ? shown_[static_cast<std::size_t>(col)] : nullptr;
   if (row == -1) {
     if (!options_.Contains(dgTitles) || !column) return;
+    // The title click's handler may change the columns (a field shown or
+    // hidden rebuilds them): the clicked one's field name is taken first.
+    const AnsiString field = column->FieldName();
     OnTitleClick(column);
-    OnTitleButtonClick(this, column->FieldName());
+    OnTitleButtonClick(this, field);
     return;
   }
   TDataSet* ds = DataSet();

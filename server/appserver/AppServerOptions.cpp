@@ -19,7 +19,7 @@ AppServerOptionsResult ParseAppServerOptions(const std::vector<std::string>& arg
   CLI::App app{"corvane-appserver: the application server (one session per connection)", "corvane-appserver"};
   AppServerOptions o;
   o.configFile = "CorvaneS.ini";
-  std::optional<std::string> engine, database, address;
+  std::optional<std::string> engine, database, address, jobPageBase;
   std::optional<int> port, workers, queryTimeout, maxRows, maxMegabytes, maxObjects, idleMinutes, ageHours;
   app.add_option("-c,--config", o.configFile, "the server's CorvaneS.ini");
   app.add_option("-e,--engine", engine, "SQLITE or POSTGRESQL (overrides MainDBType)");
@@ -38,6 +38,8 @@ AppServerOptionsResult ParseAppServerOptions(const std::vector<std::string>& arg
   app.add_option("--session-idle-minutes", idleMinutes, "minutes a session lives without a call")
       ->check(CLI::Range(1, 100000));
   app.add_option("--session-max-age-hours", ageHours, "hours a session lives at most")->check(CLI::Range(1, 10000));
+  app.add_option("--job-page-base", jobPageBase,
+                 "http(s) address of the host's sign-off job pages (overrides JobPageBase)");
   app.add_flag("--allow-test-identity", o.allowTestIdentity,
                "accept the fixed test identity without a login (never in an installation)");
   std::vector<std::string> rest(args.rbegin(), args.rend());
@@ -100,6 +102,16 @@ AppServerOptionsResult ParseAppServerOptions(const std::vector<std::string>& arg
     item.erase(item.find_last_not_of(" \t") + 1);
     if (!item.empty()) o.trustedProxies.push_back(item);
     start = comma + 1;
+  }
+  o.jobPageBase = jobPageBase.value_or(Read(ini, "DBPasswordCtrl", "JobPageBase", ""));
+  o.jobPageBase.erase(o.jobPageBase.find_last_not_of(" \t/") + 1);
+  o.jobPageBase.erase(0, o.jobPageBase.find_first_not_of(" \t"));
+  // The relay answers this address to every client: only a web address.
+  if (!o.jobPageBase.empty()) {
+    const std::string& b = o.jobPageBase;
+    bool web = (b.rfind("http://", 0) == 0 && b.size() > 7) || (b.rfind("https://", 0) == 0 && b.size() > 8);
+    if (!web || b.find_first_of(" \t\r\n\"<>") != std::string::npos)
+      return {std::nullopt, "The job page address \"" + b + "\" is not an http or https address.", 2};
   }
   return {o, {}, 0};
 }

@@ -63,6 +63,10 @@ struct AppServerOptions {
   int maxObjectsPerSession = 32;
   std::chrono::minutes sessionIdle{480};
   std::chrono::hours sessionMaxAge{24};
+  // The address of the host's sign-off job pages ("http://..." or
+  // "https://..."), which the web-service relay answers; "" switches the
+  // relay off.
+  std::string jobPageBase;
 };
 
 struct AppServerOptionsResult {

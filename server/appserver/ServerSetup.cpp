@@ -14,6 +14,7 @@ std::shared_ptr<ServerContext> MakeServerContext(const AppServerOptions& options
   settings.maxObjectsPerSession = static_cast<std::size_t>(options.maxObjectsPerSession);
   settings.sessions.idle = options.sessionIdle;
   settings.sessions.maxAge = options.sessionMaxAge;
+  settings.jobPageBase = options.jobPageBase;
   settings.companyServices = {
       {"Com_Validator",
        [](company::CompanySessionPtr s) { return platform::AutoObjectPtr(std::make_shared<validator::Validator>(std::move(s))); }},

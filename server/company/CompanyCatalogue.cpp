@@ -122,7 +122,8 @@ storage::Catalogue Build() {
   t.push_back(BaseData("ADMMR", {Key("MR001", 10), Key("MR002", 10), Key("MR011", 4), Text("MR003", 20),
                                  Text("MR004", 60), Text("MR005", 20), Text("MR006", 10), Text("MR007", 255),
                                  Text("MR008", 20), Text("MR009", 4), Text("MR010", 60)}));
-  // Sign-off routes: the approvers of a program's documents, step by step.
+  // Sign-off routes: the approvers of a program's documents, step by step
+  // (MS004 a user, or "@" + a role of ADMMT; MS005 the step's caption).
   t.push_back(BaseData("ADMMS", {Key("MS001", 10), Key("MS002", 10), IntKey("MS003"), Text("MS004", 10),
                                  Text("MS005", 20)}));
   // Workflow settings (used when SYS174 is "Y") and stored hand-over answers.
@@ -191,6 +192,50 @@ storage::Catalogue Build() {
       layout.since = 4;
       table.columns.push_back(layout);
     }
+
+  // Version 5: the server's sign-off. The queue row gets the number of its
+  // job; roles and their users (a route step names a role as "@" + role);
+  // the jobs kept after they end, their voucher images and their
+  // recipients with the decisions.
+  c.version = 5;
+  auto since5 = [](TableDef table) {
+    table.since = 5;
+    for (ColumnDef& column : table.columns) column.since = 5;
+    for (IndexDef& index : table.indexes) index.since = 5;
+    return table;
+  };
+  for (TableDef& table : t)
+    if (table.name == "JXJOBQUE") {
+      ColumnDef job = Int("JX010");
+      job.since = 5;
+      table.columns.push_back(job);
+    }
+  // Sign-off roles: role, user, caption.
+  t.push_back(since5(TableDef{"ADMMT", {Key("MT001", 10), Key("MT002", 10), Text("MT003", 40)}}));
+  // Sign-off jobs: number, company, program, document keys joined "||",
+  // sender, date and time sent, form id, message text, form information,
+  // action code (0 confirm, 1 cancel, 2 void, 3 restore), urgency, related
+  // person, print identifier, voucher format, tables text, field list,
+  // state (P pending, A approved, R rejected), current step, job variant,
+  // document type, sign-off status when sent, transaction target pair, the
+  // job record as sent, decisions taken.
+  t.push_back(since5(TableDef{"JXJOB",
+                              {IntKey("JB001"), Text("JB002", 10), Text("JB003", 10), Text("JB004", 255),
+                               Text("JB005", 10), Text("JB006", 8), Text("JB007", 6), Text("JB008", 20), Memo("JB009"),
+                               Memo("JB010"), Text("JB011", 1), Text("JB012", 1), Text("JB013", 10), Text("JB014", 60),
+                               Text("JB015", 60), Memo("JB016"), Memo("JB017"), Text("JB018", 1), Int("JB019"),
+                               Text("JB020", 4), Text("JB021", 255), Text("JB022", 1), Text("JB023", 60),
+                               Text("JB024", 10), Memo("JB025"), Int("JB026")},
+                              {IndexDef{"JXJOB_FORM", {"JB008", "JB001"}}}}));
+  // A job's voucher images in order: job, number, size, bytes.
+  t.push_back(since5(TableDef{"JXJIMG", {IntKey("JI001"), IntKey("JI002"), Int("JI003"), ColumnDef{"JI004", ColumnType::Blob}}}));
+  // A job's recipients by step: job, step, user, role (when the route named
+  // one), step caption, time received, decision (A approved, R rejected),
+  // time decided, opinion.
+  t.push_back(since5(TableDef{"JXJREC",
+                              {IntKey("JR001"), IntKey("JR002"), Key("JR003", 10), Text("JR004", 10), Text("JR005", 20),
+                               Text("JR006", 17), Text("JR007", 1), Text("JR008", 17), Memo("JR009")},
+                              {IndexDef{"JXJREC_USER", {"JR003", "JR001"}}}}));
   return c;
 }
 

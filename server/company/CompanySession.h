@@ -27,6 +27,8 @@ struct CompanySession {
   // rights field (2 edit, 3 delete, 9 add, 10 sending for sign-off). Unset:
   // nothing is granted.
   std::function<bool(int)> hasProgramRight;
+  // The address of the host's job pages (ServerSettings::jobPageBase).
+  std::string jobPageBase;
 
   bool HasProgramRight(int position) const { return hasProgramRight && hasProgramRight(position); }
 

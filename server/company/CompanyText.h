@@ -41,5 +41,9 @@ bool SameText(std::string_view a, std::string_view b);
 std::string TrimBlanks(std::string_view text);
 // Byte text upper-cased, ASCII letters only (platform/core/AsciiCase.h).
 using platform::UpperAscii;
+// A text as the content of an element of the element-style texts the
+// server answers (user settings, job records, approval records): "&", "<",
+// ">" and '"' escaped.
+std::string XmlEscape(std::string_view text);
 
 }  // namespace company

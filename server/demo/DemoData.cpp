@@ -201,7 +201,7 @@ std::vector<Employee> MakeEmployees(const DemoOptions& options) {
 
 // Tables the demo replaces (the others keep what users wrote).
 const char* const kDemoTables[] = {"KVTMB", "KVTMA", "ADMMB", "ADMSY", "TAXMA", "CMSME", "CMSMJ", "PALMH",
-                                   "PALMI", "CMSMV", "CMSMF", "PALTE", "PALTZ", "ADMMQ", "ADMMR", "ADMMS", "ADMPH",
+                                   "PALMI", "CMSMV", "CMSMF", "PALTE", "PALTZ", "ADMMQ", "ADMMR", "ADMMS", "ADMMT", "ADMPH",
                                    "WARRANT"};
 
 void WriteSlips(Writer& w, const std::vector<Employee>& staff, const DemoOptions& options) {
@@ -300,6 +300,8 @@ const std::vector<std::string>& SlipProgramSettings() {
       "D11_KEY=",
       "D11_SELECT=SELECT PALTZ.* FROM PALTZ",
       "MAX_RECORD=40",
+      "SIGNOFF_STATUS_FIELD=TE013",
+      "SIGNOFF_REJECTED_VALUE=2",
   };
   return lines;
 }
@@ -402,10 +404,19 @@ void SeedCompany(storage::Connection& db, const DemoOptions& options) {
     w.Insert("ADMMR", {{"MR001", kProgram}, {"MR002", "****"}, {"MR011", seq}, {"MR003", field},
                        {"MR004", U(label)}, {"MR005", "PALTE"}});
   }
-  w.Insert("ADMMS", {{"MS001", kProgram}, {"MS002", "****"}, {"MS003", 1}, {"MS004", "approver"},
+  // The routes: every slip goes to the role of the personnel managers (the
+  // approver); the slips of the first employee (the slip's document type is
+  // its first key field, the employee) go to the approver and then to the
+  // administrator.
+  w.Insert("ADMMT", {{"MT001", "HRMGR"}, {"MT002", "approver"}, {"MT003", U(u8"人事经理")}});
+  w.Insert("ADMMS", {{"MS001", kProgram}, {"MS002", "****"}, {"MS003", 1}, {"MS004", "@HRMGR"},
                      {"MS005", U(u8"人事经理审核")}});
-  w.Insert("ADMMS", {{"MS001", kProgram}, {"MS002", "****"}, {"MS003", 2}, {"MS004", "admin"},
-                     {"MS005", U(u8"总经理核准")}});
+  if (!staff.empty()) {
+    w.Insert("ADMMS", {{"MS001", kProgram}, {"MS002", staff.front().code}, {"MS003", 1}, {"MS004", "approver"},
+                       {"MS005", U(u8"人事经理审核")}});
+    w.Insert("ADMMS", {{"MS001", kProgram}, {"MS002", staff.front().code}, {"MS003", 2}, {"MS004", "admin"},
+                       {"MS005", U(u8"总经理核准")}});
+  }
 
   int phrase = 1;
   for (const char8_t* p : DemoPhrases()) w.Insert("ADMPH", {{"PH001", ""}, {"PH002", phrase++}, {"PH003", U(p)}});

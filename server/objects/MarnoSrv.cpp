@@ -308,6 +308,7 @@ Variant MarnoSrv::CreateService(const AnsiString& name) {
     company->database = session_.Database();
     company->userId = session_.User().userId;
     company->program = session_.Program();
+    company->jobPageBase = session_.Context().Settings().jobPageBase;
     // `owner` keeps this object, and so its session, alive.
     company->hasProgramRight = [this](int position) { return session_.HasRight(position); };
     return Variant(platform::AutoObjectPtr(std::make_shared<SessionBound>(self, service.create(std::move(company)))));

@@ -16,6 +16,7 @@
 #include "server/company/CompanyText.h"
 #include "server/company/Numbering.h"
 #include "server/core/DbText.h"
+#include "server/core/SystemData.h"
 #include "server/objects/BaseRights.h"
 #include "server/objects/TxnManager.h"
 #include "server/storage/DialectRewriter.h"
@@ -907,16 +908,29 @@ struct TableWriter {
     return true;
   }
 
+  // True when a detail row is modified at most by taking `value` into
+  // fields (the header's status copied into its rows) and stamped columns.
+  bool OnlyTakes(const platform::DeltaRow& row, const std::string& value) const {
+    if (row.kind != platform::TUpdateKind::ukModify) return false;
+    for (std::size_t f = 0; f < fields.size(); ++f) {
+      if (!row.changed[f] || !columnOf[f] || IsServerStamped(columnOf[f]->name)) continue;
+      if (company::TrimBlanks(SafeText(row.current[f])) != value) return false;
+    }
+    return true;
+  }
+
   // How a save of a document meets its status (`stored`, the stored row's):
   // a new document starts unconfirmed; an approved or void document is
   // neither changed nor deleted but for its sign-off state; the status
   // itself changes here only by voiding an unconfirmed document or
-  // restoring a void one, in a save of its own (confirming and cancelling
-  // are the transaction object's). Answers the right the save needs: the
+  // restoring a void one, in a save of its own but for the status copied
+  // into its detail rows (confirming and cancelling are the transaction
+  // object's). Answers the right the save needs: the
   // void right for a void or restore, the sign-off right for a save of the
   // sign-off state alone, else `right`.
   int StatusRight(const platform::DeltaRow& row, const std::string& stored, const StatusColumns& columns, int right,
-                  const std::vector<int>& path, const std::string& lockedText, const std::string& statusText) const {
+                  const TableWriter* detail, const std::vector<int>& path, const std::string& lockedText,
+                  const std::string& statusText) const {
     const int status = FieldIndex(columns.status);
     const int signOff = columns.signOff.empty() ? -1 : FieldIndex(columns.signOff);
     const bool unconfirmed = stored.empty() || stored == "N";
@@ -934,7 +948,14 @@ struct TableWriter {
     }
     const std::string next = status < 0 || !row.changed[status] ? stored : company::TrimBlanks(SafeText(row.current[status]));
     if (next != stored) {
-      if (!((unconfirmed && next == "V") || (stored == "V" && next == "N")) || !ChangesOnly(row, {status}))
+      // The detail rows may take the new status into a field of theirs.
+      platform::DeltaRow header = row;
+      for (auto& list : header.nested) {
+        for (const platform::DeltaRow& child : list)
+          if (!detail || !detail->OnlyTakes(child, next)) throw RowRefused{statusText, path};
+        list.clear();
+      }
+      if (!((unconfirmed && next == "V") || (stored == "V" && next == "N")) || !ChangesOnly(header, {status}))
         throw RowRefused{statusText, path};
       return kVoidRight;
     }
@@ -1040,8 +1061,8 @@ platform::ReconcileAnswer ProgramProvider::ApplyDelta(const AnsiString&, const p
       std::optional<TableWriter::StoredState> stored;
       if (right != 9) stored = master.Stored(row, path, statusColumns.status);
       if (!statusColumns.status.empty())
-        right = master.StatusRight(row, stored ? stored->status : std::string(), statusColumns, right, path, lockedText,
-                                   statusText);
+        right = master.StatusRight(row, stored ? stored->status : std::string(), statusColumns, right,
+                                   detail ? &*detail : nullptr, path, lockedText, statusText);
       bool granted = session_.HasRight(right);
       if (right != 9 && stored && session_.HasRecordRights() && shape.master->FindColumn("CREATOR"))
         granted = session_.HasRightOnRow(right, stored->creator, stored->group);

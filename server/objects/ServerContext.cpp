@@ -11,6 +11,7 @@
 #include "server/objects/Credential.h"
 #include "server/objects/LoginObject.h"
 #include "server/objects/MarnoSrv.h"
+#include "server/objects/SignOffInbox.h"
 #include "server/objects/TxnManager.h"
 #include "server/storage/OpenStorage.h"
 
@@ -315,6 +316,9 @@ std::shared_ptr<const platform::WireServerConfig> MakeWireServerConfig(std::shar
                              }});
   config->classes.push_back({"TransManager.TxnManager", [context](const platform::WireSessionContext& c) {
                                return platform::AutoObjectPtr(std::make_shared<TxnManager>(context, RequireSession(c)));
+                             }});
+  config->classes.push_back({"SignOff.Inbox", [context](const platform::WireSessionContext& c) {
+                               return platform::AutoObjectPtr(std::make_shared<SignOffInbox>(context, RequireSession(c)));
                              }});
   config->classes.push_back({"F2WindowS.Class1", [](const platform::WireSessionContext& c) {
                                RequireSession(c);

@@ -9,6 +9,8 @@
 //   "MarnoSrv.Class1"   the application-server object (MarnoSrv.h)
 //   "TransManager.TxnManager"  confirming documents: DoIt2, DoCheck
 //                       (TxnManager.h)
+//   "SignOff.Inbox"     deciding sign-off jobs: Pending, Job, Decide
+//                       (SignOffInbox.h)
 //   "F2WindowS.Class1"  the look-up connection's object (no members)
 //   "Corvane.Messages"  the coded message texts: Text(code)
 //   "Corvane.Session"   User(), Companies() (the granted companies as
@@ -61,6 +63,10 @@ struct ServerSettings {
   // The key of the stand-in salts of unknown users (hex); empty: the
   // secret kept in the system database, shared by every server process.
   std::string loginSecret{};
+  // The address of the host's job pages ("http://..." or "https://...",
+  // no trailing "/"): the web-service relay ("CallWebService") answers
+  // <jobPageBase>/signoff/job?id=N. Empty: the relay refuses.
+  std::string jobPageBase{};
 };
 
 // What the authenticator found out about a connection.

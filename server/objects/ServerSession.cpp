@@ -81,6 +81,22 @@ void ServerSession::Connect(const std::string& program, const std::string& userI
   connected_ = true;
 }
 
+void ServerSession::ConnectCompany(const std::string& companyId) {
+  connected_ = false;
+  storage::Connection& db = Db();
+  std::optional<std::string> database = CompanyDatabase(db, company::TrimBlanks(companyId));
+  if (!database || !IsGranted(db, User().userId, *database))
+    throw EServerRefusal("The user " + User().userId + " may not use the company \"" + company::TrimBlanks(companyId) + "\".");
+  context_->UpgradeCompanySchema(db, *database);
+  db.UseCompany(*database);
+  program_.clear();
+  companyId_ = company::TrimBlanks(companyId);
+  database_ = *database;
+  definition_ = ProgramDefinition();
+  hasRights_ = false;
+  rights_ = ProgramRights{};
+}
+
 void ServerSession::RequireLiveSession() {
   // The fixed test identity has no session (and needs no connection).
   if (!identity_.token.empty()) context_->RequireLiveSession(Db(), identity_.token);

@@ -61,6 +61,9 @@ class ServerSession {
   void Connect(const std::string& program, const std::string& userId, const std::string& companyId,
                const std::string& database);
   bool Connected() const { return connected_; }
+  // Connects to a company alone (no program): the company must exist and
+  // its database be granted to the session's user. Raises EServerRefusal.
+  void ConnectCompany(const std::string& companyId);
   // Raises EServerRefusal when the session has ended (log-out, expiry, a
   // disabled user), checked on the session's row at every call.
   void RequireLiveSession();

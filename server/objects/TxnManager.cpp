@@ -7,6 +7,7 @@
 #include "server/company/CompanyCatalogue.h"
 #include "server/company/CompanyText.h"
 #include "server/core/DbText.h"
+#include "server/core/SystemData.h"
 #include "server/objects/BaseRights.h"
 #include "server/objects/ProgramProvider.h"
 
@@ -139,10 +140,11 @@ std::optional<TxnRefusal> HeaderStep(ServerSession& session, const TxnRequest& r
   header.status = Trimmed(AsText(row[0]));
   long long stored = row[1].IsNull() ? 0 : static_cast<long long>(std::llround(row[1].AsDouble()));
   for (std::size_t i = 0; i < shape.extra.size(); ++i) header.extra.push_back(AsText(row[4 + i]));
-  if (stored != request.flag) return Refuse("300002");
+  if (!request.storedFlag && stored != request.flag) return Refuse("300002");
 
-  if (!request.action.empty()) {
-    int right = request.action == "DO" ? 4 : 5;
+  if (!request.action.empty() && request.action != "MARK") {
+    // Void and restore take the void right.
+    int right = request.action == "DO" ? 4 : request.action == "UNDO" ? 5 : kVoidRight;
     bool granted = session.HasRight(right);
     if (session.HasRecordRights() && hasCreator) granted = session.HasRightOnRow(right, AsText(row[2]), AsText(row[3]));
     if (!granted) return Refuse("000004");
@@ -156,19 +158,32 @@ std::optional<TxnRefusal> HeaderStep(ServerSession& session, const TxnRequest& r
     if (header.status == "V") return Refuse("300005");
   } else if (request.action == "UNDO") {
     if (header.status != "Y") return Refuse("300004");
+  } else if (request.action == "VOID") {
+    if (header.status == "Y") return Refuse("300003");
+    if (header.status == "V") return Refuse("300005");
+  } else if (request.action == "RESTORE") {
+    if (header.status != "V") return Refuse("300013");
   }
   if (!request.write || request.action.empty()) return std::nullopt;
 
-  std::string sets = shape.status + " = ?";
-  std::vector<storage::Value> params{storage::Value(std::string(request.action == "DO" ? "Y" : "N"))};
-  if (!shape.date.empty()) {
-    sets += ", " + shape.date + " = ?";
-    params.push_back(storage::Value(request.action == "DO" ? request.date : std::string()));
+  std::string sets;
+  std::vector<storage::Value> params;
+  auto set = [&](const std::string& column, std::string value) {
+    sets += (sets.empty() ? "" : ", ") + column + " = ?";
+    params.push_back(storage::Value(std::move(value)));
+  };
+  if (request.action == "DO" || request.action == "UNDO") {
+    const bool confirm = request.action == "DO";
+    set(shape.status, confirm ? "Y" : "N");
+    if (!shape.date.empty()) set(shape.date, confirm ? request.date : std::string());
+    if (!shape.confirmer.empty()) set(shape.confirmer, confirm ? session.User().userId : std::string());
+  } else if (request.action != "MARK") {
+    set(shape.status, request.action == "VOID" ? "V" : "N");
   }
-  if (!shape.confirmer.empty()) {
-    sets += ", " + shape.confirmer + " = ?";
-    params.push_back(storage::Value(request.action == "DO" ? session.User().userId : std::string()));
-  }
+  const std::string signOffField = DocumentStatusColumns(session).signOff;
+  if (!request.signOffStatus.empty() && !signOffField.empty() && table.FindColumn(signOffField))
+    set(signOffField, request.signOffStatus);
+  if (sets.empty()) return std::nullopt;
   sets += ", FLAG = ?";
   params.push_back(storage::Value(static_cast<double>(NextSaveCounter(stored))));
   for (const char* stamp : {"MODIFIER", "MODI_DATE"})
@@ -211,7 +226,48 @@ Variant Result(bool done, const std::string& returnSeq, std::optional<TxnRefusal
   return platform::VarArrayOf({false, Variant(""), code, desc, Variant(FromDb(text))});
 }
 
+// A transaction program runs for its own program, or for one whose
+// program record names it.
+void CheckTransactionProgram(ServerSession& session, const std::string& name) {
+  const std::string& program = session.Program();
+  if (name == "TXN" + company::UpperAscii(program)) return;
+  auto named = session.Db().Execute("SELECT MB005 FROM ADMMB WHERE MB001 = ?", {program});
+  if (named.rows.empty() || "TXN" + company::UpperAscii(Trimmed(AsText(named.rows[0][0]))) != name)
+    throw EServerRefusal("The program " + program + " does not use the transaction program " +
+                         (name.size() > 3 ? name.substr(3) : name) + ".");
+}
+
 }  // namespace
+
+std::vector<std::string> HeaderKeyFields(ServerSession& session) {
+  const ProgramDefinition& def = session.Definition();
+  std::vector<std::string> key = SplitList(def.Value("M11_KEY"));
+  if (key.empty())
+    if (const storage::TableDef* t = session.Context().CompanyCatalogue().FindTable(def.Value("M11_TABLE")))
+      for (const storage::ColumnDef& c : t->columns)
+        if (c.key) key.push_back(c.name);
+  return key;
+}
+
+std::optional<TxnRefusal> RunTransactionProgram(ServerSession& session, const std::string& name,
+                                                const TxnRequest& request) {
+  CheckTransactionProgram(session, name);
+  TxnProgram run = FindTxnProgram(name);
+  if (!run) run = &GenericStatusTransaction;
+  return run(session, request);
+}
+
+Variant TxnAnswer(ServerSession& session, std::optional<TxnRefusal> refusal) {
+  if (!refusal) return Result(true, "", std::nullopt, "");
+  std::string text = session.Message(refusal->kind + "/" + refusal->number, refusal->kind + "/" + refusal->number);
+  for (const std::string& argument : refusal->arguments) {
+    std::size_t at = text.find("%s");
+    if (at != std::string::npos) text.replace(at, 2, argument);
+  }
+  std::size_t at;
+  while ((at = text.find("%s")) != std::string::npos) text.erase(at, 2);
+  return Result(false, "", std::move(refusal), text);
+}
 
 TxnProgram FindTxnProgram(std::string_view name) {
   auto it = Registry().find(company::UpperAscii(name));
@@ -221,7 +277,7 @@ TxnProgram FindTxnProgram(std::string_view name) {
 StatusColumns DocumentStatusColumns(ServerSession& session) {
   const ProgramDefinition& def = session.Definition();
   StatusColumns columns{company::UpperAscii(Trimmed(def.Value("CONFIRM_FIELD"))),
-                        company::UpperAscii(Trimmed(def.Value("SIGNOFF_FIELD")))};
+                        company::UpperAscii(Trimmed(def.Value("SIGNOFF_STATUS_FIELD")))};
   if (!columns.status.empty()) return columns;
   const std::string program = company::UpperAscii(session.Program());
   auto it = Registry().find("TXN" + program);
@@ -280,7 +336,8 @@ std::optional<TxnRefusal> Vorn21Transaction(ServerSession& session, const TxnReq
 
   StoredHeader header;
   if (auto refused = HeaderStep(session, request, shape, header)) return refused;
-  if (request.action.empty()) return std::nullopt;
+  // Only confirming and cancelling it change the employee's record.
+  if (request.action != "DO" && request.action != "UNDO") return std::nullopt;
 
   const std::string column = Vorn21MasterColumn(item);
   if (column.empty()) return Refuse("000001", {item});
@@ -342,13 +399,7 @@ Variant TxnManager::Run(const Variant& args, const Variant& targetPair, bool wri
   // Rights are read again for every transaction.
   session_.Connect(program, userId, companyId, *database);
 
-  const ProgramDefinition& def = session_.Definition();
-  std::vector<std::string> key = SplitList(def.Value("M11_KEY"));
-  if (key.empty())
-    if (const storage::TableDef* t = session_.Context().CompanyCatalogue().FindTable(def.Value("M11_TABLE")))
-      for (const storage::ColumnDef& c : t->columns)
-        if (c.key) key.push_back(c.name);
-  const std::size_t k = key.size();
+  const std::size_t k = HeaderKeyFields(session_).size();
   if (k == 0 || params.size() != k + 7)
     throw EServerRefusal("The transaction parameters must hold the " + std::to_string(k) + " key values of " +
                          program + " (" + std::to_string(k + 7) + " values).");
@@ -368,35 +419,16 @@ Variant TxnManager::Run(const Variant& args, const Variant& targetPair, bool wri
   }
   request.date = Trimmed(Text(params[5 + k]));
 
-  auto answer = [&](std::optional<TxnRefusal> refusal) {
-    if (!refusal) return Result(true, "", std::nullopt, "");
-    std::string text = session_.Message(refusal->kind + "/" + refusal->number, refusal->kind + "/" + refusal->number);
-    for (const std::string& argument : refusal->arguments) {
-      std::size_t at = text.find("%s");
-      if (at != std::string::npos) text.replace(at, 2, argument);
-    }
-    std::size_t at;
-    while ((at = text.find("%s")) != std::string::npos) text.erase(at, 2);
-    return Result(false, "", std::move(refusal), text);
-  };
-  if (!session_.HasRightsRecord()) return answer(Refuse("000004"));
-  // A transaction program runs for its own program, or for one whose
-  // program record names it.
-  if (name != "TXN" + company::UpperAscii(program)) {
-    auto named = session_.Db().Execute("SELECT MB005 FROM ADMMB WHERE MB001 = ?", {program});
-    if (named.rows.empty() || "TXN" + company::UpperAscii(Trimmed(AsText(named.rows[0][0]))) != name)
-      throw EServerRefusal("The program " + program + " does not use the transaction program " + name.substr(3) + ".");
-  }
-  if (request.action == "DO" && !IsDate(request.date)) return answer(Refuse("000005"));
+  if (!session_.HasRightsRecord()) return TxnAnswer(session_, Refuse("000004"));
+  CheckTransactionProgram(session_, name);
+  if (request.action == "DO" && !IsDate(request.date)) return TxnAnswer(session_, Refuse("000005"));
 
-  TxnProgram run = FindTxnProgram(name);
-  if (!run) run = &GenericStatusTransaction;
   storage::Connection& db = session_.Db();
   storage::Transaction transaction = db.Begin(write ? storage::TransactionMode::Write : storage::TransactionMode::Read);
-  std::optional<TxnRefusal> refusal = run(session_, request);
+  std::optional<TxnRefusal> refusal = RunTransactionProgram(session_, name, request);
   if (refusal || !write) transaction.Rollback();
   else transaction.Commit();
-  return answer(std::move(refusal));
+  return TxnAnswer(session_, std::move(refusal));
 }
 
 }  // namespace server

@@ -55,11 +55,19 @@ struct TxnRefusal {
 
 // What a transaction program is given.
 struct TxnRequest {
-  std::string action;                 // "DO", "UNDO", or "" (a check only)
+  // "DO", "UNDO", or "" (a check only); the server's own transactions of
+  // sign-off also "VOID" (status "N" to "V"), "RESTORE" ("V" to "N") and
+  // "MARK" (only the sign-off status written: a rejected job).
+  std::string action;
   std::vector<std::string> keys;      // the header key values, in M11_KEY order
   long long flag = 0;                 // FLAG as the client read it
+  bool storedFlag = false;            // the server's own transaction: FLAG as stored
   std::string date;                   // the confirmation date (DO)
   bool write = true;                  // false: DoCheck
+  // Written into the column the program setting SIGNOFF_STATUS_FIELD names
+  // (when it names one of the table) in the statement that writes the
+  // status; "" leaves it.
+  std::string signOffStatus;
 };
 
 // A transaction program: runs inside the write transaction of the call on
@@ -88,11 +96,26 @@ struct StatusColumns {
   std::string status;   // "" when the documents have no status
   std::string signOff;  // the sign-off state, or ""
 };
-// The settings CONFIRM_FIELD and SIGNOFF_FIELD of the session's program, or
+// The settings CONFIRM_FIELD and SIGNOFF_STATUS_FIELD of the session's program, or
 // else the columns of the transaction program it runs (its own, "TXN" +
 // program code, or the one its program record names); the slip's are TE010
 // and TE013. Upper case.
 StatusColumns DocumentStatusColumns(ServerSession& session);
+
+// The key fields of the connected program's header (M11_KEY, else the
+// key of M11_TABLE).
+std::vector<std::string> HeaderKeyFields(ServerSession& session);
+
+// Runs the transaction program `name` ("TXN" + program) for the connected
+// program inside the caller's transaction: the registered program of the
+// name or the generic status transaction. Raises EServerRefusal when the
+// name is neither "TXN" + the program code nor the one its record names.
+std::optional<TxnRefusal> RunTransactionProgram(ServerSession& session, const std::string& name,
+                                                const TxnRequest& request);
+
+// The result array [done, ReturnSeq, ErrorCode, ResultDesc, ErrorDescript]
+// of a transaction's outcome, the message text filled with its arguments.
+platform::Variant TxnAnswer(ServerSession& session, std::optional<TxnRefusal> refusal);
 
 class TxnManager : public platform::Dispatchable<TxnManager> {
  public:

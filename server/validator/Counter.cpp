@@ -11,12 +11,14 @@
 #include "platform/core/XmlDocument.h"
 #include "server/company/CompanyCatalogue.h"
 #include "server/company/CompanyText.h"
+#include "server/company/SignOff.h"
 #include "server/storage/DialectRewriter.h"
 
 namespace validator {
 
 using company::ArgText;
 using company::SameText;
+using company::XmlEscape;
 using platform::Variant;
 
 namespace {
@@ -70,20 +72,6 @@ bool IsXmlName(std::string_view name) {
     if (!(letter || (i > 0 && (std::isdigit(c) || c == '-' || c == '.')))) return false;
   }
   return true;
-}
-
-std::string XmlEscape(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
 }
 
 Variant Rows(const storage::Result& r, const std::vector<std::size_t>& columns) {
@@ -444,43 +432,99 @@ Variant Counter::INSERTJXJOB(const Variant& params) {
   // A job is sent for the session's own program, with its right to send
   // for sign-off.
   if (!SameText(program, session_->program) || !session_->HasProgramRight(10)) Refuse(kNoProgramRight);
-  std::string keys = Element(job, 2);
-  std::string variant = Element(job, job.size() - 1);
-  std::string record = "<job>";
+  // The job array: [CompanyID, ProgramCode, keys, UserID, record, "N",
+  // empty, null, null, empty, "936", (image bytes, image sizes,) variant].
+  if (job.size() != 12 && job.size() != 14) return Variant(2);
   std::vector<Variant> fields = Elements(job[4]);
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    const Variant& f = fields[i].Deref();
-    // Images travel as byte arrays; the queue keeps their size only.
-    std::string text = platform::VarIsArray(f)
-                           ? "(" + std::to_string(platform::VarArrayHighBound(f, 1) - platform::VarArrayLowBound(f, 1) + 1) + " bytes)"
-                           : ArgText(f);
-    record += "<e i=\"" + std::to_string(i) + "\">" + XmlEscape(text) + "</e>";
+  if (fields.size() != 17) return Variant(2);
+  for (const Variant& f : fields)
+    if (platform::VarIsArray(f.Deref())) return Variant(2);
+
+  company::SignOffJob j;
+  j.companyId = session_->companyId;
+  j.program = session_->program;
+  j.keys = Element(job, 2);
+  j.sender = session_->userId;
+  j.variant = Element(job, job.size() - 1);
+  // The job record: 0 UserID, 1 CompanyID, 2 ProgramCode, 3 message text,
+  // 4 form information, 5 form id, 6 action, 7 print identifier, 8
+  // sign-off status, 9 keys, 10-11 transaction target pair, 12 urgency,
+  // 13 related person, 14 voucher format, 15 tables, 16 field list.
+  j.messageText = Element(fields, 3);
+  j.formInfo = Element(fields, 4);
+  j.formId = Trim(Element(fields, 5));
+  j.action = Trim(Element(fields, 6));
+  j.printId = Element(fields, 7);
+  j.signOffStatus = Trim(Element(fields, 8));
+  j.targetObject = Trim(Element(fields, 10));
+  j.targetProgram = Trim(Element(fields, 11));
+  j.urgency = Trim(Element(fields, 12));
+  j.relatedPerson = Trim(Element(fields, 13));
+  j.voucherFormat = Element(fields, 14);
+  j.tables = Element(fields, 15);
+  j.fieldList = Element(fields, 16);
+  // The record names the document the job array names.
+  if (Element(fields, 9) != j.keys) return Variant(2);
+  // The document type is the value of the first key field.
+  j.documentType = company::JobKeys(j.keys).front();
+  j.record = "<job>";
+  for (std::size_t i = 0; i < fields.size(); ++i)
+    j.record += "<e i=\"" + std::to_string(i) + "\">" + XmlEscape(ArgText(fields[i])) + "</e>";
+  j.record += "</job>";
+  if (job.size() == 14) {
+    // The images travel as one byte array and the list of their sizes.
+    const Variant& bytes = job[11].Deref();
+    if (!platform::VarIsArray(bytes) || platform::VarArrayDimCount(bytes) != 1) return Variant(2);
+    std::string_view all = platform::VarArrayBytes(bytes);
+    std::size_t at = 0;
+    for (const platform::AnsiString& item :
+         platform::SplitDelimited(platform::AnsiString::FromBytes(Element(job, 12)), ";", platform::TEmptyItems::Drop,
+                                  platform::TItemTrim::Whitespace, platform::TDelimiterSearch::Bytes)) {
+      const std::string& size = item.Bytes();
+      if (size.empty() || size.size() > 9 || size.find_first_not_of("0123456789") != std::string::npos) return Variant(2);
+      std::size_t n = std::stoul(size);
+      if (n > company::kMaxJobImageBytes || n > all.size() - at) return Variant(2);
+      j.images.emplace_back(all.substr(at, n));
+      at += n;
+    }
+    if (at != all.size()) return Variant(2);
   }
-  record += "</job>";
-  if (company::DbLength(program) > 10 || company::DbLength(keys) > 255 || company::DbLength(variant) > 4) return Variant(2);
-  storage::Connection& db = session_->Db();
-  try {
-    storage::Transaction t = db.Begin(storage::TransactionMode::Write);
-    db.Execute("INSERT INTO JXJOBQUE (JX001, JX002, JX003, JX004, JX005, JX006, JX007, JX008, JX009) "
-               "VALUES (?, ?, ?, ?, ?, 'N', ?, ?, ?)",
-               {session_->companyId, program, keys, session_->userId, variant, Now("%Y%m%d"), Now("%H%M%S"), record});
-    t.Commit();
-  } catch (const storage::EStorageError& e) {
-    return Variant(e.Kind() == storage::ErrorKind::Duplicate ? 1 : 2);
-  }
-  return Variant(0);
+  company::QueueAnswer answer = company::QueueJob(session_->Db(), j, Now("%Y%m%d%H:%M:%S"));
+  return Variant(static_cast<int>(answer.result));
 }
 
 Variant Counter::GetJXApprove(const Variant& params) {
   std::vector<Variant> p = Elements(params);
   CheckUser(Element(p, 0));
-  return Variant(platform::AnsiString());
+  std::string formId = Trim(Element(p, 1));
+  std::string messageText = Element(p, 2);
+  if (formId.empty() || company::DbLength(formId) > 20 || company::DbLength(messageText) > company::kMaxJobText)
+    return Variant(platform::AnsiString());
+  return Variant(company::FromDb(company::ApprovalRecord(session_->Db(), formId, messageText)));
 }
 
 Variant Counter::CallWebService(const Variant& params) {
   std::vector<Variant> p = Elements(params);
-  if (Trim(Element(p, 0)).empty()) Refuse("No web-service address is set for this company.");
-  Refuse("This server does not relay web-service calls (" + Element(p, 0) + ").");
+  const std::string& base = session_->jobPageBase;
+  if (!(base.rfind("http://", 0) == 0 || base.rfind("https://", 0) == 0) || base.size() <= 8)
+    Refuse("No job page address is set for this server; the web-service relay is off.");
+  std::string request = Element(p, 2);
+  if (request.size() > company::kMaxJobText) Refuse("The web-service request is too long.");
+  // Only the sign-off opinion of a job is relayed, answered with the
+  // address of the host's page of the job.
+  if (company::ElementText(request, "RequestMethod") != "GetApproveOpinion")
+    Refuse("The server relays only GetApproveOpinion requests.");
+  std::string sheet = Trim(company::ElementText(request, "TargetSheetNo"));
+  if (sheet.empty() || sheet.size() > 15 || sheet.find_first_not_of("0123456789") != std::string::npos)
+    Refuse("The request names no sign-off job.");
+  std::int64_t number = std::stoll(sheet);
+  std::optional<company::SignOffJob> job = company::ReadJob(session_->Db(), number, false);
+  if (!job || !SameText(job->companyId, session_->companyId)) Refuse("There is no sign-off job " + sheet + ".");
+  std::string url = base;
+  while (!url.empty() && url.back() == '/') url.pop_back();
+  url += "/signoff/job?id=" + std::to_string(number);
+  return Variant(company::FromDb("<Response><ResponseContent><ContentText><URL>" + XmlEscape(url) +
+                                 "</URL></ContentText></ResponseContent></Response>"));
 }
 
 }  // namespace validator

@@ -24,12 +24,17 @@
 //       the error text. Bounded: kMaxSettingValue bytes a value,
 //       kMaxSettingsText bytes a whole group, kMaxSettingsPerUser stored
 //       values a user.
-//   INSERTJXJOB  [jobArray]: queues a sign-off job: 0 queued, 1 the
-//       document is queued already, 2 the job could not be written.
+//   INSERTJXJOB  [jobArray]: queues a sign-off job with its record and
+//       images (server/company/SignOff.h): 0 queued, 1 the document is
+//       queued already, 2 refused (another shape, a bound, no route) with
+//       nothing written.
 //   GetJXApprove  [UserID, formID, messageText, "936"]: the approval
-//       history text of a job; "" (no approvals are recorded here).
-//   CallWebService  [address, argument, request, "N"]: refused: this
-//       server relays no web-service calls.
+//       record of the document's latest job; "" when it has none.
+//   CallWebService  [address, argument, request, "N"]: a GetApproveOpinion
+//       request of one of the company's jobs (TargetSheetNo, the job's
+//       number) is answered "<Response><ResponseContent><ContentText><URL>"
+//       <jobPageBase>/signoff/job?id=N "</URL>..."; anything else, and
+//       every request when the session has no http(s) jobPageBase, raises.
 //
 // The company and database a call names (GetSysInfo's CompanyID, the
 // third GETCOUNTER argument [CompanyID, Database], the parameters that

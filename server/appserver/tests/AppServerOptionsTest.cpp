@@ -52,6 +52,36 @@ TEST(AppServerOptions, FileAndCommandLine) {
   }
 }
 
+// The relay's job page address: from the file or the command line, only
+// http and https, its trailing "/" dropped.
+TEST(AppServerOptions, JobPageBase) {
+  platform::testing::TempFolder folder;
+  std::string ini = folder.File("CorvaneS.ini");
+  struct Case {
+    std::string file;
+    std::vector<std::string> args;
+    bool ok;
+    std::string base;
+  } cases[] = {
+      {"", {}, true, ""},
+      {"[DBPasswordCtrl]\nJobPageBase=https://erp.example/corvane/\n", {}, true, "https://erp.example/corvane"},
+      {"[DBPasswordCtrl]\nJobPageBase=https://erp.example\n", {"--job-page-base", "http://10.0.0.5:8080"}, true,
+       "http://10.0.0.5:8080"},
+      {"[DBPasswordCtrl]\nJobPageBase=file:///etc/passwd\n", {}, false, ""},
+      {"", {"--job-page-base", "javascript:alert(1)"}, false, ""},
+      {"", {"--job-page-base", "https://"}, false, ""},
+      {"", {"--job-page-base", "https://a.example/\"><x"}, false, ""},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(ini, std::ios::trunc) << c.file;
+    std::vector<std::string> args{"corvane-appserver", "--config", ini};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    AppServerOptionsResult r = ParseAppServerOptions(args);
+    ASSERT_EQ(r.options.has_value(), c.ok) << c.file << r.message;
+    if (c.ok) EXPECT_EQ(r.options->jobPageBase, c.base);
+  }
+}
+
 TEST(AppServerOptions, Limits) {
   platform::testing::TempFolder folder;
   std::string ini = folder.File("CorvaneS.ini");

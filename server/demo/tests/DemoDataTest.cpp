@@ -89,7 +89,11 @@ TEST_P(DemoDataTest, CreatesAUsableCompanyAndCanBeWrittenAgain) {
   EXPECT_EQ(parameter("SYS150"), "Y");
   EXPECT_EQ(Count(*db, "SELECT MB001 FROM ADMMB WHERE MB001 = 'VORN21' AND MB002 <> ''"), 1u);
   EXPECT_EQ(Count(*db, "SELECT MQ001 FROM ADMMQ WHERE MQ001 = 'VORN21'"), 1u);
-  EXPECT_EQ(Count(*db, "SELECT MS001 FROM ADMMS WHERE MS001 = 'VORN21'"), 2u);
+  // The routes: every slip to the role of the personnel managers, the
+  // first employee's slips in two steps; the role holds the approver.
+  EXPECT_EQ(Count(*db, "SELECT MS001 FROM ADMMS WHERE MS001 = 'VORN21' AND MS002 = '****' AND MS004 = '@HRMGR'"), 1u);
+  EXPECT_EQ(Count(*db, "SELECT MS001 FROM ADMMS WHERE MS001 = 'VORN21' AND MS002 <> '****'"), 2u);
+  EXPECT_EQ(Count(*db, "SELECT MT002 FROM ADMMT WHERE MT001 = 'HRMGR' AND MT002 = 'approver'"), 1u);
   EXPECT_EQ(Count(*db, "SELECT MA001 FROM KVTMA"), demo::DemoUsers().size());
   EXPECT_EQ(Count(*db, "SELECT MB001 FROM KVTMB WHERE MB001 = 'DEMO' AND MB004 = 'demo'"), 1u);
 

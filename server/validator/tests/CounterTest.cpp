@@ -260,8 +260,11 @@ TEST_P(CounterTest, WritingCallsNeedTheProgramsRight) {
   auto& db = Db();
   db.Execute("DELETE FROM ATTACH");
   db.Execute("DELETE FROM JXJOBQUE");
+  db.Execute("DELETE FROM JXJOB");
   db.Execute("INSERT INTO ATTACH (Parent, KeyValues, SeqNo, CompanyID) VALUES ('VORN21', 'E00002', 1, 'DEMO')");
   std::vector<Variant> record(17, Variant(""));
+  record[6] = Variant("0");  // the action: confirm
+  record[9] = Variant("E00002");
   auto job = [&](const char* program) {
     return VarArrayOf({VarArrayOf({"DEMO", program, "E00002", "clerk", VarArrayOf(record), "N", Variant(),
                                    platform::Null(), platform::Null(), Variant(), "936", "SP7"})});
@@ -297,8 +300,11 @@ TEST_P(CounterTest, WritingCallsNeedTheProgramsRight) {
 
 TEST_P(CounterTest, InsertJxJobQueuesADocumentOnce) {
   Db().Execute("DELETE FROM JXJOBQUE");
+  Db().Execute("DELETE FROM JXJOB");
   std::vector<Variant> record(17, Variant(""));
   record[0] = Variant("clerk");
+  record[6] = Variant("0");  // the action: confirm
+  record[9] = Variant("E00001||20250101||0002");
   auto job = [&](const char* user) {
     return VarArrayOf({VarArrayOf({"DEMO", "VORN21", "E00001||20250101||0002", user, VarArrayOf(record), "N",
                                    Variant(), platform::Null(), platform::Null(), Variant(), "936", "SP7"})});
@@ -322,6 +328,24 @@ TEST_P(CounterTest, WebServiceCallsAreRefusedRatherThanAnsweredEmpty) {
   EXPECT_THROW(Call("CallWebService", VarArrayOf({"http://example.invalid/ws", "Approve", "<r/>", "N"})),
                platform::EOleException);
   EXPECT_EQ(platform::VarToStr(Call("GetJXApprove", VarArrayOf({"clerk", "PALTE01", "x", "936"}))), A(u8""));
+  // The relay answers only with a web address, whatever a job's request.
+  Db().Execute("DELETE FROM JXJOB");
+  Db().Execute("INSERT INTO JXJOB (JB001, JB002, JB018, JB019, JB026) VALUES (7, 'DEMO', 'P', 1, 0)");
+  Variant request = VarArrayOf({"", "", "<Request><RequestMethod>GetApproveOpinion</RequestMethod><RequestContent>"
+                                        "<ContentText><Form><TargetSheetNo>7</TargetSheetNo></Form></ContentText>"
+                                        "</RequestContent></Request>", "N"});
+  for (const char* base : {"", "ftp://erp.example", "file:///etc", "https://"}) {
+    auto session = store_->Session("clerk");
+    session->jobPageBase = base;
+    counter_ = Variant(std::make_shared<validator::Counter>(session));
+    EXPECT_THROW(Call("CallWebService", request), platform::EOleException) << base;
+  }
+  auto session = store_->Session("clerk");
+  session->jobPageBase = "http://erp.example";
+  counter_ = Variant(std::make_shared<validator::Counter>(session));
+  EXPECT_NE(platform::VarToStr(Call("CallWebService", request)).ToUtf8().find("<URL>http://erp.example/signoff/job?id=7</URL>"),
+            std::string::npos);
+  Db().Execute("DELETE FROM JXJOB");
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, CounterTest, ::testing::Values(Engine::Sqlite, Engine::Postgres),
