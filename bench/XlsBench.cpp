@@ -5,12 +5,14 @@
 // export with formats), against writing the same rows as CSV text in the
 // same run. Counters: the file's size and the growth of the process's
 // peak memory during one export (the cells go to a spool file, so the
-// peak stays far below the file's size).
+// peak stays far below the file's size). With XLS_BENCH_CSV set the CSV
+// rows are copied there for bench/xls-vs-office.sh.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -74,6 +76,9 @@ void BM_Csv(benchmark::State& state) {
     std::fclose(f);
   }
   Report(state, path, before);
+  // The rows for a converter outside this process (xls-vs-office.sh).
+  if (const char* keep = std::getenv("XLS_BENCH_CSV"))
+    std::filesystem::copy_file(path, keep, std::filesystem::copy_options::overwrite_existing);
 }
 
 void BM_XlsDirect(benchmark::State& state) {

@@ -1,7 +1,12 @@
 #include "host/web/WebRenderer.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <utility>
 
 #include "platform/ui/Application.h"
@@ -60,14 +65,78 @@ std::string CursorName(TCursor cursor) {
 
 }  // namespace
 
+// A long piece of work started by the user's input (an export stepping
+// its status window) lets the application handle its messages now and then,
+// where a desktop would paint. Once the input has kept the loop busy for a
+// while, a round is queued: it runs in the work's next message handling
+// and sends what changed meanwhile; then the next one is queued. An idle
+// loop sends its rounds itself and queues none.
+class WebRenderer::BusyRounds {
+ public:
+  explicit BusyRounds(WebRenderer& renderer) : renderer_(renderer), thread_([this] { Watch(); }) {}
+  ~BusyRounds() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+    alive_.reset();
+  }
+  // The loop took the user's input, or went idle.
+  void Busy() {
+    std::lock_guard lock(mutex_);
+    if (!busySince_) busySince_ = Clock::now();
+  }
+  void Idle() {
+    std::lock_guard lock(mutex_);
+    busySince_.reset();
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  static constexpr auto kAfter = std::chrono::milliseconds(100);
+
+  void Watch() {
+    std::unique_lock lock(mutex_);
+    while (!stop_) {
+      wake_.wait_for(lock, kAfter / 2);
+      if (stop_ || !busySince_ || Clock::now() - *busySince_ < kAfter || queued_) continue;
+      queued_ = true;
+      Application().QueueCall([this, alive = std::weak_ptr<int>(alive_)] {
+        if (alive.expired()) return;
+        {
+          std::lock_guard relock(mutex_);
+          queued_ = false;
+        }
+        renderer_.Round();
+      });
+    }
+  }
+
+  WebRenderer& renderer_;
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::optional<Clock::time_point> busySince_;
+  bool queued_ = false;
+  bool stop_ = false;
+  std::thread thread_;
+};
+
 WebRenderer::WebRenderer(PictureStore& pictures, SendFunction send)
-    : pictures_(pictures), send_(std::move(send)), host_(std::make_unique<TRenderHost>(*this)) {
-  Application().SetIdleHandler([this] { Round(); });
+    : pictures_(pictures), send_(std::move(send)), host_(std::make_unique<TRenderHost>(*this)),
+      busy_(std::make_unique<BusyRounds>(*this)) {
+  Application().SetIdleHandler([this] {
+    busy_->Idle();
+    Round();
+  });
   Application().SetBeepHandler([this] { send_(SimpleMessage("beep")); });
 }
 
 WebRenderer::~WebRenderer() {
   Application().SetBeepHandler(nullptr);
+  busy_.reset();
   host_.reset();  // removes the idle handler
 }
 
@@ -248,6 +317,7 @@ std::uint64_t KeyTarget(std::uint64_t sentTo) {
 }  // namespace
 
 bool WebRenderer::Apply(const BrowserInput& in) {
+  busy_->Busy();
   if (in.Kind != BrowserInputKind::Key && in.Kind != BrowserInputKind::Char) keyForm_ = 0;
   RenderInput r;
   r.TargetId = in.Target;

@@ -1,7 +1,11 @@
 // Private header of host_web: the renderer that turns the render host's
 // snapshots and change sets into browser messages, and decodes browser
 // input into render input for the application (TRenderHost::Apply). Used
-// on the UI thread only.
+// on the UI thread only (its watch of a busy loop, below, queues its
+// rounds there). It sends a round when the loop goes idle and, while an
+// input's handler runs long and handles messages on the way (an export
+// stepping its status window), every 100 ms or so from inside that
+// handling, where a desktop would paint.
 #pragma once
 
 #include <cstdint>
@@ -47,6 +51,8 @@ class WebRenderer : public platform::IRenderer {
 
  private:
   struct Tracked;
+  // Sends the rounds a long piece of work lets through (below).
+  class BusyRounds;
   PictureRefs PicturesOf(std::uint64_t formId, const std::vector<std::uint64_t>& ids);
   void SendScreen();
   void SendPictureChanges();
@@ -55,6 +61,7 @@ class WebRenderer : public platform::IRenderer {
   PictureStore& pictures_;
   SendFunction send_;
   std::unique_ptr<platform::TRenderHost> host_;
+  std::unique_ptr<BusyRounds> busy_;
   std::string lastScreen_;
   std::uint64_t keyForm_ = 0;  // the form the last key went to, until its character came
   // Components with pictures on shown forms: id -> form id and the hashes sent.

@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "host/web/WebServer.h"
 #include "testing/TestSupport.h"
@@ -344,6 +345,63 @@ TEST_F(WebServerTest, ViewGetsSnapshotsInputAndIsTakenOver) {
   platform::Application().ProcessMessages();
   EXPECT_FALSE(server_.Connected());
   EXPECT_EQ(connections_.back(), '-');
+  form->Free();
+}
+
+// A form whose edit starts a long piece of work when "go" is typed: it
+// shows "working" in its label, lets the application handle its messages
+// for half a second as a long export does between its steps, then shows
+// "done".
+class TBusyForm : public platform::TForm {
+ public:
+  explicit TBusyForm(platform::TComponent* owner) : TForm(owner) {
+    SetCaption("busy");
+    edit = new platform::TEdit(this);
+    edit->SetName("edtGo");
+    edit->SetParent(this);
+    edit->SetBounds(8, 8, 120, 22);
+    edit->OnChange = platform::TNotifyEvent::Bind<&TBusyForm::EditChange>(this);
+    label = new platform::TLabel(this);
+    label->SetName("lblState");
+    label->SetParent(this);
+    label->SetBounds(8, 40, 120, 16);
+  }
+  void EditChange(platform::TObject*) {
+    if (edit->Text() != "go") return;
+    label->SetCaption("working");
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    while (std::chrono::steady_clock::now() < end) {
+      platform::Application().ProcessMessages();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    label->SetCaption("done");
+  }
+  platform::TEdit* edit;
+  platform::TLabel* label;
+};
+
+// The browser sees what a long piece of work shows before it ends (where a
+// desktop paints in its message handling), not only its end.
+TEST_F(WebServerTest, ALongPieceOfWorkIsShownWhileItRuns) {
+  platform::TComponent owner(nullptr);
+  auto* form = platform::CreateForm<TBusyForm>(&owner);
+  form->Show();
+  form->SetActiveControl(form->edit);
+  std::string head;
+  auto view = OpenSocket(Origin(), "/" + kSecret + "/ws", head);
+  ASSERT_EQ(Status(head), 101) << head;
+  ASSERT_EQ(NextMessage(*view, "form")["form"], form->InstanceId());
+  const std::string id = std::to_string(form->InstanceId());
+  view->Write(Frame(R"({"t":"char","form":)" + id + R"(,"text":"go"})"));
+  std::vector<std::string> captions;
+  while (captions.empty() || captions.back() != "done") {
+    json change = NextMessage(*view, "changes");
+    ASSERT_EQ(change["type"], "changes") << change.dump();
+    for (const json& node : change["changed"])
+      if (node["id"] == form->label->InstanceId() && node["props"].contains("Caption"))
+        captions.push_back(node["props"]["Caption"]["text"]);
+  }
+  EXPECT_EQ(captions, (std::vector<std::string>{"working", "done"}));
   form->Free();
 }
 

@@ -484,6 +484,21 @@ function readWorkbook(file) {
   return JSON.parse(run.stdout);
 }
 
+// The workbook's first page as an office suite prints it (LibreOffice
+// headless to PDF, when it is installed; the pictures only).
+function officeRender(file, picture) {
+  if (spawnSync('sh', ['-c', 'command -v soffice']).status !== 0) return;
+  const out = mkdtempSync(join(tmpdir(), 'corvane-office-'));
+  const run = spawnSync('soffice', [`-env:UserInstallation=file://${out}/profile`, '--headless', '--convert-to', 'pdf',
+    '--outdir', out, file], { encoding: 'utf8', timeout: 120000 });
+  const pdf = readdirSync(out).find((f) => f.endsWith('.pdf'));
+  assert.ok(pdf, `the office suite printed nothing: ${run.stdout}${run.stderr}`);
+  const drawn = spawnSync('pdftoppm', ['-png', '-r', '90', '-f', '1', '-l', '1', '-singlefile', join(out, pdf), join(out, 'page')]);
+  assert.equal(drawn.status, 0, String(drawn.stderr));
+  copyFileSync(join(out, 'page.png'), picture);
+  rmSync(out, { recursive: true, force: true });
+}
+
 test('the slips the clerk found go to a workbook with and without formats, and the browser receives it', async () => {
   await statusIs(0, '浏览');
   const [, total] = /\/(\d+)$/.exec(await panel(3).textContent());
@@ -504,6 +519,7 @@ test('the slips the clerk found go to a workbook with and without formats, and t
     assert.equal(rows.length, Number(total) + 1, `${item}: ${JSON.stringify(rows.slice(0, 2))}`);
     assert.ok(rows[0].includes('员工编号'), JSON.stringify(rows[0]));
     assert.equal(rows.slice(1).filter((r) => r.includes(employee)).length, Number(total), item);
+    if (formatted && shots) officeRender(file, `${shots}/export-office.png`);
   }
 });
 
