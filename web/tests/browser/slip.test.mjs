@@ -14,7 +14,8 @@
 // slip with the date dialog and cancels it (the employee's record follows),
 // voids and restores it, and batch-approves five slips; the clerk finds the
 // approval commands disabled; the server refuses the restricted clerk's
-// change of a slip outside the permitted departments.
+// change of a slip outside the permitted departments; a large export shows
+// its status window while it runs.
 //
 // CORVANE_BIN names the build's bin folder (corvane-demo and
 // HALDEN/HaldenWorkCenter); CORVANE_SLIP_PROGRAM the module Vorn21C.so.
@@ -900,7 +901,62 @@ test('the restricted clerk\'s change of a slip of an employee outside the permit
   if (shots) await page.screenshot({ path: `${shots}/base-rights-refused.png` });
   await refusal.locator('[data-name="OK"]').click();
   await refusal.waitFor({ state: 'detached' });
+  await answer(/保存失败/, 'OK');
   assert.deepEqual(sql(`SELECT TE006 FROM PALTE WHERE TE001 = '${who}' AND TE002 = '${date}'`), [[remark]]);
   // What the clerk typed is still on the form.
   assert.match(await control('edTE006').inputValue(), /（补）$/);
+});
+
+// Keeps, in the page, what the status window showed while a long piece of
+// work ran: the window as drawn once its gauge passed a third, and every
+// position of its gauge.
+async function watchStatusWindow() {
+  await page.evaluate(() => {
+    const seen = { html: '', positions: [], max: 0 };
+    window.statusSeen = seen;
+    const look = () => {
+      const gauge = document.querySelector('.form [data-name="StatusBar"][role="progressbar"]');
+      if (!gauge) return;
+      const at = Number(gauge.getAttribute('aria-valuenow'));
+      seen.max = Number(gauge.getAttribute('aria-valuemax'));
+      if (seen.positions.at(-1) !== at) seen.positions.push(at);
+      if (!seen.html && at >= seen.max / 3) seen.html = gauge.closest('.form').outerHTML;
+    };
+    new MutationObserver(look).observe(document.body, { subtree: true, childList: true, attributes: true });
+  });
+}
+
+test('a large export shows its status window in the browser, the gauge moving on while the rows are written', async () => {
+  // The restricted clerk's refused change is given up.
+  await page.keyboard.press('Escape');
+  await answer(/放弃/, 'OK');
+  await statusIs(0, '浏览');
+  // Three thousand more slips: forty employees, seventy-five days each.
+  sql('WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 2999) '
+    + 'INSERT INTO PALTE (COMPANY, CREATOR, USR_GROUP, FLAG, TE001, TE002, TE003, TE006, TE010, TE013) '
+    + "SELECT 'DEMO', 'admin', 'G01', 1, printf('E%05d', 1 + i / 75), strftime('%Y%m%d', '2027-01-01', '+' || (i % 75) || ' days'), "
+    + "'0002', '批量', 'N', 'N' FROM n");
+  const [[count]] = sql('SELECT COUNT(*) FROM PALTE');
+  await logIn('viewer');
+  await watchStatusWindow();
+  await chooseMenu('汇出', '资料转Excel(含格式)');
+  const question = modalWith(/转出文档:[\s\S]*是否打开文档/);
+  await question.waitFor({ timeout: 120000 });
+  await question.locator('[data-name="No"]').click();
+  await question.waitFor({ state: 'detached' });
+  const seen = await page.evaluate(() => window.statusSeen);
+  // The gauge runs over every slip, and the browser saw it move on.
+  assert.equal(seen.max, count, JSON.stringify({ ...seen, html: undefined }));
+  assert.ok(seen.positions.length >= 3 && seen.positions.at(-1) > seen.positions[1], JSON.stringify(seen.positions));
+  assert.equal(await page.locator('[data-name="StatusBar"][role="progressbar"]').count(), 0, 'the window is gone');
+  if (shots) {
+    // The window as the page drew it, on a page of its own.
+    const css = await page.evaluate(() => Array.from(document.styleSheets)
+      .flatMap((sheet) => Array.from(sheet.cssRules).map((rule) => rule.cssText)).join('\n'));
+    const still = await browser.context.newPage();
+    await still.setViewportSize({ width: 800, height: 400 });
+    await still.setContent(`<style>${css}</style>${seen.html}`);
+    await still.locator('.form').screenshot({ path: `${shots}/export-status.png` });
+    await still.close();
+  }
 });
