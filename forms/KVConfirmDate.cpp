@@ -25,6 +25,7 @@ const platform::TClassInfo& TKVConfirmDateForm::StaticClass() {
           .PUBLISHED_COMPONENT(TKVConfirmDateForm, btnCancel)
           .PUBLISHED_HANDLER(TKVConfirmDateForm, btnOKClick)
           .PUBLISHED_HANDLER(TKVConfirmDateForm, btn01Click)
+          .PUBLISHED_HANDLER(TKVConfirmDateForm, FormCloseQuery)
           .Build();
   return info;
 }
@@ -57,6 +58,16 @@ void TKVConfirmDateForm::btn01Click(TObject*) { PickDateInto(edDate01); }
 void TKVConfirmDateForm::btnOKClick(TObject*) {
   const AnsiString ymd = TextToYmd(edDate01->Text(), DateFormatType, DateSeparator);
   ConfirmDate = IsValidYmd(ymd) && ymd != "0" ? ymd : AnsiString("0");
+}
+
+void TKVConfirmDateForm::FormCloseQuery(TObject* sender, bool& canClose) {
+  if (ModalResult() != platform::mrOk) return;
+  btnOKClick(sender);
+  if (ConfirmDate != "0") return;
+  // A text that is no date: said, and the dialog stays for another.
+  if (Brokers) Brokers->ShowMessageCode("E", "000003", {lbl01->Caption()});
+  canClose = false;
+  if (edDate01->CanFocus()) edDate01->SetFocus();
 }
 
 }  // namespace kv

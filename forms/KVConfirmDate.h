@@ -8,10 +8,12 @@
 // the translated "审核" followed by the field label, unless the field label
 // holds that text already ("审核日期" then). F2 in the edit, and the button
 // beside it, open the date picker. OK leaves ConfirmDate: the typed date
-// as "YYYYMMDD", or "0" when the text is no date.
+// as "YYYYMMDD"; a text that is no date is told (E/000003 with the label)
+// and the dialog stays open.
 //
 // Typing follows the edit's own rules (the template-driven typing of the
-// dialog base's other date boxes is not part of this dialog yet).
+// dialog base's other date boxes needs the edit's caret, which the
+// platform's edit does not keep).
 #pragma once
 
 #include "forms/KVDialogCF.h"
@@ -48,6 +50,7 @@ class TKVConfirmDateForm : public TfrmKVDialog {
   void F2Key(platform::Word& key, platform::TWinControl* control) override;
 
   void btnOKClick(platform::TObject* sender);
+  void FormCloseQuery(platform::TObject* sender, bool& canClose);
   void btn01Click(platform::TObject* sender);
 };
 

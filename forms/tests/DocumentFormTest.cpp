@@ -1885,6 +1885,42 @@ TEST_P(DocumentForm, CancellingTheApprovalDateDialogConfirmsNothing) {
   EXPECT_EQ(Row("SELECT TH005, FLAG FROM DOCTH WHERE TH001 = '0001'"), "N|3");
 }
 
+// OK on a text that is no date says so and keeps the dialog open; the date
+// typed then confirms the document.
+TEST_P(DocumentForm, TheApprovalDateDialogKeepsATextThatIsNoDate) {
+  kv::RegisterTransManagerC();
+  Row("UPDATE DOCTH SET TH005 = 'N', FLAG = 3 WHERE TH001 = '0001'");
+  TfrmDoc01* form = OpenDocuments();
+  auto script = Script();
+  script.Answer("OK");
+  bool stayed = false;
+  kv::TKVConfirmDateForm* dialog = nullptr;
+  // The second try, once the refused close is over (its message answered,
+  // the dialog's modal result cleared).
+  int tries = 0;
+  std::function<void()> again = [&] {
+    if (dialog->ModalResult() != platform::mrNone && ++tries < 1000) {
+      platform::Application().QueueCall(again);
+      return;
+    }
+    stayed = platform::Application().ModalForm() == dialog && dialog->Visible();
+    dialog->edDate01->SetText("2026/01/09");
+    dialog->btnOK->Click();
+  };
+  platform::Application().QueueCall([&] {
+    dialog = dynamic_cast<kv::TKVConfirmDateForm*>(platform::Application().ModalForm());
+    ASSERT_NE(dialog, nullptr);
+    dialog->edDate01->SetText("2026/13/45");
+    dialog->btnOK->Click();
+    platform::Application().QueueCall(again);
+  });
+  EXPECT_TRUE(form->ChangeStatus(3, true));
+  EXPECT_TRUE(stayed) << "the dialog stayed open after the text that is no date";
+  ASSERT_EQ(script.Shown().size(), 1u);
+  EXPECT_TRUE(Shows(script.Shown()[0], u8"不可空白")) << script.Shown()[0].Text.c_str();
+  EXPECT_EQ(Row("SELECT TH005, FLAG FROM DOCTH WHERE TH001 = '0001'"), "Y|4");
+}
+
 TEST(BatchFailedList, BreaksTheLineAfterEveryFifthDocument) {
   AnsiString list;
   for (int i = 0; i < 7; ++i) TfrmDouble::AddFailedDocument(list, i, AnsiString(("D" + std::to_string(i)).c_str()));
