@@ -201,6 +201,7 @@ void TfrmDouble::FormCreate(TObject* sender) {
 void TfrmDouble::FormShow(TObject* sender) {
   TfrmSingle::FormShow(sender);
   ShowStatus();
+  UpdateSignOffCommands();
 }
 
 void TfrmDouble::LoadRights() {
@@ -215,8 +216,8 @@ void TfrmDouble::AfterStart() {
   RefreshByKey = true;
   // The program record's body check: 0 none, 1 warn, 2 refuse, 3 none.
   BodyCheckMode = Brokers ? Brokers->BodyCheckMode : 0;
-  // The sign-off hand-over belongs to a later layer: its button stays hidden.
-  if (btnTessera) btnTessera->SetVisible(false);
+  if (btnTessera) btnTessera->SetVisible(SignOffOffered());
+  LoadSignOffSettings();
 }
 
 void TfrmDouble::ApplyUserSettings() {
@@ -316,6 +317,11 @@ void TfrmDouble::ShowStatus() {
   enable(miUnConfirm, u);
   enable(btnInvalid, v);
   enable(miInvalid, v);
+  // The sign-off items are offered with the change they send; the sign-off
+  // settings then decide which of the two remains (UpdateSignOffCommands).
+  enable(miGoConfirm, c);
+  enable(miGoUnConfirm, u);
+  enable(miGoInvalid, v);
 }
 
 void TfrmDouble::ApplyRights() {
@@ -348,6 +354,142 @@ void TfrmDouble::ApplyRights() {
   if (KVPager) KVPager->SetEnabled(HasRecords() && !Editing());
   if (btnFlow) btnFlow->SetEnabled(HasRecords() && !Editing());
   ShowStatus();
+  UpdateSignOffCommands();
+}
+
+// --- sign-off settings and commands ---
+
+bool TfrmDouble::SignOffOffered() const {
+  if (!Brokers || SignOffStatusField.IsEmpty()) return false;
+  if (platform::Trim(Brokers->GetSysParam("SYS060")) != "Y") return false;
+  if (platform::Trim(Brokers->GetSysParam("SYS174")) == "Y") return true;
+  return !platform::Trim(Brokers->ProgramAttr5).IsEmpty() && !platform::Trim(Brokers->ProgramAttr6).IsEmpty();
+}
+
+void TfrmDouble::LoadSignOffSettings() {
+  SignOffTypes.Clear();
+  SignOffValues.clear();
+  // Only a form that offers the hand-over asks for the settings.
+  if (!Brokers || !btnTessera || !btnTessera->Visible()) return;
+  AnsiString sql, fields;
+  if (platform::Trim(Brokers->GetSysParam("SYS174")) == "Y") {
+    sql = " SELECT MC002, MC006, '' AAA, '' MD003, '' MD005, '' MD004,'' BBB, MC007, MC008, 'N' CCC  FROM $$JXSMC "
+          " WHERE MC001 = " + QuotedText(Brokers->ProgramCode) + " ORDER BY MC002 ";
+    fields = "MC002,MC006,AAA,MD003,MD005,MD004,BBB,MC007,MC008,CCC";
+  } else {
+    sql = " SELECT MQ002,MQ003,MQ004,MR003,MR004,MR005,MR007,MQ006,MQ007,MQ008  FROM $$ADMMQ AS ADMMQ "
+          " LEFT JOIN $$ADMMR AS ADMMR ON (MQ001=MR001 AND MQ002=MR002)  WHERE MQ001= " +
+          QuotedText(Brokers->ProgramCode) + " order by MQ002";
+    fields = "MQ002,MQ003,MQ004,MR003,MR004,MR005,MR007,MQ006,MQ007,MQ008";
+  }
+  Variant rows;
+  try {
+    Variant params = platform::VarArrayOf({Variant(sql), Variant(fields), Variant(Brokers->Database), Variant("N")});
+    rows = Brokers->CallCounter("SimpleSql", params);
+  } catch (const std::exception& e) {
+    // Without settings no change goes through sign-off; the user still has
+    // the direct commands the rights allow.
+    WriteAlert("SignOff", "LoadSignOffSettings: " + AnsiString(e.what()), "D");
+    return;
+  }
+  if (!platform::VarIsArray(rows)) return;
+  for (int i = platform::VarArrayLowBound(rows, 1); i <= platform::VarArrayHighBound(rows, 1); ++i) {
+    const Variant row = rows.GetElement({i});
+    if (!platform::VarIsArray(row) || platform::VarArrayHighBound(row, 1) - platform::VarArrayLowBound(row, 1) < 9)
+      continue;
+    const int low = platform::VarArrayLowBound(row, 1);
+    const AnsiString type = platform::Trim(platform::VarToStr(row.GetElement({low})));
+    // A type with several form fields comes in several rows: its first
+    // row holds it.
+    if (type.IsEmpty() || SignOffTypes.IndexOf(type) >= 0) continue;
+    std::array<AnsiString, 9> values;
+    for (int v = 0; v < 9; ++v) values[v] = platform::Trim(platform::VarToStr(row.GetElement({low + 1 + v})));
+    SignOffTypes.Add(type);
+    SignOffValues.push_back(values);
+  }
+}
+
+AnsiString TfrmDouble::SignOffStatus() const {
+  TClientDataSet* ds = MainDataSet();
+  if (SignOffStatusField.IsEmpty() || !ds || !ds->Active() || ds->IsEmpty()) return AnsiString();
+  TField* f = ds->FindField(SignOffStatusField);
+  return f ? platform::Trim(f->AsString()) : AnsiString();
+}
+
+namespace {
+
+// "T is one of" the sign-off states of a text: a non-empty part of it.
+bool SignOffStateIn(const AnsiString& state, const char* states) {
+  return !state.IsEmpty() && AnsiString(states).Pos(state) != 0;
+}
+
+}  // namespace
+
+bool TfrmDouble::NeedsSignOff(int kind) {
+  if (!btnTessera || !btnTessera->Visible() || SignOffTypes.Count() == 0) return false;
+  TdmDouble* dm = DoubleModule();
+  TClientDataSet* ds = MainDataSet();
+  if (!dm || !ds || !ds->Active() || ds->IsEmpty()) return false;
+  // The document type is the value of the header's first key field.
+  const std::vector<AnsiString> keys = TdmBase::KeyEntries(dm->MainKeyFields);
+  TField* typeField = keys.empty() ? nullptr : ds->FindField(keys[0]);
+  int at = typeField ? SignOffTypes.IndexOf(platform::Trim(typeField->AsString())) : -1;
+  if (at < 0) at = SignOffTypes.IndexOf("****");
+  if (at < 0 || at >= static_cast<int>(SignOffValues.size())) return false;
+  const std::array<AnsiString, 9>& values = SignOffValues[at];
+  // A document without status is not confirmed (as the status display
+  // reads it).
+  AnsiString status = DocumentStatus();
+  if (status.IsEmpty()) status = "N";
+  const AnsiString state = SignOffStatus();
+  switch (kind) {
+    case 3:
+      if ((values[0] == "Y" || values[0] == "C" || values[0] == "y") && SignOffStateIn(state, "02N") && status == "N") {
+        SignOffMode = values[0];
+        return true;
+      }
+      return false;
+    case 2: return values[6] == "Y" && SignOffStateIn(state, "03N") && status == "Y";
+    case 1: return values[7] == "Y" && SignOffStateIn(state, "02N") && status == "N";
+    case 0: return values[8] == "Y" && SignOffStateIn(state, "0N") && status == "V";
+    default: return false;
+  }
+}
+
+void TfrmDouble::UpdateSignOffCommands() {
+  const bool visible = btnTessera && btnTessera->Visible();
+  if (btnTessera) btnTessera->SetEnabled(visible && btnFirst && btnFirst->Enabled());
+  TClientDataSet* ds = MainDataSet();
+  if (!visible || SignOffStatusField.IsEmpty() || !ds || !ds->FindField(SignOffStatusField)) return;
+  auto enable = [](auto* c, bool on) {
+    if (c) c->SetEnabled(on);
+  };
+  auto enabled = [](auto* c) { return c && c->Enabled(); };
+  if (miViewTessera) miViewTessera->SetEnabled(true);
+  const AnsiString state = SignOffStatus();
+  if (SignOffStateIn(state, "1456S")) {
+    // In the workflow: nothing changes the document until it comes back.
+    for (auto* b : {btnEdit, btnDelete, btnConfirm, btnUnConfirm, btnInvalid}) enable(b, false);
+    for (auto* m : {miEdit, miDelete, miConfirm, miUnConfirm, miInvalid, miGoConfirm, miGoUnConfirm, miGoInvalid})
+      enable(m, false);
+  } else if (SignOffStateIn(state, "023")) {
+    // A change that needs sign-off can only be sent, not done directly.
+    const struct {
+      platform::TMenuItem* send;
+      platform::TToolButton* button;
+      platform::TMenuItem* item;
+      int kind;
+    } commands[] = {{miGoConfirm, btnConfirm, miConfirm, 3},
+                    {miGoUnConfirm, btnUnConfirm, miUnConfirm, 2},
+                    {miGoInvalid, btnInvalid, miInvalid, 1}};
+    for (const auto& c : commands) {
+      enable(c.send, enabled(c.send) && NeedsSignOff(c.kind));
+      enable(c.button, enabled(c.button) && !enabled(c.send));
+      enable(c.item, enabled(c.button));
+    }
+  } else {
+    for (auto* m : {miGoConfirm, miGoUnConfirm, miGoInvalid, miViewTessera}) enable(m, false);
+  }
 }
 
 void TfrmDouble::RecordChanged(TDataSet* dataSet) {

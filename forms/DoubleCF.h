@@ -43,10 +43,18 @@
 //   required of a body row (they are filled when the server numbers the
 //   document).
 //
-// Not available at this level (their commands stay disabled): the status
-// commands and their batch variants, the sign-off hand-over and its
+// Sign-off: when the company uses sign-off (SYS060) and the program has a
+// sign-off status field, btnTessera is shown, the program's sign-off
+// settings are read by document type ("****" for any type) and a status
+// change they send through sign-off is offered only as a send; while the
+// document is in the workflow it is neither changed nor its status.
+//
+// Not available at this level (their commands stay disabled): the sign-off
 // information, document copy and attachments.
 #pragma once
+
+#include <array>
+#include <vector>
 
 #include "datamodules/DoubleCD.h"
 #include "forms/SingleCF.h"
@@ -188,6 +196,33 @@ class TfrmDouble : public TfrmSingle, public TDoubleModuleSite {
   bool BuildMessageCentreText(platform::AnsiString& text);
   // The paging condition of Refresh from the current document onwards.
   platform::AnsiString PagingCondition() const;
+
+  // --- sign-off hand-over ---
+  // The sign-off settings of the program by document type ("****" stands
+  // for every type without its own row) and, in the same order, the nine
+  // values of each: 0 confirmation mode ("Y", "C" or "y"), 1 form ID, 2-5
+  // form field settings, 6 cancelling, 7 voiding, 8 restoring through
+  // sign-off ("Y").
+  platform::TStringList SignOffTypes;
+  std::vector<std::array<platform::AnsiString, 9>> SignOffValues;
+  // Value 0 of the current document's setting, remembered when its
+  // confirmation needs sign-off.
+  platform::AnsiString SignOffMode;
+  // Reads the settings through SimpleSql: from ADMMQ/ADMMR, or from the
+  // workflow's JXSMC when SYS174 is "Y".
+  virtual void LoadSignOffSettings();
+  // btnTessera's visibility: SYS060 "Y", a sign-off status field, and
+  // either SYS174 "Y" or both sign-off values of the program record.
+  bool SignOffOffered() const;
+  // Whether the status change of the kind (3 confirm, 2 cancel
+  // confirmation, 1 void, 0 restore) must go through sign-off for the
+  // current document.
+  bool NeedsSignOff(int kind);
+  // The sign-off status of the current document ("" without one).
+  platform::AnsiString SignOffStatus() const;
+  // The sign-off items and the status commands by the sign-off status (the
+  // end of every ApplyRights).
+  void UpdateSignOffCommands();
 
   // --- overrides ---
   bool DoAdd(bool reset) override;

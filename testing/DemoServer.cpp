@@ -33,7 +33,7 @@ std::shared_ptr<const storage::Catalogue> Catalogue() {
                                      ColumnDef{"FLAG", ColumnType::Float}};
     storage::TableDef header{"DOCTH", system};
     for (const ColumnDef& col : {text("TH001", 10, true), text("TH002", 8), text("TH003", 20),
-                                 ColumnDef{"TH004", ColumnType::Float}, text("TH005", 1)})
+                                 ColumnDef{"TH004", ColumnType::Float}, text("TH005", 1), text("TH006", 1)})
       header.columns.push_back(col);
     storage::TableDef detail{"DOCTD", system};
     for (const ColumnDef& col : {text("TH001", 10, true), text("TD002", 4, true), text("TD003", 10),

@@ -76,6 +76,7 @@ const platform::TClassInfo* TfrmDoc01::DataModuleClass() const { return &TdmDoc0
 void TfrmDoc01::FormCreate(platform::TObject* sender) {
   SetRequiredFields("cdsMain:TH002;cdsBody1:TD003");
   SetConfirmField("TH005");
+  SetSignOffStatusField("TH006");
   TfrmDouble::FormCreate(sender);
   FirstEditControl = dynamic_cast<platform::TWinControl*>(FindComponent("edTH001"));
   SecondEditControl = dynamic_cast<platform::TWinControl*>(FindComponent("edTH002"));

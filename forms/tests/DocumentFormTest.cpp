@@ -1885,6 +1885,166 @@ TEST_P(DocumentForm, CancellingTheApprovalDateDialogConfirmsNothing) {
   EXPECT_EQ(Row("SELECT TH005, FLAG FROM DOCTH WHERE TH001 = '0001'"), "N|3");
 }
 
+// Sign-off in use for the document program: SYS060, the program record's
+// two sign-off values, and a setting for the documents of every type.
+void TurnSignOffOn(TDemoServer& server, const char* type = "****", const char* values = "'Y','Y','Y','Y'") {
+  server.Execute("UPDATE ADMSY SET SY002 = 'Y' WHERE SY001 = 'SYS060'");
+  server.Execute("INSERT INTO ADMMB (MB001, MB002, MB007, MB008) VALUES ('DOC01', 'Documents', 'DOCFORM', 'DOC')");
+  server.Execute(std::string("INSERT INTO ADMMQ (MQ001, MQ002, MQ004, MQ003, MQ006, MQ007, MQ008) VALUES ('DOC01', '") +
+                 type + "', 'FORM01', " + values + ")");
+}
+
+TEST_P(DocumentForm, TheSignOffButtonIsShownWhenSignOffIsInUseForTheProgram) {
+  struct Case {
+    const char* name;
+    const char* sys060;
+    const char* sys174;
+    const char* attr5;
+    const char* attr6;
+    bool shown;
+  } cases[] = {
+      {"sign-off off", "N", "N", "F", "C", false},
+      {"program record without its values", "Y", "N", "", "", false},
+      {"program record with one value", "Y", "N", "F", "", false},
+      {"program record with both values", "Y", "N", "F", "C", true},
+      {"the workflow's own settings", "Y", "Y", "", "", true},
+  };
+  server_->Execute("INSERT INTO ADMMB (MB001, MB002) VALUES ('DOC01', 'Documents')");
+  for (const Case& c : cases) {
+    server_->Execute(std::string("UPDATE ADMSY SET SY002 = '") + c.sys060 + "' WHERE SY001 = 'SYS060'");
+    server_->Execute(std::string("UPDATE ADMSY SET SY002 = '") + c.sys174 + "' WHERE SY001 = 'SYS174'");
+    server_->Execute(std::string("UPDATE ADMMB SET MB007 = '") + c.attr5 + "', MB008 = '" + c.attr6 +
+                     "' WHERE MB001 = 'DOC01'");
+    TfrmDoc01* form = OpenDocuments();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->btnTessera->Visible(), c.shown) << c.name;
+    EXPECT_EQ(form->SignOffOffered(), c.shown) << c.name;
+  }
+  // Without a sign-off status field the button stays hidden.
+  TfrmDoc01* form = OpenDocuments();
+  form->SignOffStatusField = AnsiString();
+  EXPECT_FALSE(form->SignOffOffered());
+}
+
+// Which status change needs sign-off, by the document's status, its
+// sign-off status and the setting of its type.
+TEST_P(DocumentForm, NeedsSignOffFollowsTheSettingTheStatusAndTheSignOffStatus) {
+  TurnSignOffOn(*server_);
+  TfrmDoc01* form = OpenDocuments();
+  ASSERT_TRUE(form->btnTessera->Visible());
+  ASSERT_EQ(form->SignOffTypes.Count(), 1);
+  ASSERT_EQ(Text("TH001"), AnsiString("0001"));
+  struct Case {
+    const char* status;
+    const char* state;
+    bool restore, void_, cancel, confirm;  // kinds 0, 1, 2, 3
+  } cases[] = {
+      {"N", "N", false, true, false, true},   {"N", "0", false, true, false, true},
+      {"N", "2", false, true, false, true},   {"N", "3", false, false, false, false},
+      {"N", "S", false, false, false, false}, {"N", "1", false, false, false, false},
+      {"N", "", false, false, false, false},  {"", "0", false, true, false, true},
+      {"Y", "N", false, false, true, false},  {"Y", "0", false, false, true, false},
+      {"Y", "3", false, false, true, false},  {"Y", "2", false, false, false, false},
+      {"Y", "S", false, false, false, false}, {"V", "N", true, false, false, false},
+      {"V", "0", true, false, false, false},  {"V", "2", false, false, false, false},
+      {"V", "3", false, false, false, false}, {"U", "0", false, false, false, false},
+  };
+  for (const Case& c : cases) {
+    Row(std::string("UPDATE DOCTH SET TH005 = '") + c.status + "', TH006 = '" + c.state + "' WHERE TH001 = '0001'");
+    form->Refresh();
+    ASSERT_EQ(Text("TH001"), AnsiString("0001"));
+    const std::string name = std::string("status '") + c.status + "', sign-off status '" + c.state + "'";
+    EXPECT_EQ(form->NeedsSignOff(0), c.restore) << name;
+    EXPECT_EQ(form->NeedsSignOff(1), c.void_) << name;
+    EXPECT_EQ(form->NeedsSignOff(2), c.cancel) << name;
+    EXPECT_EQ(form->NeedsSignOff(3), c.confirm) << name;
+  }
+
+  // Each change by its own setting; the confirmation by any of its modes.
+  Row("UPDATE DOCTH SET TH005 = 'N', TH006 = '0' WHERE TH001 = '0001'");
+  form->Refresh();
+  struct Setting {
+    const char* mode;
+    const char* cancel;
+    const char* void_;
+    bool confirm, voids;
+  } settings[] = {{"C", "N", "N", true, false}, {"y", "N", "Y", true, true}, {"N", "Y", "N", false, false}, {"", "N", "Y", false, true}};
+  for (const Setting& s : settings) {
+    server_->Execute(std::string("UPDATE ADMMQ SET MQ003 = '") + s.mode + "', MQ006 = '" + s.cancel + "', MQ007 = '" +
+                     s.void_ + "' WHERE MQ001 = 'DOC01'");
+    form->LoadSignOffSettings();
+    form->SignOffMode = AnsiString();
+    EXPECT_EQ(form->NeedsSignOff(3), s.confirm) << "mode '" << s.mode << "'";
+    EXPECT_EQ(form->SignOffMode, AnsiString(s.confirm ? s.mode : "")) << "the mode is remembered";
+    EXPECT_EQ(form->NeedsSignOff(1), s.voids) << "mode '" << s.mode << "'";
+  }
+  Row("UPDATE DOCTH SET TH005 = 'Y', TH006 = '3' WHERE TH001 = '0001'");
+  form->Refresh();
+  EXPECT_FALSE(form->NeedsSignOff(2)) << "cancelling is the last setting's 'N'";
+}
+
+// The wildcard type holds for every type without its own row; a type's own
+// row wins over it.
+TEST_P(DocumentForm, TheWildcardSettingHoldsForTypesWithoutTheirOwn) {
+  TurnSignOffOn(*server_, "0002", "'Y','Y','Y','Y'");
+  Row("UPDATE DOCTH SET TH005 = 'N', TH006 = '0'");
+  TfrmDoc01* form = OpenDocuments();
+  ASSERT_EQ(Text("TH001"), AnsiString("0001"));
+  EXPECT_FALSE(form->NeedsSignOff(3)) << "only document type 0002 has a setting";
+  server_->Execute("INSERT INTO ADMMQ (MQ001, MQ002, MQ003, MQ004, MQ006, MQ007, MQ008) "
+                   "VALUES ('DOC01', '****', 'Y', 'FORM01', 'Y', 'Y', 'Y')");
+  server_->Execute("UPDATE ADMMQ SET MQ003 = 'N' WHERE MQ002 = '0002'");
+  form->LoadSignOffSettings();
+  ASSERT_EQ(form->SignOffTypes.Count(), 2);
+  EXPECT_TRUE(form->NeedsSignOff(3)) << "0001 takes the wildcard";
+  Main().Next();
+  ASSERT_EQ(Text("TH001"), AnsiString("0002"));
+  EXPECT_FALSE(form->NeedsSignOff(3)) << "0002 has its own setting";
+  // The workflow's own settings: restoring never goes through sign-off.
+  server_->Execute("UPDATE ADMSY SET SY002 = 'Y' WHERE SY001 = 'SYS174'");
+  server_->Execute("INSERT INTO JXSMC (MC001, MC002, MC006, MC007, MC008) VALUES ('DOC01', '****', 'C', 'Y', 'Y')");
+  form->Brokers->SetSysParam("SYS174", "Y");
+  form->LoadSignOffSettings();
+  ASSERT_EQ(form->SignOffTypes.Count(), 1);
+  EXPECT_TRUE(form->NeedsSignOff(3));
+  EXPECT_EQ(form->SignOffMode, AnsiString("C"));
+  EXPECT_TRUE(form->NeedsSignOff(1));
+  Row("UPDATE DOCTH SET TH005 = 'V', TH006 = 'N' WHERE TH001 = '0002'");
+  form->Refresh();
+  ASSERT_EQ(Text("TH001"), AnsiString("0002"));
+  EXPECT_FALSE(form->NeedsSignOff(0));
+}
+
+// A change that needs sign-off is offered only as a send; while the
+// document is in the workflow nothing changes it.
+TEST_P(DocumentForm, TheSignOffStatusDecidesWhichCommandsAreOffered) {
+  TurnSignOffOn(*server_, "****", "'N','N','N','N'");  // cancelling and voiding: direct
+  server_->Execute("UPDATE ADMMQ SET MQ003 = 'Y' WHERE MQ001 = 'DOC01'");
+  struct Case {
+    const char* status;
+    const char* state;
+    std::set<std::string> enabled, disabled;
+  } cases[] = {
+      {"N", "0", {"miGoConfirm", "btnInvalid", "miInvalid", "btnEdit", "miViewTessera", "btnTessera"},
+       {"btnConfirm", "miConfirm", "miGoInvalid", "miGoUnConfirm"}},
+      {"N", "2", {"miGoConfirm", "btnEdit"}, {"btnConfirm", "miConfirm"}},
+      {"Y", "3", {"btnUnConfirm", "miUnConfirm", "miViewTessera"}, {"miGoUnConfirm", "btnEdit", "miGoConfirm"}},
+      {"N", "S", {"miViewTessera", "btnTessera"},
+       {"btnEdit", "miEdit", "btnDelete", "miDelete", "btnConfirm", "miConfirm", "btnInvalid", "miInvalid",
+        "miGoConfirm", "miGoInvalid"}},
+      {"N", "1", {"miViewTessera"}, {"btnEdit", "btnDelete", "btnConfirm", "btnInvalid", "miGoConfirm"}},
+      {"N", "N", {"btnConfirm", "miConfirm", "btnEdit"}, {"miGoConfirm", "miGoInvalid", "miViewTessera"}},
+  };
+  for (const Case& c : cases) {
+    Row(std::string("UPDATE DOCTH SET TH005 = '") + c.status + "', TH006 = '" + c.state + "' WHERE TH001 = '0001'");
+    ASSERT_NE(OpenDocuments(), nullptr);
+    ASSERT_EQ(Text("TH001"), AnsiString("0001"));
+    const std::string name = std::string("status '") + c.status + "', sign-off status '" + c.state + "'";
+    for (const std::string& n : c.enabled) EXPECT_TRUE(Enabled(n.c_str())) << name << ": " << n;
+    for (const std::string& n : c.disabled) EXPECT_FALSE(Enabled(n.c_str())) << name << ": " << n;
+  }
+}
+
 TEST(BatchFailedList, BreaksTheLineAfterEveryFifthDocument) {
   AnsiString list;
   for (int i = 0; i < 7; ++i) TfrmDouble::AddFailedDocument(list, i, AnsiString(("D" + std::to_string(i)).c_str()));
