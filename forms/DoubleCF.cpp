@@ -5,9 +5,11 @@
 
 #include "controls/FDBGrid.h"
 #include "forms/KVConfirmDate.h"
+#include "forms/SetJXInfo.h"
 #include "kernel/KentraGeneratorU.h"
 #include "kernel/KnlRadical.h"
 #include "kernel/TransManagerC.h"
+#include "kernel/UserDefINI.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Format.h"
 #include "platform/core/Exceptions.h"
@@ -54,6 +56,10 @@ const platform::TClassInfo& TfrmDouble::StaticClass() {
                                                .PUBLISHED_HANDLER(TfrmDouble, StatusCommandClick)
                                                .PUBLISHED_HANDLER(TfrmDouble, miBBConfirmClick)
                                                .PUBLISHED_HANDLER(TfrmDouble, miBBCancelConfirmClick)
+                                               .PUBLISHED_HANDLER(TfrmDouble, miGoConfirmClick)
+                                               .PUBLISHED_HANDLER(TfrmDouble, miGoUnConfirmClick)
+                                               .PUBLISHED_HANDLER(TfrmDouble, miGoInvalidClick)
+                                               .PUBLISHED_HANDLER(TfrmDouble, btnTesseraClick)
                                                .PUBLISHED_COMPONENT(TfrmDouble, sprBody)
                                                .PUBLISHED_COMPONENT(TfrmDouble, pgBody)
                                                .PUBLISHED_COMPONENT(TfrmDouble, tbsBody1)
@@ -864,9 +870,11 @@ bool TfrmDouble::DoSave() {
                                      {numberField ? numberField->DisplayLabel() : dm->AutoNumberField, AssignedNumber});
         }
       }
-      // A new document confirmed at once (under the number the server
-      // gave it) when the program asks for it.
-      if (ConfirmAfterSave == 1 && CanConfirm && inserting) ChangeStatus(3, false);
+      // A new document whose confirmation goes through sign-off is sent
+      // at once in the modes "Y" and "C"; otherwise it is confirmed at once
+      // (under the number the server gave it) when the program asks for it.
+      if (inserting && NeedsSignOff(3) && (SignOffMode == "Y" || SignOffMode == "C")) SendForSignOff(3, true);
+      else if (ConfirmAfterSave == 1 && CanConfirm && inserting) ChangeStatus(3, false);
       if (PrintAfterSave == 1 && inserting) DoPrint();
       if (OneShot) {
         // The saved document for the host: field names and values.
@@ -919,15 +927,21 @@ bool TfrmDouble::DoPrint() {
   TdmDouble* dm = DoubleModule();
   TClientDataSet* ds = MainDataSet();
   if (!Brokers || !dm || !ds || !ds->Active() || ds->IsEmpty()) return false;
-  const std::vector<AnsiString> keys = TdmBase::KeyEntries(dm->MainKeyFields);
+  return PrintByKeys(DocumentKeyValues(), GetVoucherKey());
+}
+
+std::vector<AnsiString> TfrmDouble::DocumentKeyValues() const {
+  TdmDouble* dm = DoubleModule();
+  TClientDataSet* ds = MainDataSet();
   std::vector<AnsiString> values;
-  for (const AnsiString& name : keys) {
+  if (!dm || !ds || !ds->Active() || ds->IsEmpty()) return values;
+  for (const AnsiString& name : TdmBase::KeyEntries(dm->MainKeyFields)) {
     TField* f = ds->FindField(name);
     AnsiString value = f ? f->AsString() : AnsiString();
     if (EditState == esInsert && dm->AutoNumber && platform::SameText(name, dm->AutoNumberField)) value = AssignedNumber;
     values.push_back(value);
   }
-  return PrintByKeys(values, GetVoucherKey());
+  return values;
 }
 
 // --- keys ---
@@ -1033,6 +1047,202 @@ void TfrmDouble::StatusCommandClick(TObject* sender) {
     // The sign-off hand-over of status changes belongs to a later layer.
     NotAvailable(LangText("TfrmDouble", "sStatusCommand", "单据状态变更", true));
   }
+}
+
+// --- sending for sign-off ---
+
+namespace {
+
+AnsiString JoinKeys(const std::vector<AnsiString>& values) {
+  AnsiString text;
+  for (std::size_t i = 0; i < values.size(); ++i) text += (i ? "||" : "") + values[i];
+  return text;
+}
+
+}  // namespace
+
+bool TfrmDouble::IsQueued() {
+  if (!Brokers) return false;
+  Variant row;
+  return Brokers->ValidateValue("JXJOBQUE", "02",
+                                platform::VarArrayOf({Variant(Brokers->CompanyID), Variant(Brokers->ProgramCode),
+                                                      Variant(JoinKeys(DocumentKeyValues()))}),
+                                row);
+}
+
+bool TfrmDouble::AskSignOffInfo(Variant& info) {
+  if (!Brokers) return false;
+  if (SignOffMode == "Y" && EditState == esInsert) {
+    info = platform::VarArrayOf({Variant(1), Variant(Brokers->UserID)});
+    return true;
+  }
+  if (!SignOffInfoForm) SignOffInfoForm = platform::CreateForm<TfrmSetJXINFO>(this);
+  SignOffInfoForm->Prepare(Brokers->UserID);
+  if (SignOffInfoForm->ShowModal() != platform::mrOk) return false;
+  info = platform::VarArrayOf({Variant(SignOffInfoForm->Urgency), Variant(SignOffInfoForm->RelatedPerson)});
+  return true;
+}
+
+bool TfrmDouble::SendForSignOff(int kind, bool showErrors) {
+  TdmDouble* dm = DoubleModule();
+  TClientDataSet* ds = MainDataSet();
+  TClientDataSet* body = BodyDataSet();
+  if (!Brokers || !dm || !ds || !ds->Active() || ds->IsEmpty()) return false;
+  // 1. Sign-off in use, the document not queued yet, the change one that
+  // goes through sign-off and allowed to this user.
+  if (platform::Trim(Brokers->GetSysParam("SYS060")) != "Y") return false;
+  if (IsQueued()) {
+    Brokers->ShowMessageCode("E", "200130", {}, 0);
+    return false;
+  }
+  if (!SignOffOffered() || !NeedsSignOff(kind)) return false;
+  StatusKind = kind;
+  if (!dm->CanModifyRecord() || !CanChangeStatus(kind)) return false;
+  // 2. The form's fields from the sign-off setting of the document type.
+  const std::vector<AnsiString> keyNames = TdmBase::KeyEntries(dm->MainKeyFields);
+  const std::vector<AnsiString> keys = DocumentKeyValues();
+  const AnsiString keyText = JoinKeys(keys);
+  TField* typeField = keyNames.empty() ? nullptr : ds->FindField(keyNames[0]);
+  Variant formRows;
+  if (!Brokers->QueryValue("ADMMQ", "02",
+                           platform::VarArrayOf({Variant(Brokers->ProgramCode),
+                                                 Variant(typeField ? platform::Trim(typeField->AsString()) : AnsiString())}),
+                           formRows) ||
+      !platform::VarIsArray(formRows) || platform::VarArrayHighBound(formRows, 1) < platform::VarArrayLowBound(formRows, 1)) {
+    if (showErrors) Brokers->ShowMessageCode("E", "200132", {}, 0);
+    return false;
+  }
+  // 3. The form information, the field list and the values handed back.
+  const AnsiString detailTable = dm->ProgramSetting("D11_TABLE");
+  AnsiString formId, formInfo, fieldList;
+  std::vector<std::pair<AnsiString, Variant>> handed;
+  bool first = true;
+  for (const Variant& row : platform::VarArrayElements(formRows)) {
+    if (!platform::VarIsArray(row)) continue;
+    const int low = platform::VarArrayLowBound(row, 1);
+    auto element = [&](int i) {
+      return low + i <= platform::VarArrayHighBound(row, 1) ? platform::Trim(platform::VarToStr(row.GetElement({low + i})))
+                                                            : AnsiString();
+    };
+    if (first) formId = element(1);
+    first = false;
+    const AnsiString name = element(3), table = element(4), label = element(5);
+    TField* f = nullptr;
+    AnsiString prefix;
+    if (!table.IsEmpty() && platform::SameText(table, dm->MainTable)) {
+      f = ds->FindField(name);
+      prefix = "M;";
+    } else if (!table.IsEmpty() && platform::SameText(table, detailTable) && body && body->Active()) {
+      f = body->FindField(name);
+      prefix = "D;";
+    }
+    if (!f) continue;
+    const platform::TFieldType type = f->DataType();
+    const AnsiString letter =
+        type == platform::ftSmallint || type == platform::ftInteger || type == platform::ftFloat ? "N" : "C";
+    AnsiString value = f->AsString();
+    Variant raw = f->Value();
+    if (prefix == "M;" && EditState == esInsert && dm->AutoNumber && platform::SameText(name, dm->AutoNumberField)) {
+      value = AssignedNumber;
+      raw = Variant(AssignedNumber);
+    }
+    formInfo += label + "," + letter + "," + value + ";";
+    fieldList += prefix + name + "," + letter + "," + label + "||";
+    handed.emplace_back(name, raw);
+  }
+  if (fieldList.Length() >= 2) fieldList = fieldList.SubString(1, fieldList.Length() - 2);
+  if (!handed.empty()) {
+    const int bounds[] = {0, 1, 0, static_cast<int>(handed.size()) - 1};
+    Variant record = platform::VarArrayCreate(bounds, platform::varVariant);
+    for (std::size_t i = 0; i < handed.size(); ++i) {
+      record.PutElement({0, static_cast<int>(i)}, Variant(handed[i].first));
+      record.PutElement({1, static_cast<int>(i)}, handed[i].second);
+    }
+    ReturnValue = record;
+  }
+  // 4. The document's message text.
+  AnsiString message;
+  if (!DocumentMessageText(message)) return false;
+  // 5, 6. The server checks the change before it is sent.
+  const char* actions[] = {"3", "2", "1", "0"};
+  const AnsiString action = kind >= 0 && kind <= 3 ? actions[kind] : "";
+  Variant pair, args;
+  if (!PrepareStatusTransaction(kind, true, pair, args)) return false;
+  {
+    Variant result;
+    bool done = false;
+    {
+      platform::TScreenCursor wait;
+      Variant manager = platform::CreateOleObject(kTransManagerClass);
+      done = platform::OleCall(manager, "DoCheck", {args, pair}).AsBool();
+      if (done) {
+        result = platform::VarArrayOf({Variant(), Variant(), platform::OleCall(manager, "ReturnSeq")});
+      } else {
+        result = platform::VarArrayOf({platform::OleCall(manager, "ErrorCode"), platform::OleCall(manager, "ResultDesc"),
+                                       platform::OleCall(manager, "ErrorDescript")});
+      }
+      platform::OleCall(manager, "CloseCOM");
+    }
+    const bool refused = ShowStatusResult(done, result);
+    // A refusal ends the send; so does a check that failed without the
+    // server's coded answer (the change was not checked).
+    if (refused || (!done && !platform::VarIsArray(result[1]))) return false;
+  }
+  // 7. Urgency and related person.
+  Variant info;
+  if (!AskSignOffInfo(info)) return false;
+  // 8, 9. The voucher format and the tables.
+  AnsiString format;
+  try {
+    format = TUserDefIni().GetDefaultFormat(PrintProgramCode, GetVoucherKey());
+  } catch (const std::exception& e) {
+    WriteAlert("SignOff", "GetDefaultFormat: " + AnsiString(e.what()), "D");
+  }
+  const AnsiString tables =
+      dm->MainTable + ";" + dm->MainKeyFields + "||" + detailTable + ";" + dm->DetailKeyFields;
+  // 10. The voucher's pictures are not made here: the job goes without them.
+  // 11. The hand-over.
+  const Variant job = platform::VarArrayOf({Variant(formId), Variant(message), Variant(formInfo), Variant(action),
+                                            Variant(PrintProgramCode), Variant(SignOffStatus()), Variant(keyText),
+                                            pair[0], pair[1], info[0], info[1], Variant(format), Variant(tables),
+                                            Variant(fieldList)});
+  if (!Brokers->SendDocument(1, job)) return false;
+  // 12. The document is marked as sent once its queue row is there.
+  Variant rows;
+  try {
+    Variant params = platform::VarArrayOf(
+        {Variant("select TOP 1 1 AS REC from JXJOBQUE(nolock) where JX001=" + QuotedText(Brokers->CompanyID) +
+                 " and JX002=" + QuotedText(Brokers->ProgramCode) + " and JX003=" + QuotedText(keyText) + " "),
+         Variant("REC"), Variant(Brokers->Database), Variant("N")});
+    rows = Brokers->CallCounter("SimpleSql", params);
+  } catch (const std::exception& e) {
+    WriteAlert("SignOff", "JXJOBQUE: " + AnsiString(e.what()), "D");
+    return true;
+  }
+  if (!platform::VarIsArray(rows) || platform::VarArrayHighBound(rows, 1) < platform::VarArrayLowBound(rows, 1))
+    return true;
+  TField* state = ds->FindField(SignOffStatusField);
+  if (!state) return true;
+  {
+    TEventSuspension quiet(*ds, dm->dsMain);
+    ds->Edit();
+    state->SetAsString("S");
+    dm->SetSystemColumns(ds);
+    ds->Post();
+  }
+  ApplyRights();
+  if (!dm->ApplyChanges(ds) && ds->ChangeCount() > 0) ds->CancelUpdates();
+  ApplyRights();
+  return true;
+}
+
+void TfrmDouble::miGoConfirmClick(TObject*) { SendForSignOff(3, true); }
+void TfrmDouble::miGoUnConfirmClick(TObject*) { SendForSignOff(2, true); }
+void TfrmDouble::miGoInvalidClick(TObject*) { SendForSignOff(1, true); }
+
+void TfrmDouble::btnTesseraClick(TObject*) {
+  if (miGoConfirm && miGoConfirm->Enabled()) SendForSignOff(3, true);
+  else if (btnTessera) btnTessera->DropDown();
 }
 
 // --- status changes ---
@@ -1309,16 +1519,34 @@ bool TfrmDouble::BuildMessageCentreText(AnsiString& text) {
   TClientDataSet* ds = MainDataSet();
   if (!dm || !ds || !ds->Active() || ds->IsEmpty() || !Brokers) return false;
   AnsiString key;
-  AnsiString lines;
   for (const AnsiString& name : TdmBase::KeyEntries(dm->MainKeyFields)) {
     TField* f = ds->FindField(name);
     if (!f) continue;
     key += (key.IsEmpty() ? "" : "||") + f->AsString();
-    lines = "<p>" + lines + f->DisplayLabel() + " : " + f->AsString() + "</p>";
   }
-  if (key.IsEmpty()) return false;
+  AnsiString lines;
+  if (key.IsEmpty() || !DocumentMessageText(lines)) return false;
   text = "VLNK:" + Brokers->GetProgramName() + "$$" + "<font size=\"2\"><p>&nbsp</p> " + "<A href=\"vlnk://Orvane/" +
          Brokers->CompanyID + "/" + Brokers->ProgramCode + "/query/" + key + "\">" + lines + "</font>" + "</A>";
+  return true;
+}
+
+bool TfrmDouble::DocumentMessageText(AnsiString& text) {
+  TdmDouble* dm = DoubleModule();
+  TClientDataSet* ds = MainDataSet();
+  if (!dm || !ds || !ds->Active() || ds->IsEmpty()) return false;
+  AnsiString lines;
+  bool any = false;
+  const std::vector<AnsiString> names = TdmBase::KeyEntries(dm->MainKeyFields);
+  const std::vector<AnsiString> values = DocumentKeyValues();
+  for (std::size_t i = 0; i < names.size() && i < values.size(); ++i) {
+    TField* f = ds->FindField(names[i]);
+    if (!f) continue;
+    any = true;
+    lines = "<p>" + lines + f->DisplayLabel() + " : " + values[i] + "</p>";
+  }
+  if (!any) return false;
+  text = lines;
   return true;
 }
 

@@ -47,7 +47,12 @@
 // sign-off status field, btnTessera is shown, the program's sign-off
 // settings are read by document type ("****" for any type) and a status
 // change they send through sign-off is offered only as a send; while the
-// document is in the workflow it is neither changed nor its status.
+// document is in the workflow it is neither changed nor its status. A send
+// is checked by the server's transaction object first, asks the urgency and
+// the related person (TfrmSetJXINFO), queues the job without pictures of
+// the voucher and marks the document "S"; a queued document is not sent
+// again (E/200130). A new document is sent after its first save when its
+// confirmation goes through sign-off in the modes "Y" and "C".
 //
 // Not available at this level (their commands stay disabled): the sign-off
 // information, document copy and attachments.
@@ -68,6 +73,7 @@ class TPopupMenu;
 namespace kv {
 
 class TKVConfirmDateForm;
+class TfrmSetJXINFO;
 
 class TfrmDouble : public TfrmSingle, public TDoubleModuleSite {
   PLATFORM_CLASS(TfrmDouble)
@@ -223,6 +229,24 @@ class TfrmDouble : public TfrmSingle, public TDoubleModuleSite {
   // The sign-off items and the status commands by the sign-off status (the
   // end of every ApplyRights).
   void UpdateSignOffCommands();
+  // Whether the current document waits in the sign-off queue (JXJOBQUE).
+  bool IsQueued();
+  // Sends the status change of the kind for sign-off: the server's check
+  // of the change, the hand-over information, the job; the document's
+  // sign-off status becomes "S" once its queue row is there. False when
+  // nothing was sent.
+  virtual bool SendForSignOff(int kind, bool showErrors);
+  // The urgency and the related person ([1, user] without the dialog, for
+  // a new document whose sign-off mode is "Y"); false when cancelled.
+  virtual bool AskSignOffInfo(platform::Variant& info);
+  // The hand-over dialog, made at its first use.
+  platform::TComponentPtr<TfrmSetJXINFO> SignOffInfoForm;
+  // The current document's key values; a new document the server numbered
+  // has the number it was given.
+  std::vector<platform::AnsiString> DocumentKeyValues() const;
+  // The document's text for messages: each key field's label and value.
+  // False without a current document.
+  bool DocumentMessageText(platform::AnsiString& text);
 
   // --- overrides ---
   bool DoAdd(bool reset) override;
@@ -272,6 +296,12 @@ class TfrmDouble : public TfrmSingle, public TDoubleModuleSite {
   void StatusCommandClick(platform::TObject* sender);
   void miBBConfirmClick(platform::TObject* sender);
   void miBBCancelConfirmClick(platform::TObject* sender);
+  // Sign-off: send the confirmation, its cancellation or the void; the
+  // button sends the confirmation when that is offered, else drops its menu.
+  void miGoConfirmClick(platform::TObject* sender);
+  void miGoUnConfirmClick(platform::TObject* sender);
+  void miGoInvalidClick(platform::TObject* sender);
+  void btnTesseraClick(platform::TObject* sender);
 
   // --- TDoubleModuleSite ---
   bool SiteDetailColumnSortAllowed() const override { return true; }

@@ -34,6 +34,8 @@ PLATFORM_FORM_RESOURCE(TdmDoc01);
 void TdmDoc01::InitNewRecord() {
   TdmDouble::InitNewRecord();
   if (Numbered) SetAutoNumber(true);
+  if (!NewSignOffStatus.IsEmpty())
+    if (platform::TField* f = cdsMain->FindField("TH006")) f->SetAsString(NewSignOffStatus);
 }
 
 void TdmDoc01::cdsMainAfterOpen(platform::TDataSet* dataSet) {

@@ -25,6 +25,8 @@ class TdmDoc01 : public kv::TdmDouble {
   explicit TdmDoc01(platform::TComponent* owner) : TdmDouble(owner) {}
 
   bool Numbered = false;
+  // The sign-off status of a new document (TH006), when not empty.
+  platform::AnsiString NewSignOffStatus;
 
   void InitNewRecord() override;
   // The base module's open, then the labels of the header fields.

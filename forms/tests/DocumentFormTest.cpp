@@ -20,6 +20,7 @@
 #include "testing/DemoServer.h"
 #include "forms/KVConfirmDate.h"
 #include "forms/OptionsDialog.h"
+#include "forms/SetJXInfo.h"
 #include "kernel/DLLMTCtrller.h"
 #include "kernel/TransManagerC.h"
 #include "kernel/UserDefINI.h"
@@ -2042,6 +2043,157 @@ TEST_P(DocumentForm, TheSignOffStatusDecidesWhichCommandsAreOffered) {
     const std::string name = std::string("status '") + c.status + "', sign-off status '" + c.state + "'";
     for (const std::string& n : c.enabled) EXPECT_TRUE(Enabled(n.c_str())) << name << ": " << n;
     for (const std::string& n : c.disabled) EXPECT_FALSE(Enabled(n.c_str())) << name << ": " << n;
+  }
+}
+
+// The dialogs of a send answered in turn: the approval date with OK, then
+// the hand-over dialog by answer (null: it must not come).
+void AnswerSendDialogs(std::function<void(kv::TfrmSetJXINFO&)> answer, bool* infoShown = nullptr) {
+  platform::Application().QueueCall([answer, infoShown] {
+    auto* date = dynamic_cast<kv::TKVConfirmDateForm*>(platform::Application().ModalForm());
+    ASSERT_NE(date, nullptr) << "the approval-date dialog comes first";
+    platform::Application().QueueCall([answer, infoShown] {
+      auto* info = dynamic_cast<kv::TfrmSetJXINFO*>(platform::Application().ModalForm());
+      if (infoShown) *infoShown = info != nullptr;
+      if (info && answer) answer(*info);
+      else if (info) info->btnCancel->Click();
+    });
+    date->btnOK->Click();
+  });
+}
+
+// A route for the program's documents: one step, the approver.
+void RouteToApprover(TDemoServer& server) {
+  server.Execute("INSERT INTO ADMMS (MS001, MS002, MS003, MS004, MS005) VALUES ('DOC01', '****', 1, 'approver', 'step')");
+  server.Execute("INSERT INTO ADMMR (MR001, MR002, MR011, MR003, MR004, MR005) "
+                 "VALUES ('DOC01', '****', '0001', 'TH003', 'Note', 'DOCTH')");
+}
+
+TEST_P(DocumentForm, TheConfirmationIsSentForSignOffOnceAndTheDocumentMarkedSent) {
+  kv::RegisterTransManagerC();
+  TurnSignOffOn(*server_, "****", "'C','N','N','N'");
+  RouteToApprover(*server_);
+  Row("UPDATE DOCTH SET TH005 = 'N', TH006 = '0', TH003 = 'first' WHERE TH001 = '0001'");
+  TfrmDoc01* form = OpenDocuments();
+  ASSERT_EQ(Text("TH001"), AnsiString("0001"));
+  ASSERT_TRUE(Enabled("miGoConfirm"));
+  ASSERT_FALSE(Enabled("btnConfirm"));
+  {
+    auto script = Script();
+    script.Answer("OK");
+    bool infoShown = false;
+    AnswerSendDialogs(
+        [](kv::TfrmSetJXINFO& info) {
+          EXPECT_EQ(info.ed02->Text(), AnsiString("admin")) << "the sender is preset";
+          info.cbo01->SetItemIndex(1);
+          info.ed02->SetText("approver");
+          info.btnOK->Click();
+        },
+        &infoShown);
+    form->btnTesseraClick(form->btnTessera);
+    EXPECT_TRUE(infoShown);
+    ASSERT_EQ(script.Shown().size(), 1u);
+    EXPECT_EQ(script.Shown()[0].Type, platform::mtInformation) << "I/200007";
+  }
+  EXPECT_EQ(Row("SELECT JX001, JX002, JX003, JX004 FROM JXJOBQUE"), "DEMO|DOC01|0001|admin");
+  // Form ID, action (confirm), urgency and related person as chosen.
+  EXPECT_EQ(Row("SELECT JB008, JB011, JB012, JB013 FROM JXJOB"), "FORM01|0|2|approver");
+  EXPECT_EQ(Row("SELECT TH005, TH006 FROM DOCTH WHERE TH001 = '0001'"), "N|S");
+  EXPECT_EQ(Text("TH006"), AnsiString("S"));
+  EXPECT_EQ(Main().ChangeCount(), 0);
+  for (const char* name : {"btnEdit", "btnDelete", "btnConfirm", "miConfirm", "btnInvalid", "miGoConfirm"})
+    EXPECT_FALSE(Enabled(name)) << name;
+  // The document's fields named by the setting are handed back.
+  ASSERT_TRUE(platform::VarIsArray(form->ReturnValue));
+  EXPECT_EQ(form->ReturnValue.GetElement({0, 0}).AsString(), AnsiString("TH003"));
+  EXPECT_EQ(form->ReturnValue.GetElement({1, 0}).AsString(), AnsiString("first"));
+
+  // A second send is refused: the document is queued.
+  {
+    auto script = Script();
+    script.Answer("OK");
+    EXPECT_FALSE(form->SendForSignOff(3, true));
+    ASSERT_EQ(script.Shown().size(), 1u);
+    EXPECT_EQ(script.Shown()[0].Type, platform::mtError) << "E/200130";
+  }
+  EXPECT_EQ(Rows("JXJOBQUE"), 1);
+}
+
+TEST_P(DocumentForm, NothingIsSentWhenTheSendIsCancelledOrTheServerRefusesTheChange) {
+  kv::RegisterTransManagerC();
+  TurnSignOffOn(*server_, "****", "'C','N','N','N'");
+  RouteToApprover(*server_);
+  Row("UPDATE DOCTH SET TH005 = 'N', TH006 = '0', FLAG = 4 WHERE TH001 = '0001'");
+  TfrmDoc01* form = OpenDocuments();
+  ASSERT_EQ(Text("TH001"), AnsiString("0001"));
+  {
+    // Cancel in the hand-over dialog.
+    auto script = Script();
+    bool infoShown = false;
+    AnswerSendDialogs(nullptr, &infoShown);
+    EXPECT_FALSE(form->SendForSignOff(3, true));
+    EXPECT_TRUE(infoShown);
+    EXPECT_TRUE(script.Shown().empty());
+  }
+  {
+    // The related person must be given.
+    auto script = Script();
+    script.Answer("OK");
+    AnswerSendDialogs([](kv::TfrmSetJXINFO& info) {
+      info.ed02->SetText("");
+      info.btnOK->Click();
+      EXPECT_EQ(info.ModalResult(), platform::mrNone) << "the dialog stays open";
+      info.btnCancel->Click();
+    });
+    EXPECT_FALSE(form->SendForSignOff(3, true));
+    ASSERT_EQ(script.Shown().size(), 1u);
+    EXPECT_EQ(script.Shown()[0].Type, platform::mtError) << "E/000003";
+  }
+  // Saved by someone else meanwhile: the server's check refuses the change.
+  Row("UPDATE DOCTH SET FLAG = 5 WHERE TH001 = '0001'");
+  {
+    auto script = Script();
+    script.Answer("OK");
+    bool infoShown = false;
+    AnswerSendDialogs(nullptr, &infoShown);
+    EXPECT_FALSE(form->SendForSignOff(3, true));
+    EXPECT_FALSE(infoShown) << "the send ends at the refusal";
+    ASSERT_EQ(script.Shown().size(), 1u);
+    EXPECT_EQ(script.Shown()[0].Type, platform::mtError);
+    platform::Application().ProcessMessages();
+  }
+  EXPECT_EQ(Rows("JXJOBQUE"), 0);
+  EXPECT_EQ(Rows("JXJOB"), 0);
+  EXPECT_EQ(Row("SELECT TH005, TH006 FROM DOCTH WHERE TH001 = '0001'"), "N|0");
+}
+
+// A new document is sent after its first save in the modes "Y" (without
+// the hand-over dialog) and "C"; with "y" it is not.
+TEST_P(DocumentForm, ANewDocumentIsSentForSignOffAfterItsFirstSaveByTheMode) {
+  kv::RegisterTransManagerC();
+  TurnSignOffOn(*server_, "****", "'Y','N','N','N'");
+  RouteToApprover(*server_);
+  struct Case {
+    const char* mode;
+    const char* number;
+    bool sent;
+  } cases[] = {{"Y", "A001", true}, {"y", "A002", false}};
+  for (const Case& c : cases) {
+    server_->Execute(std::string("UPDATE ADMMQ SET MQ003 = '") + c.mode + "'");
+    TfrmDoc01* form = OpenDocuments();
+    form->KeepOnAdd = false;
+    form->DocModule()->NewSignOffStatus = "0";
+    ASSERT_NO_FATAL_FAILURE(EnterDocument(c.number, "new", {{"bolt", "3"}}));
+    auto script = Script();
+    if (c.sent) script.Answer("OK");
+    bool infoShown = false;
+    if (c.sent) AnswerSendDialogs(nullptr, &infoShown);
+    ASSERT_TRUE(Key(VK_F12));
+    EXPECT_FALSE(form->SaveFailed) << c.mode;
+    EXPECT_FALSE(infoShown) << c.mode;
+    const std::string where = std::string(" WHERE TH001 = '") + c.number + "'";
+    EXPECT_EQ(Rows("JXJOBQUE WHERE JX003 = '" + std::string(c.number) + "'"), c.sent ? 1 : 0) << c.mode;
+    EXPECT_EQ(Row("SELECT TH006 FROM DOCTH" + where), c.sent ? "S" : "0") << c.mode;
   }
 }
 
