@@ -60,6 +60,8 @@ const platform::TClassInfo& TfrmDouble::StaticClass() {
                                                .PUBLISHED_HANDLER(TfrmDouble, miGoUnConfirmClick)
                                                .PUBLISHED_HANDLER(TfrmDouble, miGoInvalidClick)
                                                .PUBLISHED_HANDLER(TfrmDouble, btnTesseraClick)
+                                               .PUBLISHED_HANDLER(TfrmDouble, mConfirmErpClick)
+                                               .PUBLISHED_HANDLER(TfrmDouble, mUpdateConfirmClick)
                                                .PUBLISHED_COMPONENT(TfrmDouble, sprBody)
                                                .PUBLISHED_COMPONENT(TfrmDouble, pgBody)
                                                .PUBLISHED_COMPONENT(TfrmDouble, tbsBody1)
@@ -87,6 +89,8 @@ const platform::TClassInfo& TfrmDouble::StaticClass() {
                                                .PUBLISHED_COMPONENT(TfrmDouble, miGoUnConfirm)
                                                .PUBLISHED_COMPONENT(TfrmDouble, miGoInvalid)
                                                .PUBLISHED_COMPONENT(TfrmDouble, miViewTessera)
+                                               .PUBLISHED_COMPONENT(TfrmDouble, mConfirmErp)
+                                               .PUBLISHED_COMPONENT(TfrmDouble, mUpdateConfirm)
                                                .Build();
   return info;
 }
@@ -285,7 +289,8 @@ void TfrmDouble::ShowStatus() {
     if (c) c->SetEnabled(on);
   };
   for (auto* b : {btnConfirm, btnUnConfirm, btnInvalid}) enable(b, false);
-  for (auto* m : {miConfirm, miUnConfirm, miInvalid, miGoConfirm, miGoUnConfirm, miGoInvalid}) enable(m, false);
+  for (auto* m : {miConfirm, miUnConfirm, miInvalid, miGoConfirm, miGoUnConfirm, miGoInvalid, mConfirmErp, mUpdateConfirm})
+    enable(m, false);
   StampName = AnsiString();
   TClientDataSet* ds = MainDataSet();
   const bool known = ds && ds->Active() && !ds->IsEmpty() && !ConfirmField.IsEmpty() && ds->FindField(ConfirmField);
@@ -323,11 +328,29 @@ void TfrmDouble::ShowStatus() {
   enable(miUnConfirm, u);
   enable(btnInvalid, v);
   enable(miInvalid, v);
-  // The sign-off items are offered with the change they send; the sign-off
-  // settings then decide which of the two remains (UpdateSignOffCommands).
-  enable(miGoConfirm, c);
-  enable(miGoUnConfirm, u);
-  enable(miGoInvalid, v);
+  // The sign-off items are offered with the change they send to a user who
+  // may send; the sign-off settings then decide which of the two remains
+  // (UpdateSignOffCommands).
+  enable(miGoConfirm, confirm && CanSendSignOff && Rights.Contains(prConfirm));
+  enable(miGoUnConfirm, unconfirm && CanSendSignOff && Rights.Contains(prUnConfirm));
+  enable(miGoInvalid, invalid && CanSendSignOff && Rights.Contains(prInvalid));
+  // The documents the workflow approved.
+  if (known && !SignOffStatusField.IsEmpty() && ds->FindField(SignOffStatusField)) {
+    const AnsiString status = DocumentStatus(), state = SignOffStatus();
+    const bool confirmed = status == "Y";
+    if (mConfirmErp)
+      mConfirmErp->SetCaption(confirmed ? LangText("TfrmDouble", "sCancelUnhandled", "取消审核'未处理'单据", true)
+                                        : LangText("TfrmDouble", "sConfirmApproved", "审核'已核准'单据", true));
+    if (confirmed) {
+      enable(mConfirmErp, state == "0");
+    } else if (status == "U") {
+      enable(mConfirmErp, c);
+      enable(mUpdateConfirm, state != "0");
+    } else if (status != "V" && state == "3") {
+      enable(mConfirmErp, CanConfirm && Rights.Contains(prConfirm));
+      enable(mUpdateConfirm, true);
+    }
+  }
 }
 
 void TfrmDouble::ApplyRights() {
@@ -1221,20 +1244,41 @@ bool TfrmDouble::SendForSignOff(int kind, bool showErrors) {
   }
   if (!platform::VarIsArray(rows) || platform::VarArrayHighBound(rows, 1) < platform::VarArrayLowBound(rows, 1))
     return true;
-  TField* state = ds->FindField(SignOffStatusField);
-  if (!state) return true;
-  {
-    TEventSuspension quiet(*ds, dm->dsMain);
-    ds->Edit();
-    state->SetAsString("S");
-    dm->SetSystemColumns(ds);
-    ds->Post();
-  }
-  ApplyRights();
-  if (!dm->ApplyChanges(ds) && ds->ChangeCount() > 0) ds->CancelUpdates();
-  ApplyRights();
+  SaveSignOffStatus("S");
   return true;
 }
+
+bool TfrmDouble::SaveSignOffStatus(const AnsiString& state) {
+  TdmDouble* dm = DoubleModule();
+  TClientDataSet* ds = MainDataSet();
+  TField* field = ds && !SignOffStatusField.IsEmpty() ? ds->FindField(SignOffStatusField) : nullptr;
+  if (!dm || !field || !ds->Active() || ds->IsEmpty() || Editing()) return false;
+  bool saved = false;
+  try {
+    {
+      // A save of the status alone, stamped and counted as every save.
+      TEventSuspension quiet(*ds, dm->dsMain);
+      ds->Edit();
+      field->SetAsString(state);
+      dm->SetSystemColumns(ds);
+      ds->Post();
+    }
+    ApplyRights();
+    saved = dm->ApplyChanges(ds);
+    if (!saved && ds->ChangeCount() > 0) ds->CancelUpdates();
+  } catch (const std::exception& e) {
+    WriteAlert("SignOff", "SaveSignOffStatus: " + AnsiString(e.what()), "D");
+    if (ds->Editing()) ds->Cancel();
+    if (ds->ChangeCount() > 0) ds->CancelUpdates();
+    saved = false;
+  }
+  ApplyRights();
+  return saved;
+}
+
+void TfrmDouble::mConfirmErpClick(TObject*) { ChangeStatus(DocumentStatus() == "Y" ? 2 : 3, false); }
+
+void TfrmDouble::mUpdateConfirmClick(TObject*) { SaveSignOffStatus("0"); }
 
 void TfrmDouble::miGoConfirmClick(TObject*) { SendForSignOff(3, true); }
 void TfrmDouble::miGoUnConfirmClick(TObject*) { SendForSignOff(2, true); }

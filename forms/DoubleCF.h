@@ -139,6 +139,8 @@ class TfrmDouble : public TfrmSingle, public TDoubleModuleSite {
   platform::TMenuItem* miGoUnConfirm = nullptr;
   platform::TMenuItem* miGoInvalid = nullptr;
   platform::TMenuItem* miViewTessera = nullptr;
+  platform::TMenuItem* mConfirmErp = nullptr;
+  platform::TMenuItem* mUpdateConfirm = nullptr;
 
   TdmDouble* DoubleModule() const;
   platform::TClientDataSet* BodyDataSet() const;
@@ -247,6 +249,9 @@ class TfrmDouble : public TfrmSingle, public TDoubleModuleSite {
   // The document's text for messages: each key field's label and value.
   // False without a current document.
   bool DocumentMessageText(platform::AnsiString& text);
+  // Writes the current document's sign-off status and saves it; false when
+  // the save was refused (the document then stays as it is stored).
+  bool SaveSignOffStatus(const platform::AnsiString& state);
 
   // --- overrides ---
   bool DoAdd(bool reset) override;
@@ -302,6 +307,12 @@ class TfrmDouble : public TfrmSingle, public TDoubleModuleSite {
   void miGoUnConfirmClick(platform::TObject* sender);
   void miGoInvalidClick(platform::TObject* sender);
   void btnTesseraClick(platform::TObject* sender);
+  // A document the workflow approved ("3") is confirmed here, one whose
+  // sign-off ended ("0") has its confirmation cancelled (no date dialog);
+  // mUpdateConfirm puts an approved document back to "0" so that it can be
+  // changed and sent again.
+  void mConfirmErpClick(platform::TObject* sender);
+  void mUpdateConfirmClick(platform::TObject* sender);
 
   // --- TDoubleModuleSite ---
   bool SiteDetailColumnSortAllowed() const override { return true; }

@@ -2197,6 +2197,51 @@ TEST_P(DocumentForm, ANewDocumentIsSentForSignOffAfterItsFirstSaveByTheMode) {
   }
 }
 
+// A document the workflow approved is confirmed from the sign-off menu, or
+// put back to be changed and sent again; once its sign-off ended its
+// confirmation can be cancelled there.
+TEST_P(DocumentForm, ADocumentTheWorkflowApprovedIsConfirmedOrReopenedFromTheSignOffMenu) {
+  kv::RegisterTransManagerC();
+  TurnSignOffOn(*server_, "****", "'C','N','N','N'");
+  Row("UPDATE DOCTH SET TH005 = 'N', TH006 = '3', FLAG = 2 WHERE TH001 = '0001'");
+  Row("UPDATE DOCTH SET TH005 = 'N', TH006 = '3', FLAG = 2 WHERE TH001 = '0002'");
+  TfrmDoc01* form = OpenDocuments();
+  ASSERT_EQ(Text("TH001"), AnsiString("0001"));
+  EXPECT_TRUE(Enabled("mConfirmErp"));
+  EXPECT_TRUE(Enabled("mUpdateConfirm"));
+  EXPECT_EQ(form->mConfirmErp->Caption(), A(u8"审核'已核准'单据"));
+  {
+    auto script = Script();
+    form->mConfirmErpClick(form->mConfirmErp);
+    EXPECT_TRUE(script.Shown().empty()) << "no approval-date dialog, no message";
+  }
+  EXPECT_EQ(Row("SELECT TH005, TH006 FROM DOCTH WHERE TH001 = '0001'"), "Y|3");
+  EXPECT_FALSE(Enabled("mConfirmErp")) << "the approval is not cancelled here";
+  EXPECT_FALSE(Enabled("mUpdateConfirm"));
+
+  // Ended with "0": the confirmation can be cancelled from the menu.
+  Row("UPDATE DOCTH SET TH006 = '0' WHERE TH001 = '0001'");
+  form->Refresh();
+  ASSERT_EQ(Text("TH001"), AnsiString("0001"));
+  EXPECT_EQ(form->mConfirmErp->Caption(), A(u8"取消审核'未处理'单据"));
+  ASSERT_TRUE(Enabled("mConfirmErp"));
+  form->mConfirmErpClick(form->mConfirmErp);
+  EXPECT_EQ(Row("SELECT TH005, TH006 FROM DOCTH WHERE TH001 = '0001'"), "N|0");
+  EXPECT_FALSE(Enabled("mUpdateConfirm")) << "only an approved document is put back";
+
+  // The other approved document put back: it can be changed and sent again.
+  Main().Next();
+  ASSERT_EQ(Text("TH001"), AnsiString("0002"));
+  ASSERT_TRUE(Enabled("mUpdateConfirm"));
+  EXPECT_FALSE(Enabled("miGoConfirm"));
+  form->mUpdateConfirmClick(form->mUpdateConfirm);
+  EXPECT_EQ(Row("SELECT TH005, TH006, FLAG FROM DOCTH WHERE TH001 = '0002'"), "N|0|3");
+  EXPECT_EQ(Main().ChangeCount(), 0);
+  EXPECT_TRUE(Enabled("miGoConfirm"));
+  EXPECT_TRUE(Enabled("btnEdit"));
+  EXPECT_FALSE(Enabled("mUpdateConfirm"));
+}
+
 TEST(BatchFailedList, BreaksTheLineAfterEveryFifthDocument) {
   AnsiString list;
   for (int i = 0; i < 7; ++i) TfrmDouble::AddFailedDocument(list, i, AnsiString(("D" + std::to_string(i)).c_str()));
