@@ -107,6 +107,17 @@ TClientDataSet* TfrmDouble::BodyDataSet() const {
   return dm ? dm->cdsBody1 : nullptr;
 }
 
+namespace {
+
+// Key values as the sign-off queue keys a document.
+AnsiString JoinKeys(const std::vector<AnsiString>& values) {
+  AnsiString text;
+  for (std::size_t i = 0; i < values.size(); ++i) text += (i ? "||" : "") + values[i];
+  return text;
+}
+
+}  // namespace
+
 // --- the stamps ---
 
 platform::TBitmap TfrmDouble::StampPicture(const AnsiString& name) {
@@ -920,7 +931,11 @@ bool TfrmDouble::DoSave() {
         // received) among it.
         if (inserting) ShowListAgain(renumbered ? dm->AutoNumberField : AnsiString(), renumbered ? AssignedNumber : AnsiString());
         RecordChanged(ds);
+        // A renumbered document sent for sign-off, now under its number.
+        if (!PendingSentMark.IsEmpty() && JoinKeys(DocumentKeyValues()) == PendingSentMark)
+          MarkSentWhenQueued(PendingSentMark);
       }
+      PendingSentMark = AnsiString();
       ApplyRights();
     } else {
       if (Brokers) Brokers->ShowMessageCode("E", "000008");
@@ -1074,16 +1089,6 @@ void TfrmDouble::StatusCommandClick(TObject* sender) {
 
 // --- sending for sign-off ---
 
-namespace {
-
-AnsiString JoinKeys(const std::vector<AnsiString>& values) {
-  AnsiString text;
-  for (std::size_t i = 0; i < values.size(); ++i) text += (i ? "||" : "") + values[i];
-  return text;
-}
-
-}  // namespace
-
 bool TfrmDouble::IsQueued() {
   if (!Brokers) return false;
   Variant row;
@@ -1230,7 +1235,23 @@ bool TfrmDouble::SendForSignOff(int kind, bool showErrors) {
                                             pair[0], pair[1], info[0], info[1], Variant(format), Variant(tables),
                                             Variant(fieldList)});
   if (!Brokers->SendDocument(1, job)) return false;
-  // 12. The document is marked as sent once its queue row is there.
+  // 12. The document is marked as sent once its queue row is there. A new
+  // document the server numbered differently is still held under the
+  // number it was entered with: a save now would reach the document of
+  // that number, so it is marked once it is shown under its own.
+  std::vector<AnsiString> heldKeys;
+  for (const AnsiString& name : keyNames)
+    if (TField* f = ds->FindField(name)) heldKeys.push_back(f->AsString());
+  if (JoinKeys(heldKeys) != keyText) {
+    PendingSentMark = keyText;
+    return true;
+  }
+  MarkSentWhenQueued(keyText);
+  return true;
+}
+
+bool TfrmDouble::MarkSentWhenQueued(const AnsiString& keyText) {
+  if (!Brokers) return false;
   Variant rows;
   try {
     Variant params = platform::VarArrayOf(
@@ -1240,12 +1261,11 @@ bool TfrmDouble::SendForSignOff(int kind, bool showErrors) {
     rows = Brokers->CallCounter("SimpleSql", params);
   } catch (const std::exception& e) {
     WriteAlert("SignOff", "JXJOBQUE: " + AnsiString(e.what()), "D");
-    return true;
+    return false;
   }
   if (!platform::VarIsArray(rows) || platform::VarArrayHighBound(rows, 1) < platform::VarArrayLowBound(rows, 1))
-    return true;
-  SaveSignOffStatus("S");
-  return true;
+    return false;
+  return SaveSignOffStatus("S");
 }
 
 bool TfrmDouble::SaveSignOffStatus(const AnsiString& state) {

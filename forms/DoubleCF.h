@@ -252,6 +252,12 @@ class TfrmDouble : public TfrmSingle, public TDoubleModuleSite {
   // Writes the current document's sign-off status and saves it; false when
   // the save was refused (the document then stays as it is stored).
   bool SaveSignOffStatus(const platform::AnsiString& state);
+  // Marks the current document "S" when the queue holds the document of
+  // these keys.
+  bool MarkSentWhenQueued(const platform::AnsiString& keyText);
+  // The keys of a new document sent under the number the server gave it,
+  // marked once the save shows it under that number.
+  platform::AnsiString PendingSentMark;
 
   // --- overrides ---
   bool DoAdd(bool reset) override;

@@ -2048,9 +2048,14 @@ TEST_P(DocumentForm, TheSignOffStatusDecidesWhichCommandsAreOffered) {
 
 // The dialogs of a send answered in turn: the approval date with OK, then
 // the hand-over dialog by answer (null: it must not come).
+// Other modal windows (a scripted message) before them are waited out.
 void AnswerSendDialogs(std::function<void(kv::TfrmSetJXINFO&)> answer, bool* infoShown = nullptr) {
   platform::Application().QueueCall([answer, infoShown] {
     auto* date = dynamic_cast<kv::TKVConfirmDateForm*>(platform::Application().ModalForm());
+    if (!date && platform::Application().ModalForm()) {
+      AnswerSendDialogs(answer, infoShown);
+      return;
+    }
     ASSERT_NE(date, nullptr) << "the approval-date dialog comes first";
     platform::Application().QueueCall([answer, infoShown] {
       auto* info = dynamic_cast<kv::TfrmSetJXINFO*>(platform::Application().ModalForm());
@@ -2195,6 +2200,35 @@ TEST_P(DocumentForm, ANewDocumentIsSentForSignOffAfterItsFirstSaveByTheMode) {
     EXPECT_EQ(Rows("JXJOBQUE WHERE JX003 = '" + std::string(c.number) + "'"), c.sent ? 1 : 0) << c.mode;
     EXPECT_EQ(Row("SELECT TH006 FROM DOCTH" + where), c.sent ? "S" : "0") << c.mode;
   }
+}
+
+// A new document the server numbered differently is sent and marked under
+// its number; the document of the number it was entered with is left alone.
+TEST_P(DocumentForm, ARenumberedNewDocumentIsMarkedSentUnderItsOwnNumber) {
+  kv::RegisterTransManagerC();
+  TurnSignOffOn(*server_, "****", "'Y','N','N','N'");
+  RouteToApprover(*server_);
+  Row("UPDATE DOCTH SET TH005 = 'N', TH006 = '0'");
+  TfrmDoc01* form = OpenDocuments();
+  form->KeepOnAdd = false;
+  form->DocModule()->Numbered = true;
+  form->DocModule()->NewSignOffStatus = "0";
+  ASSERT_NO_FATAL_FAILURE(EnterDocument("0002", "renumbered", {{"bolt", "1"}}));
+  {
+    auto script = Script();
+    script.Answer("OK");
+    script.Answer("OK");
+    AnswerSendDialogs(nullptr);
+    ASSERT_TRUE(Key(VK_F12));
+    EXPECT_EQ(script.Shown().size(), 2u) << "the new number, then the hand-over";
+  }
+  EXPECT_EQ(form->AssignedNumber, AnsiString("0003"));
+  EXPECT_EQ(Row("SELECT JX003 FROM JXJOBQUE"), "0003");
+  EXPECT_EQ(Row("SELECT TH003, TH006 FROM DOCTH WHERE TH001 = '0003'"), "renumbered|S");
+  EXPECT_EQ(Row("SELECT TH003, TH006 FROM DOCTH WHERE TH001 = '0002'"), "second|0");
+  EXPECT_EQ(Text("TH001"), AnsiString("0003"));
+  EXPECT_EQ(Text("TH006"), AnsiString("S"));
+  EXPECT_FALSE(Enabled("btnEdit"));
 }
 
 // A document the workflow approved is confirmed from the sign-off menu, or
