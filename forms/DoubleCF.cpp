@@ -5,9 +5,11 @@
 
 #include "controls/FDBGrid.h"
 #include "forms/KVConfirmDate.h"
+#include "forms/SetJXInfo.h"
 #include "kernel/KentraGeneratorU.h"
 #include "kernel/KnlRadical.h"
 #include "kernel/TransManagerC.h"
+#include "kernel/UserDefINI.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Format.h"
 #include "platform/core/Exceptions.h"
@@ -54,6 +56,12 @@ const platform::TClassInfo& TfrmDouble::StaticClass() {
                                                .PUBLISHED_HANDLER(TfrmDouble, StatusCommandClick)
                                                .PUBLISHED_HANDLER(TfrmDouble, miBBConfirmClick)
                                                .PUBLISHED_HANDLER(TfrmDouble, miBBCancelConfirmClick)
+                                               .PUBLISHED_HANDLER(TfrmDouble, miGoConfirmClick)
+                                               .PUBLISHED_HANDLER(TfrmDouble, miGoUnConfirmClick)
+                                               .PUBLISHED_HANDLER(TfrmDouble, miGoInvalidClick)
+                                               .PUBLISHED_HANDLER(TfrmDouble, btnTesseraClick)
+                                               .PUBLISHED_HANDLER(TfrmDouble, mConfirmErpClick)
+                                               .PUBLISHED_HANDLER(TfrmDouble, mUpdateConfirmClick)
                                                .PUBLISHED_COMPONENT(TfrmDouble, sprBody)
                                                .PUBLISHED_COMPONENT(TfrmDouble, pgBody)
                                                .PUBLISHED_COMPONENT(TfrmDouble, tbsBody1)
@@ -81,6 +89,8 @@ const platform::TClassInfo& TfrmDouble::StaticClass() {
                                                .PUBLISHED_COMPONENT(TfrmDouble, miGoUnConfirm)
                                                .PUBLISHED_COMPONENT(TfrmDouble, miGoInvalid)
                                                .PUBLISHED_COMPONENT(TfrmDouble, miViewTessera)
+                                               .PUBLISHED_COMPONENT(TfrmDouble, mConfirmErp)
+                                               .PUBLISHED_COMPONENT(TfrmDouble, mUpdateConfirm)
                                                .Build();
   return info;
 }
@@ -96,6 +106,17 @@ TClientDataSet* TfrmDouble::BodyDataSet() const {
   TdmDouble* dm = DoubleModule();
   return dm ? dm->cdsBody1 : nullptr;
 }
+
+namespace {
+
+// Key values as the sign-off queue keys a document.
+AnsiString JoinKeys(const std::vector<AnsiString>& values) {
+  AnsiString text;
+  for (std::size_t i = 0; i < values.size(); ++i) text += (i ? "||" : "") + values[i];
+  return text;
+}
+
+}  // namespace
 
 // --- the stamps ---
 
@@ -201,6 +222,7 @@ void TfrmDouble::FormCreate(TObject* sender) {
 void TfrmDouble::FormShow(TObject* sender) {
   TfrmSingle::FormShow(sender);
   ShowStatus();
+  UpdateSignOffCommands();
 }
 
 void TfrmDouble::LoadRights() {
@@ -215,8 +237,8 @@ void TfrmDouble::AfterStart() {
   RefreshByKey = true;
   // The program record's body check: 0 none, 1 warn, 2 refuse, 3 none.
   BodyCheckMode = Brokers ? Brokers->BodyCheckMode : 0;
-  // The sign-off hand-over belongs to a later layer: its button stays hidden.
-  if (btnTessera) btnTessera->SetVisible(false);
+  if (btnTessera) btnTessera->SetVisible(SignOffOffered());
+  LoadSignOffSettings();
 }
 
 void TfrmDouble::ApplyUserSettings() {
@@ -278,7 +300,8 @@ void TfrmDouble::ShowStatus() {
     if (c) c->SetEnabled(on);
   };
   for (auto* b : {btnConfirm, btnUnConfirm, btnInvalid}) enable(b, false);
-  for (auto* m : {miConfirm, miUnConfirm, miInvalid, miGoConfirm, miGoUnConfirm, miGoInvalid}) enable(m, false);
+  for (auto* m : {miConfirm, miUnConfirm, miInvalid, miGoConfirm, miGoUnConfirm, miGoInvalid, mConfirmErp, mUpdateConfirm})
+    enable(m, false);
   StampName = AnsiString();
   TClientDataSet* ds = MainDataSet();
   const bool known = ds && ds->Active() && !ds->IsEmpty() && !ConfirmField.IsEmpty() && ds->FindField(ConfirmField);
@@ -316,6 +339,29 @@ void TfrmDouble::ShowStatus() {
   enable(miUnConfirm, u);
   enable(btnInvalid, v);
   enable(miInvalid, v);
+  // The sign-off items are offered with the change they send to a user who
+  // may send; the sign-off settings then decide which of the two remains
+  // (UpdateSignOffCommands).
+  enable(miGoConfirm, confirm && CanSendSignOff && Rights.Contains(prConfirm));
+  enable(miGoUnConfirm, unconfirm && CanSendSignOff && Rights.Contains(prUnConfirm));
+  enable(miGoInvalid, invalid && CanSendSignOff && Rights.Contains(prInvalid));
+  // The documents the workflow approved.
+  if (known && !SignOffStatusField.IsEmpty() && ds->FindField(SignOffStatusField)) {
+    const AnsiString status = DocumentStatus(), state = SignOffStatus();
+    const bool confirmed = status == "Y";
+    if (mConfirmErp)
+      mConfirmErp->SetCaption(confirmed ? LangText("TfrmDouble", "sCancelUnhandled", "取消审核'未处理'单据", true)
+                                        : LangText("TfrmDouble", "sConfirmApproved", "审核'已核准'单据", true));
+    if (confirmed) {
+      enable(mConfirmErp, state == "0");
+    } else if (status == "U") {
+      enable(mConfirmErp, c);
+      enable(mUpdateConfirm, state != "0");
+    } else if (status != "V" && state == "3") {
+      enable(mConfirmErp, CanConfirm && Rights.Contains(prConfirm));
+      enable(mUpdateConfirm, true);
+    }
+  }
 }
 
 void TfrmDouble::ApplyRights() {
@@ -348,6 +394,142 @@ void TfrmDouble::ApplyRights() {
   if (KVPager) KVPager->SetEnabled(HasRecords() && !Editing());
   if (btnFlow) btnFlow->SetEnabled(HasRecords() && !Editing());
   ShowStatus();
+  UpdateSignOffCommands();
+}
+
+// --- sign-off settings and commands ---
+
+bool TfrmDouble::SignOffOffered() const {
+  if (!Brokers || SignOffStatusField.IsEmpty()) return false;
+  if (platform::Trim(Brokers->GetSysParam("SYS060")) != "Y") return false;
+  if (platform::Trim(Brokers->GetSysParam("SYS174")) == "Y") return true;
+  return !platform::Trim(Brokers->ProgramAttr5).IsEmpty() && !platform::Trim(Brokers->ProgramAttr6).IsEmpty();
+}
+
+void TfrmDouble::LoadSignOffSettings() {
+  SignOffTypes.Clear();
+  SignOffValues.clear();
+  // Only a form that offers the hand-over asks for the settings.
+  if (!Brokers || !btnTessera || !btnTessera->Visible()) return;
+  AnsiString sql, fields;
+  if (platform::Trim(Brokers->GetSysParam("SYS174")) == "Y") {
+    sql = " SELECT MC002, MC006, '' AAA, '' MD003, '' MD005, '' MD004,'' BBB, MC007, MC008, 'N' CCC  FROM $$JXSMC "
+          " WHERE MC001 = " + QuotedText(Brokers->ProgramCode) + " ORDER BY MC002 ";
+    fields = "MC002,MC006,AAA,MD003,MD005,MD004,BBB,MC007,MC008,CCC";
+  } else {
+    sql = " SELECT MQ002,MQ003,MQ004,MR003,MR004,MR005,MR007,MQ006,MQ007,MQ008  FROM $$ADMMQ AS ADMMQ "
+          " LEFT JOIN $$ADMMR AS ADMMR ON (MQ001=MR001 AND MQ002=MR002)  WHERE MQ001= " +
+          QuotedText(Brokers->ProgramCode) + " order by MQ002";
+    fields = "MQ002,MQ003,MQ004,MR003,MR004,MR005,MR007,MQ006,MQ007,MQ008";
+  }
+  Variant rows;
+  try {
+    Variant params = platform::VarArrayOf({Variant(sql), Variant(fields), Variant(Brokers->Database), Variant("N")});
+    rows = Brokers->CallCounter("SimpleSql", params);
+  } catch (const std::exception& e) {
+    // Without settings no change goes through sign-off; the user still has
+    // the direct commands the rights allow.
+    WriteAlert("SignOff", "LoadSignOffSettings: " + AnsiString(e.what()), "D");
+    return;
+  }
+  if (!platform::VarIsArray(rows)) return;
+  for (int i = platform::VarArrayLowBound(rows, 1); i <= platform::VarArrayHighBound(rows, 1); ++i) {
+    const Variant row = rows.GetElement({i});
+    if (!platform::VarIsArray(row) || platform::VarArrayHighBound(row, 1) - platform::VarArrayLowBound(row, 1) < 9)
+      continue;
+    const int low = platform::VarArrayLowBound(row, 1);
+    const AnsiString type = platform::Trim(platform::VarToStr(row.GetElement({low})));
+    // A type with several form fields comes in several rows: its first
+    // row holds it.
+    if (type.IsEmpty() || SignOffTypes.IndexOf(type) >= 0) continue;
+    std::array<AnsiString, 9> values;
+    for (int v = 0; v < 9; ++v) values[v] = platform::Trim(platform::VarToStr(row.GetElement({low + 1 + v})));
+    SignOffTypes.Add(type);
+    SignOffValues.push_back(values);
+  }
+}
+
+AnsiString TfrmDouble::SignOffStatus() const {
+  TClientDataSet* ds = MainDataSet();
+  if (SignOffStatusField.IsEmpty() || !ds || !ds->Active() || ds->IsEmpty()) return AnsiString();
+  TField* f = ds->FindField(SignOffStatusField);
+  return f ? platform::Trim(f->AsString()) : AnsiString();
+}
+
+namespace {
+
+// "T is one of" the sign-off states of a text: a non-empty part of it.
+bool SignOffStateIn(const AnsiString& state, const char* states) {
+  return !state.IsEmpty() && AnsiString(states).Pos(state) != 0;
+}
+
+}  // namespace
+
+bool TfrmDouble::NeedsSignOff(int kind) {
+  if (!btnTessera || !btnTessera->Visible() || SignOffTypes.Count() == 0) return false;
+  TdmDouble* dm = DoubleModule();
+  TClientDataSet* ds = MainDataSet();
+  if (!dm || !ds || !ds->Active() || ds->IsEmpty()) return false;
+  // The document type is the value of the header's first key field.
+  const std::vector<AnsiString> keys = TdmBase::KeyEntries(dm->MainKeyFields);
+  TField* typeField = keys.empty() ? nullptr : ds->FindField(keys[0]);
+  int at = typeField ? SignOffTypes.IndexOf(platform::Trim(typeField->AsString())) : -1;
+  if (at < 0) at = SignOffTypes.IndexOf("****");
+  if (at < 0 || at >= static_cast<int>(SignOffValues.size())) return false;
+  const std::array<AnsiString, 9>& values = SignOffValues[at];
+  // A document without status is not confirmed (as the status display
+  // reads it).
+  AnsiString status = DocumentStatus();
+  if (status.IsEmpty()) status = "N";
+  const AnsiString state = SignOffStatus();
+  switch (kind) {
+    case 3:
+      if ((values[0] == "Y" || values[0] == "C" || values[0] == "y") && SignOffStateIn(state, "02N") && status == "N") {
+        SignOffMode = values[0];
+        return true;
+      }
+      return false;
+    case 2: return values[6] == "Y" && SignOffStateIn(state, "03N") && status == "Y";
+    case 1: return values[7] == "Y" && SignOffStateIn(state, "02N") && status == "N";
+    case 0: return values[8] == "Y" && SignOffStateIn(state, "0N") && status == "V";
+    default: return false;
+  }
+}
+
+void TfrmDouble::UpdateSignOffCommands() {
+  const bool visible = btnTessera && btnTessera->Visible();
+  if (btnTessera) btnTessera->SetEnabled(visible && btnFirst && btnFirst->Enabled());
+  TClientDataSet* ds = MainDataSet();
+  if (!visible || SignOffStatusField.IsEmpty() || !ds || !ds->FindField(SignOffStatusField)) return;
+  auto enable = [](auto* c, bool on) {
+    if (c) c->SetEnabled(on);
+  };
+  auto enabled = [](auto* c) { return c && c->Enabled(); };
+  if (miViewTessera) miViewTessera->SetEnabled(true);
+  const AnsiString state = SignOffStatus();
+  if (SignOffStateIn(state, "1456S")) {
+    // In the workflow: nothing changes the document until it comes back.
+    for (auto* b : {btnEdit, btnDelete, btnConfirm, btnUnConfirm, btnInvalid}) enable(b, false);
+    for (auto* m : {miEdit, miDelete, miConfirm, miUnConfirm, miInvalid, miGoConfirm, miGoUnConfirm, miGoInvalid})
+      enable(m, false);
+  } else if (SignOffStateIn(state, "023")) {
+    // A change that needs sign-off can only be sent, not done directly.
+    const struct {
+      platform::TMenuItem* send;
+      platform::TToolButton* button;
+      platform::TMenuItem* item;
+      int kind;
+    } commands[] = {{miGoConfirm, btnConfirm, miConfirm, 3},
+                    {miGoUnConfirm, btnUnConfirm, miUnConfirm, 2},
+                    {miGoInvalid, btnInvalid, miInvalid, 1}};
+    for (const auto& c : commands) {
+      enable(c.send, enabled(c.send) && NeedsSignOff(c.kind));
+      enable(c.button, enabled(c.button) && !enabled(c.send));
+      enable(c.item, enabled(c.button));
+    }
+  } else {
+    for (auto* m : {miGoConfirm, miGoUnConfirm, miGoInvalid, miViewTessera}) enable(m, false);
+  }
 }
 
 void TfrmDouble::RecordChanged(TDataSet* dataSet) {
@@ -722,9 +904,11 @@ bool TfrmDouble::DoSave() {
                                      {numberField ? numberField->DisplayLabel() : dm->AutoNumberField, AssignedNumber});
         }
       }
-      // A new document confirmed at once (under the number the server
-      // gave it) when the program asks for it.
-      if (ConfirmAfterSave == 1 && CanConfirm && inserting) ChangeStatus(3, false);
+      // A new document whose confirmation goes through sign-off is sent
+      // at once in the modes "Y" and "C"; otherwise it is confirmed at once
+      // (under the number the server gave it) when the program asks for it.
+      if (inserting && NeedsSignOff(3) && (SignOffMode == "Y" || SignOffMode == "C")) SendForSignOff(3, true);
+      else if (ConfirmAfterSave == 1 && CanConfirm && inserting) ChangeStatus(3, false);
       if (PrintAfterSave == 1 && inserting) DoPrint();
       if (OneShot) {
         // The saved document for the host: field names and values.
@@ -747,7 +931,11 @@ bool TfrmDouble::DoSave() {
         // received) among it.
         if (inserting) ShowListAgain(renumbered ? dm->AutoNumberField : AnsiString(), renumbered ? AssignedNumber : AnsiString());
         RecordChanged(ds);
+        // A renumbered document sent for sign-off, now under its number.
+        if (!PendingSentMark.IsEmpty() && JoinKeys(DocumentKeyValues()) == PendingSentMark)
+          MarkSentWhenQueued(PendingSentMark);
       }
+      PendingSentMark = AnsiString();
       ApplyRights();
     } else {
       if (Brokers) Brokers->ShowMessageCode("E", "000008");
@@ -777,15 +965,21 @@ bool TfrmDouble::DoPrint() {
   TdmDouble* dm = DoubleModule();
   TClientDataSet* ds = MainDataSet();
   if (!Brokers || !dm || !ds || !ds->Active() || ds->IsEmpty()) return false;
-  const std::vector<AnsiString> keys = TdmBase::KeyEntries(dm->MainKeyFields);
+  return PrintByKeys(DocumentKeyValues(), GetVoucherKey());
+}
+
+std::vector<AnsiString> TfrmDouble::DocumentKeyValues() const {
+  TdmDouble* dm = DoubleModule();
+  TClientDataSet* ds = MainDataSet();
   std::vector<AnsiString> values;
-  for (const AnsiString& name : keys) {
+  if (!dm || !ds || !ds->Active() || ds->IsEmpty()) return values;
+  for (const AnsiString& name : TdmBase::KeyEntries(dm->MainKeyFields)) {
     TField* f = ds->FindField(name);
     AnsiString value = f ? f->AsString() : AnsiString();
     if (EditState == esInsert && dm->AutoNumber && platform::SameText(name, dm->AutoNumberField)) value = AssignedNumber;
     values.push_back(value);
   }
-  return PrintByKeys(values, GetVoucherKey());
+  return values;
 }
 
 // --- keys ---
@@ -891,6 +1085,228 @@ void TfrmDouble::StatusCommandClick(TObject* sender) {
     // The sign-off hand-over of status changes belongs to a later layer.
     NotAvailable(LangText("TfrmDouble", "sStatusCommand", "单据状态变更", true));
   }
+}
+
+// --- sending for sign-off ---
+
+bool TfrmDouble::IsQueued() {
+  if (!Brokers) return false;
+  Variant row;
+  return Brokers->ValidateValue("JXJOBQUE", "02",
+                                platform::VarArrayOf({Variant(Brokers->CompanyID), Variant(Brokers->ProgramCode),
+                                                      Variant(JoinKeys(DocumentKeyValues()))}),
+                                row);
+}
+
+bool TfrmDouble::AskSignOffInfo(Variant& info) {
+  if (!Brokers) return false;
+  if (SignOffMode == "Y" && EditState == esInsert) {
+    info = platform::VarArrayOf({Variant(1), Variant(Brokers->UserID)});
+    return true;
+  }
+  if (!SignOffInfoForm) SignOffInfoForm = platform::CreateForm<TfrmSetJXINFO>(this);
+  SignOffInfoForm->Prepare(Brokers->UserID);
+  if (SignOffInfoForm->ShowModal() != platform::mrOk) return false;
+  info = platform::VarArrayOf({Variant(SignOffInfoForm->Urgency), Variant(SignOffInfoForm->RelatedPerson)});
+  return true;
+}
+
+bool TfrmDouble::SendForSignOff(int kind, bool showErrors) {
+  TdmDouble* dm = DoubleModule();
+  TClientDataSet* ds = MainDataSet();
+  TClientDataSet* body = BodyDataSet();
+  if (!Brokers || !dm || !ds || !ds->Active() || ds->IsEmpty()) return false;
+  // 1. Sign-off in use, the document not queued yet, the change one that
+  // goes through sign-off and allowed to this user.
+  if (platform::Trim(Brokers->GetSysParam("SYS060")) != "Y") return false;
+  if (IsQueued()) {
+    Brokers->ShowMessageCode("E", "200130", {}, 0);
+    return false;
+  }
+  if (!SignOffOffered() || !NeedsSignOff(kind)) return false;
+  StatusKind = kind;
+  if (!dm->CanModifyRecord() || !CanChangeStatus(kind)) return false;
+  // 2. The form's fields from the sign-off setting of the document type.
+  const std::vector<AnsiString> keyNames = TdmBase::KeyEntries(dm->MainKeyFields);
+  const std::vector<AnsiString> keys = DocumentKeyValues();
+  const AnsiString keyText = JoinKeys(keys);
+  TField* typeField = keyNames.empty() ? nullptr : ds->FindField(keyNames[0]);
+  Variant formRows;
+  if (!Brokers->QueryValue("ADMMQ", "02",
+                           platform::VarArrayOf({Variant(Brokers->ProgramCode),
+                                                 Variant(typeField ? platform::Trim(typeField->AsString()) : AnsiString())}),
+                           formRows) ||
+      !platform::VarIsArray(formRows) || platform::VarArrayHighBound(formRows, 1) < platform::VarArrayLowBound(formRows, 1)) {
+    if (showErrors) Brokers->ShowMessageCode("E", "200132", {}, 0);
+    return false;
+  }
+  // 3. The form information, the field list and the values handed back.
+  const AnsiString detailTable = dm->ProgramSetting("D11_TABLE");
+  AnsiString formId, formInfo, fieldList;
+  std::vector<std::pair<AnsiString, Variant>> handed;
+  bool first = true;
+  for (const Variant& row : platform::VarArrayElements(formRows)) {
+    if (!platform::VarIsArray(row)) continue;
+    const int low = platform::VarArrayLowBound(row, 1);
+    auto element = [&](int i) {
+      return low + i <= platform::VarArrayHighBound(row, 1) ? platform::Trim(platform::VarToStr(row.GetElement({low + i})))
+                                                            : AnsiString();
+    };
+    if (first) formId = element(1);
+    first = false;
+    const AnsiString name = element(3), table = element(4), label = element(5);
+    TField* f = nullptr;
+    AnsiString prefix;
+    if (!table.IsEmpty() && platform::SameText(table, dm->MainTable)) {
+      f = ds->FindField(name);
+      prefix = "M;";
+    } else if (!table.IsEmpty() && platform::SameText(table, detailTable) && body && body->Active()) {
+      f = body->FindField(name);
+      prefix = "D;";
+    }
+    if (!f) continue;
+    const platform::TFieldType type = f->DataType();
+    const AnsiString letter =
+        type == platform::ftSmallint || type == platform::ftInteger || type == platform::ftFloat ? "N" : "C";
+    AnsiString value = f->AsString();
+    Variant raw = f->Value();
+    if (prefix == "M;" && EditState == esInsert && dm->AutoNumber && platform::SameText(name, dm->AutoNumberField)) {
+      value = AssignedNumber;
+      raw = Variant(AssignedNumber);
+    }
+    formInfo += label + "," + letter + "," + value + ";";
+    fieldList += prefix + name + "," + letter + "," + label + "||";
+    handed.emplace_back(name, raw);
+  }
+  if (fieldList.Length() >= 2) fieldList = fieldList.SubString(1, fieldList.Length() - 2);
+  if (!handed.empty()) {
+    const int bounds[] = {0, 1, 0, static_cast<int>(handed.size()) - 1};
+    Variant record = platform::VarArrayCreate(bounds, platform::varVariant);
+    for (std::size_t i = 0; i < handed.size(); ++i) {
+      record.PutElement({0, static_cast<int>(i)}, Variant(handed[i].first));
+      record.PutElement({1, static_cast<int>(i)}, handed[i].second);
+    }
+    ReturnValue = record;
+  }
+  // 4. The document's message text.
+  AnsiString message;
+  if (!DocumentMessageText(message)) return false;
+  // 5, 6. The server checks the change before it is sent.
+  const char* actions[] = {"3", "2", "1", "0"};
+  const AnsiString action = kind >= 0 && kind <= 3 ? actions[kind] : "";
+  Variant pair, args;
+  if (!PrepareStatusTransaction(kind, true, pair, args)) return false;
+  {
+    Variant result;
+    bool done = false;
+    {
+      platform::TScreenCursor wait;
+      Variant manager = platform::CreateOleObject(kTransManagerClass);
+      done = platform::OleCall(manager, "DoCheck", {args, pair}).AsBool();
+      if (done) {
+        result = platform::VarArrayOf({Variant(), Variant(), platform::OleCall(manager, "ReturnSeq")});
+      } else {
+        result = platform::VarArrayOf({platform::OleCall(manager, "ErrorCode"), platform::OleCall(manager, "ResultDesc"),
+                                       platform::OleCall(manager, "ErrorDescript")});
+      }
+      platform::OleCall(manager, "CloseCOM");
+    }
+    const bool refused = ShowStatusResult(done, result);
+    // A refusal ends the send; so does a check that failed without the
+    // server's coded answer (the change was not checked).
+    if (refused || (!done && !platform::VarIsArray(result[1]))) return false;
+  }
+  // 7. Urgency and related person.
+  Variant info;
+  if (!AskSignOffInfo(info)) return false;
+  // 8, 9. The voucher format and the tables.
+  AnsiString format;
+  try {
+    format = TUserDefIni().GetDefaultFormat(PrintProgramCode, GetVoucherKey());
+  } catch (const std::exception& e) {
+    WriteAlert("SignOff", "GetDefaultFormat: " + AnsiString(e.what()), "D");
+  }
+  const AnsiString tables =
+      dm->MainTable + ";" + dm->MainKeyFields + "||" + detailTable + ";" + dm->DetailKeyFields;
+  // 10. The voucher's pictures are not made here: the job goes without them.
+  // 11. The hand-over.
+  const Variant job = platform::VarArrayOf({Variant(formId), Variant(message), Variant(formInfo), Variant(action),
+                                            Variant(PrintProgramCode), Variant(SignOffStatus()), Variant(keyText),
+                                            pair[0], pair[1], info[0], info[1], Variant(format), Variant(tables),
+                                            Variant(fieldList)});
+  if (!Brokers->SendDocument(1, job)) return false;
+  // 12. The document is marked as sent once its queue row is there. A new
+  // document the server numbered differently is still held under the
+  // number it was entered with: a save now would reach the document of
+  // that number, so it is marked once it is shown under its own.
+  std::vector<AnsiString> heldKeys;
+  for (const AnsiString& name : keyNames)
+    if (TField* f = ds->FindField(name)) heldKeys.push_back(f->AsString());
+  if (JoinKeys(heldKeys) != keyText) {
+    PendingSentMark = keyText;
+    return true;
+  }
+  MarkSentWhenQueued(keyText);
+  return true;
+}
+
+bool TfrmDouble::MarkSentWhenQueued(const AnsiString& keyText) {
+  if (!Brokers) return false;
+  Variant rows;
+  try {
+    Variant params = platform::VarArrayOf(
+        {Variant("select TOP 1 1 AS REC from JXJOBQUE(nolock) where JX001=" + QuotedText(Brokers->CompanyID) +
+                 " and JX002=" + QuotedText(Brokers->ProgramCode) + " and JX003=" + QuotedText(keyText) + " "),
+         Variant("REC"), Variant(Brokers->Database), Variant("N")});
+    rows = Brokers->CallCounter("SimpleSql", params);
+  } catch (const std::exception& e) {
+    WriteAlert("SignOff", "JXJOBQUE: " + AnsiString(e.what()), "D");
+    return false;
+  }
+  if (!platform::VarIsArray(rows) || platform::VarArrayHighBound(rows, 1) < platform::VarArrayLowBound(rows, 1))
+    return false;
+  return SaveSignOffStatus("S");
+}
+
+bool TfrmDouble::SaveSignOffStatus(const AnsiString& state) {
+  TdmDouble* dm = DoubleModule();
+  TClientDataSet* ds = MainDataSet();
+  TField* field = ds && !SignOffStatusField.IsEmpty() ? ds->FindField(SignOffStatusField) : nullptr;
+  if (!dm || !field || !ds->Active() || ds->IsEmpty() || Editing()) return false;
+  bool saved = false;
+  try {
+    {
+      // A save of the status alone, stamped and counted as every save.
+      TEventSuspension quiet(*ds, dm->dsMain);
+      ds->Edit();
+      field->SetAsString(state);
+      dm->SetSystemColumns(ds);
+      ds->Post();
+    }
+    ApplyRights();
+    saved = dm->ApplyChanges(ds);
+    if (!saved && ds->ChangeCount() > 0) ds->CancelUpdates();
+  } catch (const std::exception& e) {
+    WriteAlert("SignOff", "SaveSignOffStatus: " + AnsiString(e.what()), "D");
+    if (ds->Editing()) ds->Cancel();
+    if (ds->ChangeCount() > 0) ds->CancelUpdates();
+    saved = false;
+  }
+  ApplyRights();
+  return saved;
+}
+
+void TfrmDouble::mConfirmErpClick(TObject*) { ChangeStatus(DocumentStatus() == "Y" ? 2 : 3, false); }
+
+void TfrmDouble::mUpdateConfirmClick(TObject*) { SaveSignOffStatus("0"); }
+
+void TfrmDouble::miGoConfirmClick(TObject*) { SendForSignOff(3, true); }
+void TfrmDouble::miGoUnConfirmClick(TObject*) { SendForSignOff(2, true); }
+void TfrmDouble::miGoInvalidClick(TObject*) { SendForSignOff(1, true); }
+
+void TfrmDouble::btnTesseraClick(TObject*) {
+  if (miGoConfirm && miGoConfirm->Enabled()) SendForSignOff(3, true);
+  else if (btnTessera) btnTessera->DropDown();
 }
 
 // --- status changes ---
@@ -1167,16 +1583,34 @@ bool TfrmDouble::BuildMessageCentreText(AnsiString& text) {
   TClientDataSet* ds = MainDataSet();
   if (!dm || !ds || !ds->Active() || ds->IsEmpty() || !Brokers) return false;
   AnsiString key;
-  AnsiString lines;
   for (const AnsiString& name : TdmBase::KeyEntries(dm->MainKeyFields)) {
     TField* f = ds->FindField(name);
     if (!f) continue;
     key += (key.IsEmpty() ? "" : "||") + f->AsString();
-    lines = "<p>" + lines + f->DisplayLabel() + " : " + f->AsString() + "</p>";
   }
-  if (key.IsEmpty()) return false;
+  AnsiString lines;
+  if (key.IsEmpty() || !DocumentMessageText(lines)) return false;
   text = "VLNK:" + Brokers->GetProgramName() + "$$" + "<font size=\"2\"><p>&nbsp</p> " + "<A href=\"vlnk://Orvane/" +
          Brokers->CompanyID + "/" + Brokers->ProgramCode + "/query/" + key + "\">" + lines + "</font>" + "</A>";
+  return true;
+}
+
+bool TfrmDouble::DocumentMessageText(AnsiString& text) {
+  TdmDouble* dm = DoubleModule();
+  TClientDataSet* ds = MainDataSet();
+  if (!dm || !ds || !ds->Active() || ds->IsEmpty()) return false;
+  AnsiString lines;
+  bool any = false;
+  const std::vector<AnsiString> names = TdmBase::KeyEntries(dm->MainKeyFields);
+  const std::vector<AnsiString> values = DocumentKeyValues();
+  for (std::size_t i = 0; i < names.size() && i < values.size(); ++i) {
+    TField* f = ds->FindField(names[i]);
+    if (!f) continue;
+    any = true;
+    lines = "<p>" + lines + f->DisplayLabel() + " : " + values[i] + "</p>";
+  }
+  if (!any) return false;
+  text = lines;
   return true;
 }
 

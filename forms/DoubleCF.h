@@ -43,10 +43,23 @@
 //   required of a body row (they are filled when the server numbers the
 //   document).
 //
-// Not available at this level (their commands stay disabled): the status
-// commands and their batch variants, the sign-off hand-over and its
+// Sign-off: when the company uses sign-off (SYS060) and the program has a
+// sign-off status field, btnTessera is shown, the program's sign-off
+// settings are read by document type ("****" for any type) and a status
+// change they send through sign-off is offered only as a send; while the
+// document is in the workflow it is neither changed nor its status. A send
+// is checked by the server's transaction object first, asks the urgency and
+// the related person (TfrmSetJXINFO), queues the job without pictures of
+// the voucher and marks the document "S"; a queued document is not sent
+// again (E/200130). A new document is sent after its first save when its
+// confirmation goes through sign-off in the modes "Y" and "C".
+//
+// Not available at this level (their commands stay disabled): the sign-off
 // information, document copy and attachments.
 #pragma once
+
+#include <array>
+#include <vector>
 
 #include "datamodules/DoubleCD.h"
 #include "forms/SingleCF.h"
@@ -60,6 +73,7 @@ class TPopupMenu;
 namespace kv {
 
 class TKVConfirmDateForm;
+class TfrmSetJXINFO;
 
 class TfrmDouble : public TfrmSingle, public TDoubleModuleSite {
   PLATFORM_CLASS(TfrmDouble)
@@ -125,6 +139,8 @@ class TfrmDouble : public TfrmSingle, public TDoubleModuleSite {
   platform::TMenuItem* miGoUnConfirm = nullptr;
   platform::TMenuItem* miGoInvalid = nullptr;
   platform::TMenuItem* miViewTessera = nullptr;
+  platform::TMenuItem* mConfirmErp = nullptr;
+  platform::TMenuItem* mUpdateConfirm = nullptr;
 
   TdmDouble* DoubleModule() const;
   platform::TClientDataSet* BodyDataSet() const;
@@ -189,6 +205,60 @@ class TfrmDouble : public TfrmSingle, public TDoubleModuleSite {
   // The paging condition of Refresh from the current document onwards.
   platform::AnsiString PagingCondition() const;
 
+  // --- sign-off hand-over ---
+  // The sign-off settings of the program by document type ("****" stands
+  // for every type without its own row) and, in the same order, the nine
+  // values of each: 0 confirmation mode ("Y", "C" or "y"), 1 form ID, 2-5
+  // form field settings, 6 cancelling, 7 voiding, 8 restoring through
+  // sign-off ("Y").
+  platform::TStringList SignOffTypes;
+  std::vector<std::array<platform::AnsiString, 9>> SignOffValues;
+  // Value 0 of the current document's setting, remembered when its
+  // confirmation needs sign-off.
+  platform::AnsiString SignOffMode;
+  // Reads the settings through SimpleSql: from ADMMQ/ADMMR, or from the
+  // workflow's JXSMC when SYS174 is "Y".
+  virtual void LoadSignOffSettings();
+  // btnTessera's visibility: SYS060 "Y", a sign-off status field, and
+  // either SYS174 "Y" or both sign-off values of the program record.
+  bool SignOffOffered() const;
+  // Whether the status change of the kind (3 confirm, 2 cancel
+  // confirmation, 1 void, 0 restore) must go through sign-off for the
+  // current document.
+  bool NeedsSignOff(int kind);
+  // The sign-off status of the current document ("" without one).
+  platform::AnsiString SignOffStatus() const;
+  // The sign-off items and the status commands by the sign-off status (the
+  // end of every ApplyRights).
+  void UpdateSignOffCommands();
+  // Whether the current document waits in the sign-off queue (JXJOBQUE).
+  bool IsQueued();
+  // Sends the status change of the kind for sign-off: the server's check
+  // of the change, the hand-over information, the job; the document's
+  // sign-off status becomes "S" once its queue row is there. False when
+  // nothing was sent.
+  virtual bool SendForSignOff(int kind, bool showErrors);
+  // The urgency and the related person ([1, user] without the dialog, for
+  // a new document whose sign-off mode is "Y"); false when cancelled.
+  virtual bool AskSignOffInfo(platform::Variant& info);
+  // The hand-over dialog, made at its first use.
+  platform::TComponentPtr<TfrmSetJXINFO> SignOffInfoForm;
+  // The current document's key values; a new document the server numbered
+  // has the number it was given.
+  std::vector<platform::AnsiString> DocumentKeyValues() const;
+  // The document's text for messages: each key field's label and value.
+  // False without a current document.
+  bool DocumentMessageText(platform::AnsiString& text);
+  // Writes the current document's sign-off status and saves it; false when
+  // the save was refused (the document then stays as it is stored).
+  bool SaveSignOffStatus(const platform::AnsiString& state);
+  // Marks the current document "S" when the queue holds the document of
+  // these keys.
+  bool MarkSentWhenQueued(const platform::AnsiString& keyText);
+  // The keys of a new document sent under the number the server gave it,
+  // marked once the save shows it under that number.
+  platform::AnsiString PendingSentMark;
+
   // --- overrides ---
   bool DoAdd(bool reset) override;
   bool DoEdit() override;
@@ -237,6 +307,18 @@ class TfrmDouble : public TfrmSingle, public TDoubleModuleSite {
   void StatusCommandClick(platform::TObject* sender);
   void miBBConfirmClick(platform::TObject* sender);
   void miBBCancelConfirmClick(platform::TObject* sender);
+  // Sign-off: send the confirmation, its cancellation or the void; the
+  // button sends the confirmation when that is offered, else drops its menu.
+  void miGoConfirmClick(platform::TObject* sender);
+  void miGoUnConfirmClick(platform::TObject* sender);
+  void miGoInvalidClick(platform::TObject* sender);
+  void btnTesseraClick(platform::TObject* sender);
+  // A document the workflow approved ("3") is confirmed here, one whose
+  // sign-off ended ("0") has its confirmation cancelled (no date dialog);
+  // mUpdateConfirm puts an approved document back to "0" so that it can be
+  // changed and sent again.
+  void mConfirmErpClick(platform::TObject* sender);
+  void mUpdateConfirmClick(platform::TObject* sender);
 
   // --- TDoubleModuleSite ---
   bool SiteDetailColumnSortAllowed() const override { return true; }

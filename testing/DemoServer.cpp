@@ -33,7 +33,7 @@ std::shared_ptr<const storage::Catalogue> Catalogue() {
                                      ColumnDef{"FLAG", ColumnType::Float}};
     storage::TableDef header{"DOCTH", system};
     for (const ColumnDef& col : {text("TH001", 10, true), text("TH002", 8), text("TH003", 20),
-                                 ColumnDef{"TH004", ColumnType::Float}, text("TH005", 1)})
+                                 ColumnDef{"TH004", ColumnType::Float}, text("TH005", 1), text("TH006", 1)})
       header.columns.push_back(col);
     storage::TableDef detail{"DOCTD", system};
     for (const ColumnDef& col : {text("TH001", 10, true), text("TD002", 4, true), text("TD003", 10),
@@ -86,7 +86,7 @@ TDemoServer::TDemoServer(const std::string& folder, int employees, TDemoEngine e
   // The document program, with two documents of two and one rows.
   server::StoreProgram(*state_->db, kDocumentProgram, "Documents",
                        {"M11_TABLE=DOCTH", "M11_KEY=TH001", "M11_SELECT=SELECT DOCTH.* FROM DOCTH", "D11_TABLE=DOCTD",
-                        "D11_KEY=TH001,TD002", "MAX_RECORD=40", "CONFIRM_FIELD=TH005"});
+                        "D11_KEY=TH001,TD002", "MAX_RECORD=40", "CONFIRM_FIELD=TH005", "SIGNOFF_STATUS_FIELD=TH006"});
   for (const auto& user : demo::DemoUsers()) {
     const std::string rights = user.userId == "viewer" ? "0,0,N,YNNNNYNNNNNN,YNNNNNN,YNNNNNN"
                                                        : "0,0,N,YYYYYYYYYYYY,YYYYYYY,YYYYYYY";

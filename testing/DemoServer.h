@@ -7,10 +7,9 @@
 // Beside the demo data the company holds a numbered document program
 // (kDocumentProgram): header table DOCTH keyed by its number TH001 (date
 // TH002, note TH003 of 20, amount TH004, status TH005 of 1: empty or "N"
-// not confirmed, "Y" confirmed, "V" void), detail table DOCTD keyed by
-// TH001 and the serial TD002 (4 characters; item TD003 of 10, quantity
-// TD004); every
-// demo user has all its rights except "viewer", who may only look. Its
+// not confirmed, "Y" confirmed, "V" void; sign-off status TH006 of 1),
+// detail table DOCTD keyed by TH001 and the serial TD002 (4 characters;
+// item TD003 of 10, quantity TD004); every demo user has all its rights except "viewer", who may only look. Its
 // status is confirmed by the server's generic status transaction
 // (CONFIRM_FIELD=TH005).
 #pragma once

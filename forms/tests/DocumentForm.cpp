@@ -34,6 +34,8 @@ PLATFORM_FORM_RESOURCE(TdmDoc01);
 void TdmDoc01::InitNewRecord() {
   TdmDouble::InitNewRecord();
   if (Numbered) SetAutoNumber(true);
+  if (!NewSignOffStatus.IsEmpty())
+    if (platform::TField* f = cdsMain->FindField("TH006")) f->SetAsString(NewSignOffStatus);
 }
 
 void TdmDoc01::cdsMainAfterOpen(platform::TDataSet* dataSet) {
@@ -76,6 +78,7 @@ const platform::TClassInfo* TfrmDoc01::DataModuleClass() const { return &TdmDoc0
 void TfrmDoc01::FormCreate(platform::TObject* sender) {
   SetRequiredFields("cdsMain:TH002;cdsBody1:TD003");
   SetConfirmField("TH005");
+  SetSignOffStatusField("TH006");
   TfrmDouble::FormCreate(sender);
   FirstEditControl = dynamic_cast<platform::TWinControl*>(FindComponent("edTH001"));
   SecondEditControl = dynamic_cast<platform::TWinControl*>(FindComponent("edTH002"));

@@ -1,6 +1,7 @@
 // Two programs on the numbered document program of the test demo server
 // (program code DOC01: header DOCTH keyed by its number TH001, rows DOCTD
-// keyed by TH001 and the serial TD002, the status in TH005):
+// keyed by TH001 and the serial TD002, the status in TH005, the sign-off
+// status in TH006):
 //
 // - TfrmDoc01 with TdmDoc01: the document on the master/detail form. The
 //   first header page holds the number, the date and the amount, the
@@ -24,6 +25,8 @@ class TdmDoc01 : public kv::TdmDouble {
   explicit TdmDoc01(platform::TComponent* owner) : TdmDouble(owner) {}
 
   bool Numbered = false;
+  // The sign-off status of a new document (TH006), when not empty.
+  platform::AnsiString NewSignOffStatus;
 
   void InitNewRecord() override;
   // The base module's open, then the labels of the header fields.

@@ -20,6 +20,7 @@
 #include "testing/DemoServer.h"
 #include "forms/KVConfirmDate.h"
 #include "forms/OptionsDialog.h"
+#include "forms/SetJXInfo.h"
 #include "kernel/DLLMTCtrller.h"
 #include "kernel/TransManagerC.h"
 #include "kernel/UserDefINI.h"
@@ -1919,6 +1920,396 @@ TEST_P(DocumentForm, TheApprovalDateDialogKeepsATextThatIsNoDate) {
   ASSERT_EQ(script.Shown().size(), 1u);
   EXPECT_TRUE(Shows(script.Shown()[0], u8"不可空白")) << script.Shown()[0].Text.c_str();
   EXPECT_EQ(Row("SELECT TH005, FLAG FROM DOCTH WHERE TH001 = '0001'"), "Y|4");
+}
+
+// Sign-off in use for the document program: SYS060, the program record's
+// two sign-off values, and a setting for the documents of every type.
+void TurnSignOffOn(TDemoServer& server, const char* type = "****", const char* values = "'Y','Y','Y','Y'") {
+  server.Execute("UPDATE ADMSY SET SY002 = 'Y' WHERE SY001 = 'SYS060'");
+  server.Execute("INSERT INTO ADMMB (MB001, MB002, MB007, MB008) VALUES ('DOC01', 'Documents', 'DOCFORM', 'DOC')");
+  server.Execute(std::string("INSERT INTO ADMMQ (MQ001, MQ002, MQ004, MQ003, MQ006, MQ007, MQ008) VALUES ('DOC01', '") +
+                 type + "', 'FORM01', " + values + ")");
+}
+
+TEST_P(DocumentForm, TheSignOffButtonIsShownWhenSignOffIsInUseForTheProgram) {
+  struct Case {
+    const char* name;
+    const char* sys060;
+    const char* sys174;
+    const char* attr5;
+    const char* attr6;
+    bool shown;
+  } cases[] = {
+      {"sign-off off", "N", "N", "F", "C", false},
+      {"program record without its values", "Y", "N", "", "", false},
+      {"program record with one value", "Y", "N", "F", "", false},
+      {"program record with both values", "Y", "N", "F", "C", true},
+      {"the workflow's own settings", "Y", "Y", "", "", true},
+  };
+  server_->Execute("INSERT INTO ADMMB (MB001, MB002) VALUES ('DOC01', 'Documents')");
+  for (const Case& c : cases) {
+    server_->Execute(std::string("UPDATE ADMSY SET SY002 = '") + c.sys060 + "' WHERE SY001 = 'SYS060'");
+    server_->Execute(std::string("UPDATE ADMSY SET SY002 = '") + c.sys174 + "' WHERE SY001 = 'SYS174'");
+    server_->Execute(std::string("UPDATE ADMMB SET MB007 = '") + c.attr5 + "', MB008 = '" + c.attr6 +
+                     "' WHERE MB001 = 'DOC01'");
+    TfrmDoc01* form = OpenDocuments();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->btnTessera->Visible(), c.shown) << c.name;
+    EXPECT_EQ(form->SignOffOffered(), c.shown) << c.name;
+  }
+  // Without a sign-off status field the button stays hidden.
+  TfrmDoc01* form = OpenDocuments();
+  form->SignOffStatusField = AnsiString();
+  EXPECT_FALSE(form->SignOffOffered());
+}
+
+// Which status change needs sign-off, by the document's status, its
+// sign-off status and the setting of its type.
+TEST_P(DocumentForm, NeedsSignOffFollowsTheSettingTheStatusAndTheSignOffStatus) {
+  TurnSignOffOn(*server_);
+  TfrmDoc01* form = OpenDocuments();
+  ASSERT_TRUE(form->btnTessera->Visible());
+  ASSERT_EQ(form->SignOffTypes.Count(), 1);
+  ASSERT_EQ(Text("TH001"), AnsiString("0001"));
+  struct Case {
+    const char* status;
+    const char* state;
+    bool restore, void_, cancel, confirm;  // kinds 0, 1, 2, 3
+  } cases[] = {
+      {"N", "N", false, true, false, true},   {"N", "0", false, true, false, true},
+      {"N", "2", false, true, false, true},   {"N", "3", false, false, false, false},
+      {"N", "S", false, false, false, false}, {"N", "1", false, false, false, false},
+      {"N", "", false, false, false, false},  {"", "0", false, true, false, true},
+      {"Y", "N", false, false, true, false},  {"Y", "0", false, false, true, false},
+      {"Y", "3", false, false, true, false},  {"Y", "2", false, false, false, false},
+      {"Y", "S", false, false, false, false}, {"V", "N", true, false, false, false},
+      {"V", "0", true, false, false, false},  {"V", "2", false, false, false, false},
+      {"V", "3", false, false, false, false}, {"U", "0", false, false, false, false},
+  };
+  for (const Case& c : cases) {
+    Row(std::string("UPDATE DOCTH SET TH005 = '") + c.status + "', TH006 = '" + c.state + "' WHERE TH001 = '0001'");
+    form->Refresh();
+    ASSERT_EQ(Text("TH001"), AnsiString("0001"));
+    const std::string name = std::string("status '") + c.status + "', sign-off status '" + c.state + "'";
+    EXPECT_EQ(form->NeedsSignOff(0), c.restore) << name;
+    EXPECT_EQ(form->NeedsSignOff(1), c.void_) << name;
+    EXPECT_EQ(form->NeedsSignOff(2), c.cancel) << name;
+    EXPECT_EQ(form->NeedsSignOff(3), c.confirm) << name;
+  }
+
+  // Each change by its own setting; the confirmation by any of its modes.
+  Row("UPDATE DOCTH SET TH005 = 'N', TH006 = '0' WHERE TH001 = '0001'");
+  form->Refresh();
+  struct Setting {
+    const char* mode;
+    const char* cancel;
+    const char* void_;
+    bool confirm, voids;
+  } settings[] = {{"C", "N", "N", true, false}, {"y", "N", "Y", true, true}, {"N", "Y", "N", false, false}, {"", "N", "Y", false, true}};
+  for (const Setting& s : settings) {
+    server_->Execute(std::string("UPDATE ADMMQ SET MQ003 = '") + s.mode + "', MQ006 = '" + s.cancel + "', MQ007 = '" +
+                     s.void_ + "' WHERE MQ001 = 'DOC01'");
+    form->LoadSignOffSettings();
+    form->SignOffMode = AnsiString();
+    EXPECT_EQ(form->NeedsSignOff(3), s.confirm) << "mode '" << s.mode << "'";
+    EXPECT_EQ(form->SignOffMode, AnsiString(s.confirm ? s.mode : "")) << "the mode is remembered";
+    EXPECT_EQ(form->NeedsSignOff(1), s.voids) << "mode '" << s.mode << "'";
+  }
+  Row("UPDATE DOCTH SET TH005 = 'Y', TH006 = '3' WHERE TH001 = '0001'");
+  form->Refresh();
+  EXPECT_FALSE(form->NeedsSignOff(2)) << "cancelling is the last setting's 'N'";
+}
+
+// The wildcard type holds for every type without its own row; a type's own
+// row wins over it.
+TEST_P(DocumentForm, TheWildcardSettingHoldsForTypesWithoutTheirOwn) {
+  TurnSignOffOn(*server_, "0002", "'Y','Y','Y','Y'");
+  Row("UPDATE DOCTH SET TH005 = 'N', TH006 = '0'");
+  TfrmDoc01* form = OpenDocuments();
+  ASSERT_EQ(Text("TH001"), AnsiString("0001"));
+  EXPECT_FALSE(form->NeedsSignOff(3)) << "only document type 0002 has a setting";
+  server_->Execute("INSERT INTO ADMMQ (MQ001, MQ002, MQ003, MQ004, MQ006, MQ007, MQ008) "
+                   "VALUES ('DOC01', '****', 'Y', 'FORM01', 'Y', 'Y', 'Y')");
+  server_->Execute("UPDATE ADMMQ SET MQ003 = 'N' WHERE MQ002 = '0002'");
+  form->LoadSignOffSettings();
+  ASSERT_EQ(form->SignOffTypes.Count(), 2);
+  EXPECT_TRUE(form->NeedsSignOff(3)) << "0001 takes the wildcard";
+  Main().Next();
+  ASSERT_EQ(Text("TH001"), AnsiString("0002"));
+  EXPECT_FALSE(form->NeedsSignOff(3)) << "0002 has its own setting";
+  // The workflow's own settings: restoring never goes through sign-off.
+  server_->Execute("UPDATE ADMSY SET SY002 = 'Y' WHERE SY001 = 'SYS174'");
+  server_->Execute("INSERT INTO JXSMC (MC001, MC002, MC006, MC007, MC008) VALUES ('DOC01', '****', 'C', 'Y', 'Y')");
+  form->Brokers->SetSysParam("SYS174", "Y");
+  form->LoadSignOffSettings();
+  ASSERT_EQ(form->SignOffTypes.Count(), 1);
+  EXPECT_TRUE(form->NeedsSignOff(3));
+  EXPECT_EQ(form->SignOffMode, AnsiString("C"));
+  EXPECT_TRUE(form->NeedsSignOff(1));
+  Row("UPDATE DOCTH SET TH005 = 'V', TH006 = 'N' WHERE TH001 = '0002'");
+  form->Refresh();
+  ASSERT_EQ(Text("TH001"), AnsiString("0002"));
+  EXPECT_FALSE(form->NeedsSignOff(0));
+}
+
+// A change that needs sign-off is offered only as a send; while the
+// document is in the workflow nothing changes it.
+TEST_P(DocumentForm, TheSignOffStatusDecidesWhichCommandsAreOffered) {
+  TurnSignOffOn(*server_, "****", "'N','N','N','N'");  // cancelling and voiding: direct
+  server_->Execute("UPDATE ADMMQ SET MQ003 = 'Y' WHERE MQ001 = 'DOC01'");
+  struct Case {
+    const char* status;
+    const char* state;
+    std::set<std::string> enabled, disabled;
+  } cases[] = {
+      {"N", "0", {"miGoConfirm", "btnInvalid", "miInvalid", "btnEdit", "miViewTessera", "btnTessera"},
+       {"btnConfirm", "miConfirm", "miGoInvalid", "miGoUnConfirm"}},
+      {"N", "2", {"miGoConfirm", "btnEdit"}, {"btnConfirm", "miConfirm"}},
+      {"Y", "3", {"btnUnConfirm", "miUnConfirm", "miViewTessera"}, {"miGoUnConfirm", "btnEdit", "miGoConfirm"}},
+      {"N", "S", {"miViewTessera", "btnTessera"},
+       {"btnEdit", "miEdit", "btnDelete", "miDelete", "btnConfirm", "miConfirm", "btnInvalid", "miInvalid",
+        "miGoConfirm", "miGoInvalid"}},
+      {"N", "1", {"miViewTessera"}, {"btnEdit", "btnDelete", "btnConfirm", "btnInvalid", "miGoConfirm"}},
+      {"N", "N", {"btnConfirm", "miConfirm", "btnEdit"}, {"miGoConfirm", "miGoInvalid", "miViewTessera"}},
+  };
+  for (const Case& c : cases) {
+    Row(std::string("UPDATE DOCTH SET TH005 = '") + c.status + "', TH006 = '" + c.state + "' WHERE TH001 = '0001'");
+    ASSERT_NE(OpenDocuments(), nullptr);
+    ASSERT_EQ(Text("TH001"), AnsiString("0001"));
+    const std::string name = std::string("status '") + c.status + "', sign-off status '" + c.state + "'";
+    for (const std::string& n : c.enabled) EXPECT_TRUE(Enabled(n.c_str())) << name << ": " << n;
+    for (const std::string& n : c.disabled) EXPECT_FALSE(Enabled(n.c_str())) << name << ": " << n;
+  }
+}
+
+// The dialogs of a send answered in turn: the approval date with OK, then
+// the hand-over dialog by answer (null: it must not come).
+// Other modal windows (a scripted message) before them are waited out.
+void AnswerSendDialogs(std::function<void(kv::TfrmSetJXINFO&)> answer, bool* infoShown = nullptr) {
+  platform::Application().QueueCall([answer, infoShown] {
+    auto* date = dynamic_cast<kv::TKVConfirmDateForm*>(platform::Application().ModalForm());
+    if (!date && platform::Application().ModalForm()) {
+      AnswerSendDialogs(answer, infoShown);
+      return;
+    }
+    ASSERT_NE(date, nullptr) << "the approval-date dialog comes first";
+    platform::Application().QueueCall([answer, infoShown] {
+      auto* info = dynamic_cast<kv::TfrmSetJXINFO*>(platform::Application().ModalForm());
+      if (infoShown) *infoShown = info != nullptr;
+      if (info && answer) answer(*info);
+      else if (info) info->btnCancel->Click();
+    });
+    date->btnOK->Click();
+  });
+}
+
+// A route for the program's documents: one step, the approver.
+void RouteToApprover(TDemoServer& server) {
+  server.Execute("INSERT INTO ADMMS (MS001, MS002, MS003, MS004, MS005) VALUES ('DOC01', '****', 1, 'approver', 'step')");
+  server.Execute("INSERT INTO ADMMR (MR001, MR002, MR011, MR003, MR004, MR005) "
+                 "VALUES ('DOC01', '****', '0001', 'TH003', 'Note', 'DOCTH')");
+}
+
+TEST_P(DocumentForm, TheConfirmationIsSentForSignOffOnceAndTheDocumentMarkedSent) {
+  kv::RegisterTransManagerC();
+  TurnSignOffOn(*server_, "****", "'C','N','N','N'");
+  RouteToApprover(*server_);
+  Row("UPDATE DOCTH SET TH005 = 'N', TH006 = '0', TH003 = 'first' WHERE TH001 = '0001'");
+  TfrmDoc01* form = OpenDocuments();
+  ASSERT_EQ(Text("TH001"), AnsiString("0001"));
+  ASSERT_TRUE(Enabled("miGoConfirm"));
+  ASSERT_FALSE(Enabled("btnConfirm"));
+  {
+    auto script = Script();
+    script.Answer("OK");
+    bool infoShown = false;
+    AnswerSendDialogs(
+        [](kv::TfrmSetJXINFO& info) {
+          EXPECT_EQ(info.ed02->Text(), AnsiString("admin")) << "the sender is preset";
+          info.cbo01->SetItemIndex(1);
+          info.ed02->SetText("approver");
+          info.btnOK->Click();
+        },
+        &infoShown);
+    form->btnTesseraClick(form->btnTessera);
+    EXPECT_TRUE(infoShown);
+    ASSERT_EQ(script.Shown().size(), 1u);
+    EXPECT_EQ(script.Shown()[0].Type, platform::mtInformation) << "I/200007";
+  }
+  EXPECT_EQ(Row("SELECT JX001, JX002, JX003, JX004 FROM JXJOBQUE"), "DEMO|DOC01|0001|admin");
+  // Form ID, action (confirm), urgency and related person as chosen.
+  EXPECT_EQ(Row("SELECT JB008, JB011, JB012, JB013 FROM JXJOB"), "FORM01|0|2|approver");
+  EXPECT_EQ(Row("SELECT TH005, TH006 FROM DOCTH WHERE TH001 = '0001'"), "N|S");
+  EXPECT_EQ(Text("TH006"), AnsiString("S"));
+  EXPECT_EQ(Main().ChangeCount(), 0);
+  for (const char* name : {"btnEdit", "btnDelete", "btnConfirm", "miConfirm", "btnInvalid", "miGoConfirm"})
+    EXPECT_FALSE(Enabled(name)) << name;
+  // The document's fields named by the setting are handed back.
+  ASSERT_TRUE(platform::VarIsArray(form->ReturnValue));
+  EXPECT_EQ(form->ReturnValue.GetElement({0, 0}).AsString(), AnsiString("TH003"));
+  EXPECT_EQ(form->ReturnValue.GetElement({1, 0}).AsString(), AnsiString("first"));
+
+  // A second send is refused: the document is queued.
+  {
+    auto script = Script();
+    script.Answer("OK");
+    EXPECT_FALSE(form->SendForSignOff(3, true));
+    ASSERT_EQ(script.Shown().size(), 1u);
+    EXPECT_EQ(script.Shown()[0].Type, platform::mtError) << "E/200130";
+  }
+  EXPECT_EQ(Rows("JXJOBQUE"), 1);
+}
+
+TEST_P(DocumentForm, NothingIsSentWhenTheSendIsCancelledOrTheServerRefusesTheChange) {
+  kv::RegisterTransManagerC();
+  TurnSignOffOn(*server_, "****", "'C','N','N','N'");
+  RouteToApprover(*server_);
+  Row("UPDATE DOCTH SET TH005 = 'N', TH006 = '0', FLAG = 4 WHERE TH001 = '0001'");
+  TfrmDoc01* form = OpenDocuments();
+  ASSERT_EQ(Text("TH001"), AnsiString("0001"));
+  {
+    // Cancel in the hand-over dialog.
+    auto script = Script();
+    bool infoShown = false;
+    AnswerSendDialogs(nullptr, &infoShown);
+    EXPECT_FALSE(form->SendForSignOff(3, true));
+    EXPECT_TRUE(infoShown);
+    EXPECT_TRUE(script.Shown().empty());
+  }
+  {
+    // The related person must be given.
+    auto script = Script();
+    script.Answer("OK");
+    AnswerSendDialogs([](kv::TfrmSetJXINFO& info) {
+      info.ed02->SetText("");
+      info.btnOK->Click();
+      EXPECT_EQ(info.ModalResult(), platform::mrNone) << "the dialog stays open";
+      info.btnCancel->Click();
+    });
+    EXPECT_FALSE(form->SendForSignOff(3, true));
+    ASSERT_EQ(script.Shown().size(), 1u);
+    EXPECT_EQ(script.Shown()[0].Type, platform::mtError) << "E/000003";
+  }
+  // Saved by someone else meanwhile: the server's check refuses the change.
+  Row("UPDATE DOCTH SET FLAG = 5 WHERE TH001 = '0001'");
+  {
+    auto script = Script();
+    script.Answer("OK");
+    bool infoShown = false;
+    AnswerSendDialogs(nullptr, &infoShown);
+    EXPECT_FALSE(form->SendForSignOff(3, true));
+    EXPECT_FALSE(infoShown) << "the send ends at the refusal";
+    ASSERT_EQ(script.Shown().size(), 1u);
+    EXPECT_EQ(script.Shown()[0].Type, platform::mtError);
+    platform::Application().ProcessMessages();
+  }
+  EXPECT_EQ(Rows("JXJOBQUE"), 0);
+  EXPECT_EQ(Rows("JXJOB"), 0);
+  EXPECT_EQ(Row("SELECT TH005, TH006 FROM DOCTH WHERE TH001 = '0001'"), "N|0");
+}
+
+// A new document is sent after its first save in the modes "Y" (without
+// the hand-over dialog) and "C"; with "y" it is not.
+TEST_P(DocumentForm, ANewDocumentIsSentForSignOffAfterItsFirstSaveByTheMode) {
+  kv::RegisterTransManagerC();
+  TurnSignOffOn(*server_, "****", "'Y','N','N','N'");
+  RouteToApprover(*server_);
+  struct Case {
+    const char* mode;
+    const char* number;
+    bool sent;
+  } cases[] = {{"Y", "A001", true}, {"y", "A002", false}};
+  for (const Case& c : cases) {
+    server_->Execute(std::string("UPDATE ADMMQ SET MQ003 = '") + c.mode + "'");
+    TfrmDoc01* form = OpenDocuments();
+    form->KeepOnAdd = false;
+    form->DocModule()->NewSignOffStatus = "0";
+    ASSERT_NO_FATAL_FAILURE(EnterDocument(c.number, "new", {{"bolt", "3"}}));
+    auto script = Script();
+    if (c.sent) script.Answer("OK");
+    bool infoShown = false;
+    if (c.sent) AnswerSendDialogs(nullptr, &infoShown);
+    ASSERT_TRUE(Key(VK_F12));
+    EXPECT_FALSE(form->SaveFailed) << c.mode;
+    EXPECT_FALSE(infoShown) << c.mode;
+    const std::string where = std::string(" WHERE TH001 = '") + c.number + "'";
+    EXPECT_EQ(Rows("JXJOBQUE WHERE JX003 = '" + std::string(c.number) + "'"), c.sent ? 1 : 0) << c.mode;
+    EXPECT_EQ(Row("SELECT TH006 FROM DOCTH" + where), c.sent ? "S" : "0") << c.mode;
+  }
+}
+
+// A new document the server numbered differently is sent and marked under
+// its number; the document of the number it was entered with is left alone.
+TEST_P(DocumentForm, ARenumberedNewDocumentIsMarkedSentUnderItsOwnNumber) {
+  kv::RegisterTransManagerC();
+  TurnSignOffOn(*server_, "****", "'Y','N','N','N'");
+  RouteToApprover(*server_);
+  Row("UPDATE DOCTH SET TH005 = 'N', TH006 = '0'");
+  TfrmDoc01* form = OpenDocuments();
+  form->KeepOnAdd = false;
+  form->DocModule()->Numbered = true;
+  form->DocModule()->NewSignOffStatus = "0";
+  ASSERT_NO_FATAL_FAILURE(EnterDocument("0002", "renumbered", {{"bolt", "1"}}));
+  {
+    auto script = Script();
+    script.Answer("OK");
+    script.Answer("OK");
+    AnswerSendDialogs(nullptr);
+    ASSERT_TRUE(Key(VK_F12));
+    EXPECT_EQ(script.Shown().size(), 2u) << "the new number, then the hand-over";
+  }
+  EXPECT_EQ(form->AssignedNumber, AnsiString("0003"));
+  EXPECT_EQ(Row("SELECT JX003 FROM JXJOBQUE"), "0003");
+  EXPECT_EQ(Row("SELECT TH003, TH006 FROM DOCTH WHERE TH001 = '0003'"), "renumbered|S");
+  EXPECT_EQ(Row("SELECT TH003, TH006 FROM DOCTH WHERE TH001 = '0002'"), "second|0");
+  EXPECT_EQ(Text("TH001"), AnsiString("0003"));
+  EXPECT_EQ(Text("TH006"), AnsiString("S"));
+  EXPECT_FALSE(Enabled("btnEdit"));
+}
+
+// A document the workflow approved is confirmed from the sign-off menu, or
+// put back to be changed and sent again; once its sign-off ended its
+// confirmation can be cancelled there.
+TEST_P(DocumentForm, ADocumentTheWorkflowApprovedIsConfirmedOrReopenedFromTheSignOffMenu) {
+  kv::RegisterTransManagerC();
+  TurnSignOffOn(*server_, "****", "'C','N','N','N'");
+  Row("UPDATE DOCTH SET TH005 = 'N', TH006 = '3', FLAG = 2 WHERE TH001 = '0001'");
+  Row("UPDATE DOCTH SET TH005 = 'N', TH006 = '3', FLAG = 2 WHERE TH001 = '0002'");
+  TfrmDoc01* form = OpenDocuments();
+  ASSERT_EQ(Text("TH001"), AnsiString("0001"));
+  EXPECT_TRUE(Enabled("mConfirmErp"));
+  EXPECT_TRUE(Enabled("mUpdateConfirm"));
+  EXPECT_EQ(form->mConfirmErp->Caption(), A(u8"审核'已核准'单据"));
+  {
+    auto script = Script();
+    form->mConfirmErpClick(form->mConfirmErp);
+    EXPECT_TRUE(script.Shown().empty()) << "no approval-date dialog, no message";
+  }
+  EXPECT_EQ(Row("SELECT TH005, TH006 FROM DOCTH WHERE TH001 = '0001'"), "Y|3");
+  EXPECT_FALSE(Enabled("mConfirmErp")) << "the approval is not cancelled here";
+  EXPECT_FALSE(Enabled("mUpdateConfirm"));
+
+  // Ended with "0": the confirmation can be cancelled from the menu.
+  Row("UPDATE DOCTH SET TH006 = '0' WHERE TH001 = '0001'");
+  form->Refresh();
+  ASSERT_EQ(Text("TH001"), AnsiString("0001"));
+  EXPECT_EQ(form->mConfirmErp->Caption(), A(u8"取消审核'未处理'单据"));
+  ASSERT_TRUE(Enabled("mConfirmErp"));
+  form->mConfirmErpClick(form->mConfirmErp);
+  EXPECT_EQ(Row("SELECT TH005, TH006 FROM DOCTH WHERE TH001 = '0001'"), "N|0");
+  EXPECT_FALSE(Enabled("mUpdateConfirm")) << "only an approved document is put back";
+
+  // The other approved document put back: it can be changed and sent again.
+  Main().Next();
+  ASSERT_EQ(Text("TH001"), AnsiString("0002"));
+  ASSERT_TRUE(Enabled("mUpdateConfirm"));
+  EXPECT_FALSE(Enabled("miGoConfirm"));
+  form->mUpdateConfirmClick(form->mUpdateConfirm);
+  EXPECT_EQ(Row("SELECT TH005, TH006, FLAG FROM DOCTH WHERE TH001 = '0002'"), "N|0|3");
+  EXPECT_EQ(Main().ChangeCount(), 0);
+  EXPECT_TRUE(Enabled("miGoConfirm"));
+  EXPECT_TRUE(Enabled("btnEdit"));
+  EXPECT_FALSE(Enabled("mUpdateConfirm"));
 }
 
 TEST(BatchFailedList, BreaksTheLineAfterEveryFifthDocument) {

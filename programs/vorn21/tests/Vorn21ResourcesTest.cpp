@@ -8,6 +8,7 @@
 
 #include "controls/KvSearch.h"
 #include "forms/KVConfirmDate.h"
+#include "forms/SetJXInfo.h"
 #include "forms/ShowStatusCF.h"
 #include "platform/component/ClassInfo.h"
 #include "platform/component/FormResource.h"
@@ -28,7 +29,7 @@ TEST(SlipResources, EveryResourceCreatesTheComponentsItsClassDeclares) {
   for (const TClassInfo* cls : {&kv::TfrmVorn21::StaticClass(), &kv::TdmVorn21::StaticClass(),
                                 &kv::TQBEForm::StaticClass(), &kv::TfrmSearchDlg::StaticClass(),
                                 &kv::TKVConfirmDateForm::StaticClass(), &kv::TfrmDocuCondition::StaticClass(),
-                                &kv::TfrmShowStatus::StaticClass()})
+                                &kv::TfrmShowStatus::StaticClass(), &kv::TfrmSetJXINFO::StaticClass()})
     ASSERT_NE(cls, nullptr);
   int withDeclaredComponents = 0;
   for (const TFormResource* r : ThisModule().Resources()) {
