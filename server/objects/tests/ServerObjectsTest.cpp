@@ -40,6 +40,7 @@
 #include "server/objects/LoginObject.h"
 #include "server/objects/SchemeProvider.h"
 #include "server/objects/ServerContext.h"
+#include "server/objects/tests/SuiteServer.h"
 #include "testing/TestStore.h"
 
 namespace server {
@@ -176,28 +177,9 @@ class ServerSuite : public ::testing::TestWithParam<Param> {
   }
 
   // (Re)starts the server with the settings.
-  void Serve(const ServerSettings& settings) {
-    tcp_.reset();
-    context_ = std::make_shared<ServerContext>(settings);
-    config_ = MakeWireServerConfig(context_);
-    if (GetParam().transport == Transport::Tcp) {
-      platform::WireTcpServerOptions options;
-      options.address = "127.0.0.2";
-      options.port = 0;
-      options.workerThreads = 2;
-      tcp_ = std::make_unique<platform::WireTcpServer>(config_, options);
-      tcp_->Start();
-    }
-  }
+  void Serve(const ServerSettings& settings) { server_.Serve(settings, GetParam().transport == Transport::Tcp); }
 
-  std::shared_ptr<platform::WireConnection> Open(const std::string& credential) {
-    platform::WireClientOptions options;
-    options.credential = credential;
-    if (!tcp_) return platform::ConnectWireInProcess(config_, options);
-    options.host = "127.0.0.2";
-    options.port = tcp_->Port();
-    return platform::ConnectWireTcp(options);
-  }
+  std::shared_ptr<platform::WireConnection> Open(const std::string& credential) { return server_.Connect(credential); }
 
   std::string Token(const char* user, const char* password) {
     LoginResult r = LogIn(*db_, user, password);
@@ -245,9 +227,7 @@ class ServerSuite : public ::testing::TestWithParam<Param> {
 
   std::unique_ptr<TestStore> store_;
   std::unique_ptr<storage::Connection> db_;
-  std::shared_ptr<ServerContext> context_;
-  std::shared_ptr<const platform::WireServerConfig> config_;
-  std::unique_ptr<platform::WireTcpServer> tcp_;
+  testing::SuiteServer server_;
 };
 
 // A delta row of the packet's fields from name=value pairs.
@@ -526,7 +506,7 @@ TEST_P(ServerSuite, TheSandboxTakesNoLocksAndSignalsNoSession) {
 }
 
 TEST_P(ServerSuite, OneSessionHoldsABoundedNumberOfServerObjects) {
-  ServerSettings settings = context_->Settings();
+  ServerSettings settings = server_.Context()->Settings();
   settings.maxObjectsPerSession = 3;
   Serve(settings);
   auto connection = Open(SessionCredentialText(Token("clerk", "pw1")));
@@ -551,7 +531,7 @@ TEST_P(ServerSuite, OneSessionHoldsABoundedNumberOfServerObjects) {
 }
 
 TEST_P(ServerSuite, ResultsPastTheirBoundsAreRefusedWithAClearMessage) {
-  ServerSettings settings = context_->Settings();
+  ServerSettings settings = server_.Context()->Settings();
   settings.storage.sandbox.maxRows = 5;
   settings.storage.sandbox.maxBytes = 4000;
   Serve(settings);
@@ -1116,7 +1096,7 @@ TEST_P(ServerSuite, SavedSchemesAreBoundedPerUserAndProgram) {
 
 TEST_P(ServerSuite, TheModulesConnectionReachesTheInProcessServer) {
   if (GetParam().transport == Transport::Tcp) GTEST_SKIP() << "the address 127.0.0.1 is in-process";
-  InstallInProcessServer(context_);
+  InstallInProcessServer(server_.Context());
   platform::TSocketConnection connection(nullptr);
   connection.SetAddress("127.0.0.1");
   platform::SetSessionCredential("");
@@ -1217,7 +1197,7 @@ TEST_P(ServerSuite, AClientKilledDuringAnApplyLeavesNoHalfDocument) {
                     {{TUpdateKind::ukInsert, {}, {{"SEQ", "S1"}}}, {TUpdateKind::ukInsert, {}, {{"SEQ", "S2"}}}}});
   platform::Delta delta = MakeDelta(p, rows);
 
-  RawClient raw(tcp_->Port());
+  RawClient raw(server_.Tcp()->Port());
   ASSERT_TRUE(raw.Connected());
   raw.Send(platform::WireHello{platform::kWireProtocolVersion, platform::ProcessCodePage(),
                                SessionCredentialText(Token("clerk", "pw1"))});
@@ -1232,9 +1212,9 @@ TEST_P(ServerSuite, AClientKilledDuringAnApplyLeavesNoHalfDocument) {
                               {"pvdMain", platform::ToVariant(delta), 0}, {}});
   raw.Kill();
   // The server ends the session once the call in progress is over.
-  for (int i = 0; i < 200 && tcp_->ConnectionCount() > 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  for (int i = 0; i < 200 && server_.Tcp()->ConnectionCount() > 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   c.reset();
-  for (int i = 0; i < 200 && tcp_->ConnectionCount() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  for (int i = 0; i < 200 && server_.Tcp()->ConnectionCount() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   std::string headers = StoredText("SELECT COUNT(*) FROM DOCH WHERE DOC_NO LIKE 'K%'");
   std::string details = StoredText("SELECT COUNT(*) FROM DOCD WHERE DOC_NO LIKE 'K%'");
   EXPECT_TRUE((headers == "0.000000" && details == "0.000000") || (headers == "300.000000" && details == "600.000000"))
@@ -1320,7 +1300,7 @@ TEST_P(ServerSuite, CompanyServicesAreBoundToTheConnectedCompany) {
 
 TEST_P(ServerSuite, RepeatedFailedLoginsLockTheUserOut) {
   // The address the server sees of this suite's client.
-  const std::string here = tcp_ ? "127.0.0.1" : "";
+  const std::string here = server_.Tcp() ? "127.0.0.1" : "";
   const std::string stranger = "198.51.100.7";
   auto login = Open(LoginCredentialText("reader"));
   Variant loginObject(login->CreateObject("Corvane.Login"));
@@ -1332,19 +1312,19 @@ TEST_P(ServerSuite, RepeatedFailedLoginsLockTheUserOut) {
   } catch (const platform::EWireFault& e) {
     EXPECT_EQ(e.Message().ToUtf8(), kLoginLockedOut);
   }
-  EXPECT_EQ(context_->LogIn("reader", "pw2", here).message, kLoginLockedOut) << "counted for the client's address";
-  EXPECT_TRUE(context_->LogIn("reader", "pw2", stranger).ok) << "the user is not locked out elsewhere";
+  EXPECT_EQ(server_.Context()->LogIn("reader", "pw2", here).message, kLoginLockedOut) << "counted for the client's address";
+  EXPECT_TRUE(server_.Context()->LogIn("reader", "pw2", stranger).ok) << "the user is not locked out elsewhere";
 
   // Strangers guessing from elsewhere do not lock a user out of here.
-  for (int i = 0; i < ServerContext::kMaxFailedLogins; ++i) EXPECT_FALSE(context_->LogIn("clerk", "x", stranger).ok);
-  EXPECT_EQ(context_->LogIn("clerk", "pw1", stranger).message, kLoginLockedOut);
+  for (int i = 0; i < ServerContext::kMaxFailedLogins; ++i) EXPECT_FALSE(server_.Context()->LogIn("clerk", "x", stranger).ok);
+  EXPECT_EQ(server_.Context()->LogIn("clerk", "pw1", stranger).message, kLoginLockedOut);
   auto clerk = Open(LoginCredentialText("clerk"));
   EXPECT_FALSE(LogInOverWire(Variant(clerk->CreateObject("Corvane.Login")), "pw1").empty());
-  EXPECT_TRUE(context_->LogIn("clerk", "pw1").ok) << "nor of the host's in-process login";
+  EXPECT_TRUE(server_.Context()->LogIn("clerk", "pw1").ok) << "nor of the host's in-process login";
 }
 
 TEST_P(ServerSuite, FailedLoginsKeepOnlyABoundedNumberOfCounters) {
-  ServerSettings settings = context_->Settings();
+  ServerSettings settings = server_.Context()->Settings();
   settings.maxLoginCounters = 8;
   ServerContext server(settings);
   const std::string guesser = "203.0.113.5";
@@ -1369,9 +1349,9 @@ TEST_P(ServerSuite, UnknownUsersGetAStableSaltOnlyTheServerCanCompute) {
   EXPECT_EQ(ghost.size(), salt("clerk").size()) << "shaped like a stored salt";
   // Another process of the same system database shows the same salt; a
   // server with another secret another one: it depends on the secret.
-  ServerContext sameDatabase(context_->Settings());
+  ServerContext sameDatabase(server_.Context()->Settings());
   EXPECT_EQ(sameDatabase.StandInSalt("ghost"), ghost);
-  ServerSettings otherSettings = context_->Settings();
+  ServerSettings otherSettings = server_.Context()->Settings();
   otherSettings.loginSecret = std::string(64, 'a');
   EXPECT_NE(ServerContext(otherSettings).StandInSalt("ghost"), ghost);
 }
@@ -1409,7 +1389,7 @@ TEST_P(ServerSuite, AnEndedSessionStopsObjectsConnectedBeforeIt) {
 
 TEST_P(ServerSuite, SessionsExpireAfterTheIdleTimeAndTheMaximumAge) {
   const auto now = static_cast<std::int64_t>(std::time(nullptr));
-  const SessionLimits& limits = context_->Settings().sessions;
+  const SessionLimits& limits = server_.Context()->Settings().sessions;
   const std::int64_t idle = limits.idle.count(), age = limits.maxAge.count();
   struct Case {
     const char* name;

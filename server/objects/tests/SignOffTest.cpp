@@ -21,6 +21,7 @@
 #include "server/demo/DemoData.h"
 #include "server/objects/Credential.h"
 #include "server/objects/ServerContext.h"
+#include "server/objects/tests/SuiteServer.h"
 #include "server/validator/Counter.h"
 #include "testing/TestStore.h"
 
@@ -83,31 +84,13 @@ class SignOffSuite : public ::testing::TestWithParam<Param> {
                                    return platform::AutoObjectPtr(std::make_shared<validator::Counter>(std::move(s)));
                                  }}};
     settings.jobPageBase = kJobPages;
-    context_ = std::make_shared<ServerContext>(settings);
-    config_ = MakeWireServerConfig(context_);
-    if (GetParam().transport == Transport::Tcp) {
-      platform::WireTcpServerOptions o;
-      o.address = "127.0.0.2";
-      o.port = 0;
-      o.workerThreads = 4;
-      tcp_ = std::make_unique<platform::WireTcpServer>(config_, o);
-      tcp_->Start();
-    }
+    server_.Serve(settings, GetParam().transport == Transport::Tcp, 4);
   }
 
   std::shared_ptr<platform::WireConnection> Open(const std::string& user) {
     LoginResult login = LogIn(*db_, user, user);
     EXPECT_TRUE(login.ok);
-    platform::WireClientOptions options;
-    options.credential = SessionCredentialText(login.token);
-    std::shared_ptr<platform::WireConnection> c;
-    if (!tcp_) {
-      c = platform::ConnectWireInProcess(config_, options);
-    } else {
-      options.host = "127.0.0.2";
-      options.port = tcp_->Port();
-      c = platform::ConnectWireTcp(options);
-    }
+    std::shared_ptr<platform::WireConnection> c = server_.Connect(SessionCredentialText(login.token));
     connections_.push_back(c);
     return c;
   }
@@ -199,9 +182,7 @@ class SignOffSuite : public ::testing::TestWithParam<Param> {
 
   std::unique_ptr<TestStore> store_;
   std::unique_ptr<storage::Connection> db_;
-  std::shared_ptr<ServerContext> context_;
-  std::shared_ptr<const platform::WireServerConfig> config_;
-  std::unique_ptr<platform::WireTcpServer> tcp_;
+  testing::SuiteServer server_;
   std::vector<std::shared_ptr<platform::WireConnection>> connections_;
   std::vector<Variant> servers_;
 };

@@ -26,6 +26,7 @@
 #include "server/objects/ServerContext.h"
 #include "server/objects/BaseRights.h"
 #include "server/objects/TxnManager.h"
+#include "server/objects/tests/SuiteServer.h"
 #include "testing/TestStore.h"
 
 namespace server {
@@ -73,27 +74,13 @@ class TxnSuite : public ::testing::TestWithParam<Param> {
     db_->Execute("DELETE FROM PALTE WHERE TE001 = 'E00002'");
 
     ServerSettings settings{store_->Config(), std::make_shared<storage::Catalogue>(company::CompanyCatalogue()), false};
-    context_ = std::make_shared<ServerContext>(settings);
-    config_ = MakeWireServerConfig(context_);
-    if (GetParam().transport == Transport::Tcp) {
-      platform::WireTcpServerOptions o;
-      o.address = "127.0.0.2";
-      o.port = 0;
-      o.workerThreads = 2;
-      tcp_ = std::make_unique<platform::WireTcpServer>(config_, o);
-      tcp_->Start();
-    }
+    server_.Serve(settings, GetParam().transport == Transport::Tcp);
   }
 
   std::shared_ptr<platform::WireConnection> Open(const std::string& user) {
     LoginResult login = LogIn(*db_, user, user);
     EXPECT_TRUE(login.ok);
-    platform::WireClientOptions options;
-    options.credential = SessionCredentialText(login.token);
-    if (!tcp_) return platform::ConnectWireInProcess(config_, options);
-    options.host = "127.0.0.2";
-    options.port = tcp_->Port();
-    return platform::ConnectWireTcp(options);
+    return server_.Connect(SessionCredentialText(login.token));
   }
 
   Variant Txn(std::shared_ptr<platform::WireConnection>& keep, const std::string& user = "approver") {
@@ -151,9 +138,7 @@ class TxnSuite : public ::testing::TestWithParam<Param> {
 
   std::unique_ptr<TestStore> store_;
   std::unique_ptr<storage::Connection> db_;
-  std::shared_ptr<ServerContext> context_;
-  std::shared_ptr<const platform::WireServerConfig> config_;
-  std::unique_ptr<platform::WireTcpServer> tcp_;
+  testing::SuiteServer server_;
 };
 
 // Every change item writes its column of the employee's record; cancelling
