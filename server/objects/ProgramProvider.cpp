@@ -897,10 +897,8 @@ struct TableWriter {
   }
 
   // True when every field the row changes itself is one of `allowed` or a
-  // column the server stamps, and no detail row changes with it.
+  // column the server stamps (its detail rows aside).
   bool ChangesOnly(const platform::DeltaRow& row, std::initializer_list<int> allowed) const {
-    for (const auto& list : row.nested)
-      if (!list.empty()) return false;
     for (std::size_t f = 0; f < fields.size(); ++f) {
       if (!row.changed[f] || std::find(allowed.begin(), allowed.end(), static_cast<int>(f)) != allowed.end()) continue;
       if (columnOf[f] && !IsServerStamped(columnOf[f]->name)) return false;
@@ -908,8 +906,18 @@ struct TableWriter {
     return true;
   }
 
+  // True when every detail row the header carries is modified at most by
+  // taking `value` into fields (the header's status copied into its rows);
+  // without a detail writer, when it carries none.
+  static bool DetailsOnlyTake(const platform::DeltaRow& header, const TableWriter* detail, const std::string& value) {
+    for (const auto& list : header.nested)
+      for (const platform::DeltaRow& child : list)
+        if (!detail || !detail->OnlyTakes(child, value)) return false;
+    return true;
+  }
+
   // True when a detail row is modified at most by taking `value` into
-  // fields (the header's status copied into its rows) and stamped columns.
+  // fields and stamped columns.
   bool OnlyTakes(const platform::DeltaRow& row, const std::string& value) const {
     if (row.kind != platform::TUpdateKind::ukModify) return false;
     for (std::size_t f = 0; f < fields.size(); ++f) {
@@ -949,17 +957,14 @@ struct TableWriter {
     const std::string next = status < 0 || !row.changed[status] ? stored : company::TrimBlanks(SafeText(row.current[status]));
     if (next != stored) {
       // The detail rows may take the new status into a field of theirs.
-      platform::DeltaRow header = row;
-      for (auto& list : header.nested) {
-        for (const platform::DeltaRow& child : list)
-          if (!detail || !detail->OnlyTakes(child, next)) throw RowRefused{statusText, path};
-        list.clear();
-      }
-      if (!((unconfirmed && next == "V") || (stored == "V" && next == "N")) || !ChangesOnly(header, {status}))
+      if (!((unconfirmed && next == "V") || (stored == "V" && next == "N")) || !ChangesOnly(row, {status}) ||
+          !DetailsOnlyTake(row, detail, next))
         throw RowRefused{statusText, path};
       return kVoidRight;
     }
-    if (signOff >= 0 && row.changed[signOff] && ChangesOnly(row, {status, signOff})) return kSignOffRight;
+    if (signOff >= 0 && row.changed[signOff] && ChangesOnly(row, {status, signOff}) &&
+        DetailsOnlyTake(row, nullptr, {}))
+      return kSignOffRight;
     if (stored == "Y" || stored == "V") throw RowRefused{lockedText, path};
     return right;
   }
