@@ -85,8 +85,12 @@ class WebRenderer::BusyRounds {
   }
   // The loop took the user's input, or went idle.
   void Busy() {
-    std::lock_guard lock(mutex_);
-    if (!busySince_) busySince_ = Clock::now();
+    {
+      std::lock_guard lock(mutex_);
+      if (busySince_) return;
+      busySince_ = Clock::now();
+    }
+    wake_.notify_all();
   }
   void Idle() {
     std::lock_guard lock(mutex_);
@@ -100,6 +104,11 @@ class WebRenderer::BusyRounds {
   void Watch() {
     std::unique_lock lock(mutex_);
     while (!stop_) {
+      // An idle loop sends its own rounds: nothing to watch until input comes.
+      if (!busySince_) {
+        wake_.wait(lock, [this] { return stop_ || busySince_; });
+        continue;
+      }
       wake_.wait_for(lock, kAfter / 2);
       if (stop_ || !busySince_ || Clock::now() - *busySince_ < kAfter || queued_) continue;
       queued_ = true;
