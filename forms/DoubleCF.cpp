@@ -470,10 +470,7 @@ bool TfrmDouble::NeedsSignOff(int kind) {
   TdmDouble* dm = DoubleModule();
   TClientDataSet* ds = MainDataSet();
   if (!dm || !ds || !ds->Active() || ds->IsEmpty()) return false;
-  // The document type is the value of the header's first key field.
-  const std::vector<AnsiString> keys = TdmBase::KeyEntries(dm->MainKeyFields);
-  TField* typeField = keys.empty() ? nullptr : ds->FindField(keys[0]);
-  int at = typeField ? SignOffTypes.IndexOf(platform::Trim(typeField->AsString())) : -1;
+  int at = SignOffTypes.IndexOf(DocumentType());
   if (at < 0) at = SignOffTypes.IndexOf("****");
   if (at < 0 || at >= static_cast<int>(SignOffValues.size())) return false;
   const std::array<AnsiString, 9>& values = SignOffValues[at];
@@ -968,6 +965,15 @@ bool TfrmDouble::DoPrint() {
   return PrintByKeys(DocumentKeyValues(), GetVoucherKey());
 }
 
+AnsiString TfrmDouble::DocumentType() const {
+  TdmDouble* dm = DoubleModule();
+  TClientDataSet* ds = MainDataSet();
+  if (!dm || !ds || !ds->Active() || ds->IsEmpty()) return AnsiString();
+  const std::vector<AnsiString> keys = TdmBase::KeyEntries(dm->MainKeyFields);
+  TField* f = keys.empty() ? nullptr : ds->FindField(keys[0]);
+  return f ? platform::Trim(f->AsString()) : AnsiString();
+}
+
 std::vector<AnsiString> TfrmDouble::DocumentKeyValues() const {
   TdmDouble* dm = DoubleModule();
   TClientDataSet* ds = MainDataSet();
@@ -1130,11 +1136,8 @@ bool TfrmDouble::SendForSignOff(int kind, bool showErrors) {
   const std::vector<AnsiString> keyNames = TdmBase::KeyEntries(dm->MainKeyFields);
   const std::vector<AnsiString> keys = DocumentKeyValues();
   const AnsiString keyText = JoinKeys(keys);
-  TField* typeField = keyNames.empty() ? nullptr : ds->FindField(keyNames[0]);
   Variant formRows;
-  if (!Brokers->QueryValue("ADMMQ", "02",
-                           platform::VarArrayOf({Variant(Brokers->ProgramCode),
-                                                 Variant(typeField ? platform::Trim(typeField->AsString()) : AnsiString())}),
+  if (!Brokers->QueryValue("ADMMQ", "02", platform::VarArrayOf({Variant(Brokers->ProgramCode), Variant(DocumentType())}),
                            formRows) ||
       !platform::VarIsArray(formRows) || platform::VarArrayHighBound(formRows, 1) < platform::VarArrayLowBound(formRows, 1)) {
     if (showErrors) Brokers->ShowMessageCode("E", "200132", {}, 0);

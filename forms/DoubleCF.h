@@ -243,6 +243,9 @@ class TfrmDouble : public TfrmSingle, public TDoubleModuleSite {
   virtual bool AskSignOffInfo(platform::Variant& info);
   // The hand-over dialog, made at its first use.
   platform::TComponentPtr<TfrmSetJXINFO> SignOffInfoForm;
+  // The current document's type for its sign-off setting: the value of the
+  // header's first key field.
+  platform::AnsiString DocumentType() const;
   // The current document's key values; a new document the server numbered
   // has the number it was given.
   std::vector<platform::AnsiString> DocumentKeyValues() const;
