@@ -40,6 +40,22 @@ const program = () => page.locator(`.form[aria-label="${CAPTION}"]:not(.modal)`)
 const control = (name) => program().locator(`[data-name="${name}"]`);
 const panel = (i) => program().locator('[data-name="StatusBar1"] .panel').nth(i);
 const dialog = () => page.locator(`.form.modal[aria-label="${CAPTION}"]`);
+const shell = (name) => page.locator(`[data-name="${name}"]`);
+
+// The host's login form: the user (whose password is the user code in the
+// demo) logs in to the demo company; the program menu follows.
+async function signIn(user) {
+  await shell('edUser').waitFor();
+  for (const [name, value] of [['edUser', user], ['edCompany', 'DEMO'], ['edPassword', user]]) {
+    await shell(name).click();
+    await page.keyboard.type(value);
+  }
+  await shell('btnOK').click();
+  await shell('btnOpenVORN21').waitFor();
+}
+
+// A stored date (yyyymmdd) as the slip shows it.
+const shownDate = (ymd) => `${ymd.slice(0, 4)}/${ymd.slice(4, 6)}/${ymd.slice(6)}`;
 
 // Rows of a query on the demo company's database (the SQLite file of the
 // installation), through the system's Python; a change is committed.
@@ -124,16 +140,9 @@ test('the clerk opens the personnel change slip from the menu', async () => {
   [[department]] = sql('SELECT ME001 FROM CMSME ORDER BY ME001 DESC LIMIT 1');
   [[education]] = sql('SELECT MI001 FROM PALMI ORDER BY MI001 DESC LIMIT 1');
   await page.goto(host.url);
-  const login = (name) => page.locator(`[data-name="${name}"]`);
-  await login('edUser').waitFor();
-  for (const [name, value] of [['edUser', 'clerk'], ['edCompany', 'DEMO'], ['edPassword', 'clerk']]) {
-    await login(name).click();
-    await page.keyboard.type(value);
-  }
-  await login('btnOK').click();
-  await login('btnOpenVORN21').waitFor();
-  assert.equal(await login('lblVORN21').textContent(), 'VORN21  人事异动单');
-  await login('btnOpenVORN21').click();
+  await signIn('clerk');
+  assert.equal(await shell('lblVORN21').textContent(), 'VORN21  人事异动单');
+  await shell('btnOpenVORN21').click();
   await program().waitFor();
   await statusIs(0, '浏览');
 });
@@ -727,8 +736,6 @@ async function settle(check, told = []) {
   assert.fail(`the database did not follow; told: ${told.join(' | ')}`);
 }
 
-const shell = (name) => page.locator(`[data-name="${name}"]`);
-
 async function close() {
   if (!await program().count()) return;
   await program().locator('[data-close]').click();
@@ -745,12 +752,7 @@ async function reopen() {
 async function logIn(user) {
   await close();
   await shell('btnLogOut').click();
-  await shell('edUser').waitFor();
-  for (const [name, value] of [['edUser', user], ['edCompany', 'DEMO'], ['edPassword', user]]) {
-    await shell(name).click();
-    await page.keyboard.type(value);
-  }
-  await shell('btnOK').click();
+  await signIn(user);
   await shell('btnOpenVORN21').click();
   await program().waitFor();
   await statusIs(0, '浏览');
@@ -842,7 +844,7 @@ test('the approver batch-approves five ticked slips of which two were approved a
   await program().locator('.tab', { hasText: '信息浏览' }).click();
   // The first slips in key order not in the workflow: three waiting for
   // approval and two approved long ago.
-  const shown = (rows) => rows.map(([who, date]) => [who, `${date.slice(0, 4)}/${date.slice(4, 6)}/${date.slice(6)}`]);
+  const shown = (rows) => rows.map(([who, date]) => [who, shownDate(date)]);
   const pick = (status) => sql(`SELECT TE001, TE002 FROM PALTE WHERE TE010='${status}' AND TE013='N' ORDER BY TE001, TE002, TE003 LIMIT ${status === 'N' ? 3 : 2}`);
   const waiting = pick('N');
   const approved = pick('Y');
@@ -886,7 +888,7 @@ test('the restricted clerk\'s change of a slip of an employee outside the permit
   sql(`UPDATE PALTE SET CREATOR = 'clerk2' WHERE TE001 = '${who}' AND TE002 = '${date}'`);
   await logIn('clerk2');
   await program().locator('.tab', { hasText: '信息浏览' }).click();
-  const shown = `${date.slice(0, 4)}/${date.slice(4, 6)}/${date.slice(6)}`;
+  const shown = shownDate(date);
   await (await rowOf(who, shown)).dblclick();
   await valueIs('edTE002', shown);
   await page.keyboard.press('F7');
