@@ -20,6 +20,7 @@
 #include "export/OLEExcel.h"
 #include "export/XLSExport.h"
 #include "kernel/CorvaneINI.h"
+#include "platform/core/Installation.h"
 #include "platform/core/Automation.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Format.h"
@@ -147,7 +148,7 @@ void TdmSingle::ComboDisplayText(TDataSet* dataSet, AnsiString& out, const AnsiS
 }
 
 AnsiString TdmSingle::ExportFolderPath() const {
-  return ExportFolder(TCorvaneIniC().ProfilePath, Brokers ? Brokers->UserID : AnsiString());
+  return platform::UserExportFolder(TCorvaneIniC().ProfilePath, Brokers ? Brokers->UserID : AnsiString());
 }
 
 AnsiString TdmSingle::ExportFilePath() const {

@@ -6,10 +6,6 @@ namespace kv {
 
 using platform::AnsiString;
 
-AnsiString ExportFolder(const AnsiString& profilePath, const AnsiString& userId) {
-  return platform::IncludeTrailingPathDelimiter(profilePath) + "c_data\\" + userId + "\\";
-}
-
 AnsiString ExportFileName(const AnsiString& programCode, platform::TDateTime now) {
   return programCode + "_" + platform::FormatDateTime("yyyymmddhhnnss", now) + ".xls";
 }

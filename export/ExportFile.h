@@ -1,5 +1,5 @@
-// Where an export goes: the user's export folder and the time-stamped file
-// name.
+// The time-stamped name of an export's file (its folder is the user's
+// export folder, platform/core/Installation.h).
 #pragma once
 
 #include "platform/core/AnsiString.h"
@@ -7,8 +7,6 @@
 
 namespace kv {
 
-// profilePath + "c_data\" + userId + "\" (profilePath ends with a delimiter).
-platform::AnsiString ExportFolder(const platform::AnsiString& profilePath, const platform::AnsiString& userId);
 // programCode + "_" + yyyymmddhhnnss of the time + ".xls".
 platform::AnsiString ExportFileName(const platform::AnsiString& programCode, platform::TDateTime now);
 

@@ -6,8 +6,8 @@
 #include "KentraGeneratorU.h"
 #include "platform/core/CodePage.h"
 #include "platform/core/IniFile.h"
+#include "platform/core/Installation.h"
 #include "platform/core/Paths.h"
-#include "platform/core/Registry.h"
 
 namespace kv {
 
@@ -45,48 +45,6 @@ bool IsTrueText(const AnsiString& value) {
   return upper == "1" || upper == "Y" || upper == "YES" || upper == "TRUE";
 }
 
-// What locating an ini file yields; the reader copies it into its fields.
-struct Location {
-  bool read = false;         // a file name was found: read it
-  AnsiString errorCode;
-  AnsiString installPath;    // with a trailing delimiter
-  AnsiString profileType = "0";
-  AnsiString profileName = "Default";
-  AnsiString profilePath;
-  AnsiString iniFileName;
-};
-
-Location Locate(const char* pathValue, const char* iniName) {
-  Location at;
-  platform::TRegistry registry;
-  if (!registry.OpenKeyReadOnly(kCorvaneRegistryKey)) {
-    at.errorCode = kErrorNoRegistryKey;
-    return at;
-  }
-  AnsiString path = registry.ReadString(pathValue);
-  AnsiString profileType = registry.ReadString("ProfileType");
-  registry.CloseKey();
-  // An absent value means the shared profile, which "0" already says.
-  if (!profileType.IsEmpty()) at.profileType = profileType;
-  if (path.IsEmpty()) return at;
-
-  at.installPath = platform::IncludeTrailingPathDelimiter(path);
-  if (profileType.IsEmpty() || profileType == "0") {
-    at.profilePath = at.installPath;
-  } else {
-    AnsiString user = platform::UserName();
-    at.profilePath = at.installPath + "Profile\\" + user + "\\";
-    at.profileName = user;
-  }
-  at.iniFileName = at.profilePath + iniName;
-  if (!platform::FileExists(at.iniFileName)) {
-    at.profilePath = at.installPath;
-    at.iniFileName = at.installPath + iniName;
-  }
-  at.read = true;
-  return at;
-}
-
 // The part both readers share: code-page defaults, then locating the file.
 // False when there is nothing to read (the error code tells why, if any).
 template <class Reader>
@@ -95,14 +53,14 @@ bool Start(Reader& reader, AnsiString& installPath, const char* pathValue, const
   reader.UICodePage = reader.SysCodePage;
   reader.UIConvertMode = UIConvertModeOf(reader.UICodePage, reader.SysCodePage);
   reader.DataConvertMode = DataConvertModeOf(reader.UICodePage, reader.DBCodePage);
-  Location at = Locate(pathValue, iniName);
-  reader.ErrorCode = at.errorCode;
-  reader.ProfileType = at.profileType;
-  if (!at.read) return false;
-  installPath = at.installPath;
-  reader.ProfilePath = at.profilePath;
-  reader.ProfileName = at.profileName;
-  reader.IniFileName = at.iniFileName;
+  const platform::TInstallationPlace at = platform::LocateInstallation(pathValue, iniName);
+  reader.ErrorCode = at.KeyFound ? AnsiString() : AnsiString(kErrorNoRegistryKey);
+  reader.ProfileType = at.ProfileType;
+  if (at.IniFileName.IsEmpty()) return false;
+  installPath = at.InstallPath;
+  reader.ProfilePath = at.ProfilePath;
+  reader.ProfileName = at.ProfileName;
+  reader.IniFileName = at.IniFileName;
   return true;
 }
 

@@ -23,9 +23,6 @@
 
 namespace kv {
 
-// The machine-wide registry key of the installation.
-inline constexpr const char* kCorvaneRegistryKey = "Software\\KVT\\Corvane";
-
 // The error codes of the readers (message type ";" code).
 inline constexpr const char* kErrorNoRegistryKey = "E;000015";
 inline constexpr const char* kErrorNoServerAddress = "E;000016";

@@ -5,6 +5,7 @@
 #include "platform/core/DateTime.h"
 #include "platform/core/Format.h"
 #include "platform/core/Paths.h"
+#include "platform/core/Installation.h"
 #include "platform/core/Registry.h"
 
 namespace kv {
@@ -22,7 +23,7 @@ const char* const kLastResortFolder = "/tmp/";
 // the key cannot be opened.
 bool InstallationPath(AnsiString& path) {
   platform::TRegistry registry;
-  if (!registry.OpenKeyReadOnly(kCorvaneRegistryKey)) return false;
+  if (!registry.OpenKeyReadOnly(platform::kInstallationRegistryKey)) return false;
   path = registry.ReadString("ClientPath");
   if (path.IsEmpty()) path = registry.ReadString("ServerPath");
   registry.CloseKey();

@@ -60,11 +60,9 @@ TEST(OLEExcel, CompareWithinTolerance) {
     EXPECT_EQ(TOLEExcel::Compare(c.a, c.b), c.result) << c.a << " " << c.b;
 }
 
-TEST(ExportFile, FolderAndTimeStampedName) {
+TEST(ExportFile, TimeStampedName) {
   const platform::TDateTime at = platform::EncodeDate(2001, 12, 5) + platform::EncodeTime(14, 5, 9, 0);
   EXPECT_EQ(ExportFileName("VORN21", at), "VORN21_20011205140509.xls");
-  EXPECT_EQ(ExportFolder("D:\\kv\\Profile\\", "U"), "D:\\kv\\Profile\\c_data\\U\\");
-  EXPECT_EQ(ExportFolder("/srv/profile", "U"), "/srv/profile\\c_data\\U\\");
 }
 
 TEST(OLEExcel, WritesCellsThroughTheAutomationObject) {

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "host/shell/ProgramModule.h"
 #include "platform/core/IniFile.h"
+#include "platform/core/Installation.h"
 #include "platform/core/Paths.h"
 #include "platform/core/UserTexts.h"
 #include "platform/component/ComponentPtr.h"
@@ -47,6 +47,17 @@ constexpr TText kTexts[] = {
     {"%s is closing.", u8"%s 正在关闭。"},
     {"%s was closed.", u8"%s 已关闭。"},
     {"Open now: %s", u8"已打开：%s"},
+    {"Exported files", u8"导出文件"},
+    {"Sign-off inbox", u8"签核待办"},
+    // the exported files
+    {"Download", u8"下载"},
+    {"Refresh", u8"刷新"},
+    {"Close", u8"关闭"},
+    {"There are no exported files yet.", u8"还没有导出的文件。"},
+    {"%s files, newest first", u8"共 %s 个文件，最新的在前"},
+    {"File", u8"文件"},
+    {"Size", u8"大小"},
+    {"Saved at", u8"保存时间"},
     // starting programs
     {"Log in before you open a program.", u8"请先登录，再打开程序。"},
     {"Your program rights could not be read: %s", u8"无法读取您的程序权限：%s"},
@@ -122,9 +133,9 @@ void SetHostLanguage(THostLanguage language) {
 }
 
 THostLanguage ConfiguredHostLanguage() {
-  const AnsiString base = ClientFolder();
-  if (base.IsEmpty()) return THostLanguage::ChineseSimplified;
-  platform::TIniFile ini(base + "CorvaneC.ini");
+  const AnsiString file = platform::ClientIniFileName();
+  if (file.IsEmpty()) return THostLanguage::ChineseSimplified;
+  platform::TIniFile ini(file);
   return platform::Trim(ini.ReadString("CodePage", "UICodePage", "")) == "437" ? THostLanguage::English
                                                                                : THostLanguage::ChineseSimplified;
 }

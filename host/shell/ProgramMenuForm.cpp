@@ -4,10 +4,13 @@
 #include <utility>
 #include <vector>
 
+#include "host/shell/ExportFilesForm.h"
 #include "host/shell/FormBuilding.h"
 #include "host/shell/HostTexts.h"
 #include "host/shell/WorkCenter.h"
+#include "platform/component/ComponentPtr.h"
 #include "platform/core/FloatFormat.h"
+#include "platform/core/Installation.h"
 #include "platform/component/ProgramController.h"
 #include "platform/ui/Application.h"
 #include "platform/component/ClassBuilder.h"
@@ -36,15 +39,28 @@ TProgramMenuForm::TProgramMenuForm(platform::TComponent* owner) : TForm(owner) {
   SetName("ProgramMenu");
   SetCaption("HaldenWorkCenter");
   SetBounds(0, 0, 520, 200);
-  Place<TLabel>(this, this, "lblPrograms", 16, 16, 300, 20, HostText("Programs"));
+  Place<TLabel>(this, this, "lblPrograms", 16, 16, 150, 20, HostText("Programs"));
   lblOpen = Place<TLabel>(this, this, "lblOpen", 16, 140, 480, 20);
   lblStatus = Place<TLabel>(this, this, "lblStatus", 16, 168, 480, 20);
   btnLogOut = Place<TButton>(this, this, "btnLogOut", 396, 10, 96, 28, HostText("Log out"));
   btnLogOut->SetTabStop(true);
   btnLogOut->OnClick = platform::TNotifyEvent::Bind<&TProgramMenuForm::btnLogOutClick>(this);
+  btnExports = Place<TButton>(this, this, "btnExports", 290, 10, 96, 28, HostText("Exported files"));
+  btnExports->SetTabStop(true);
+  btnExports->OnClick = platform::TNotifyEvent::Bind<&TProgramMenuForm::btnExportsClick>(this);
 }
 
 void TProgramMenuForm::btnLogOutClick(platform::TObject*) { Close(); }
+
+void TProgramMenuForm::btnExportsClick(platform::TObject*) {
+  if (!center_) return;
+  // The folder the programs' exports write to, for the logged-in user.
+  const AnsiString profile = platform::LocateInstallation("ClientPath", "CorvaneC.ini").ProfilePath;
+  if (profile.IsEmpty()) return;
+  platform::TComponentPtr<TExportFilesForm> form(new TExportFilesForm(this, platform::UserExportFolder(profile, center_->Identity().UserID)));
+  form->ShowModal();
+  if (form) form->Free();
+}
 
 TProgramMenuForm::~TProgramMenuForm() {
   if (center_) center_->OnProgramNotify = nullptr;

@@ -3,7 +3,7 @@
 #include "platform/core/DynLib.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/Paths.h"
-#include "platform/core/Registry.h"
+#include "platform/core/Installation.h"
 #include "platform/core/StringList.h"
 
 namespace host {
@@ -24,19 +24,14 @@ AnsiString AgainstBase(const AnsiString& folder, const AnsiString& base) {
 
 }  // namespace
 
-AnsiString ClientFolder() {
-  platform::TRegistry registry;
-  if (!registry.OpenKeyReadOnly("Software\\KVT\\Corvane")) return AnsiString();
-  const AnsiString base = platform::Trim(registry.ReadString("ClientPath"));
-  return base.IsEmpty() ? base : platform::IncludeTrailingPathDelimiter(base);
-}
+AnsiString ClientFolder() { return platform::LocateInstallation("ClientPath", "CorvaneC.ini").InstallPath; }
 
 std::vector<AnsiString> ClientModuleFolders() {
   std::vector<AnsiString> folders;
   const AnsiString base = ClientFolder();
   if (base.IsEmpty()) return folders;
 
-  platform::TIniFile ini(base + "CorvaneC.ini");
+  platform::TIniFile ini(platform::ClientIniFileName());
   platform::TStringList lines;
   ini.ReadSectionValues("WorkDLLPath", lines);
   for (int i = 0; i < lines.Count(); ++i) {

@@ -4,7 +4,7 @@
 #include "platform/core/Automation.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/Paths.h"
-#include "platform/core/Registry.h"
+#include "platform/core/Installation.h"
 #include "platform/data/SocketConnection.h"
 #include "platform/wire/SessionCredential.h"
 #include "platform/wire/WireErrors.h"
@@ -51,11 +51,9 @@ class TCredentialScope {
 }  // namespace
 
 TServerAccountService::TServerAccountService() : address_(platform::kInProcessAddress) {
-  platform::TRegistry registry;
-  if (!registry.OpenKeyReadOnly("Software\\KVT\\Corvane")) return;
-  AnsiString base = platform::Trim(registry.ReadString("ClientPath"));
-  if (base.IsEmpty()) return;
-  platform::TIniFile ini(platform::IncludeTrailingPathDelimiter(base) + "CorvaneC.ini");
+  const AnsiString file = platform::ClientIniFileName();
+  if (file.IsEmpty()) return;
+  platform::TIniFile ini(file);
   AnsiString hosts = platform::Trim(ini.ReadString("Server Information", "ComputerName", platform::kInProcessAddress));
   // The first host of the list.
   std::size_t semicolon = hosts.Pos(";");

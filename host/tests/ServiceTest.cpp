@@ -1,12 +1,15 @@
-// The manager's other members, the service windows, the shell services
-// and the calculator's parser.
+// The manager's other members, the service windows, the shell services,
+// the exported files window and the calculator's parser.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 
 #include "HostTestSupport.h"
 #include "host/shell/Calculator.h"
+#include "host/shell/ExportFilesForm.h"
 #include "host/shell/LookupService.h"
 #include "host/shell/ShellServices.h"
 #include "platform/core/Automation.h"
@@ -121,6 +124,52 @@ TEST(ShellServicesTest, TheProgramsShellRequestsBecomeOpenRequestsOrAClearMessag
   }
   ASSERT_EQ(script.Shown().size(), 1u);
   EXPECT_EQ(script.Shown()[0].Text, AnsiString("The document missing.pdf cannot be opened: the file does not exist."));
+  host::InstallShellHandler(false);
+  EXPECT_TRUE(failures.empty());
+}
+
+TEST(ExportFilesTest, ListsTheFolderNewestFirstAndHandsTheChosenFileToTheBrowser) {
+  platform::testing::TempFolder folder;
+  const AnsiString path = AnsiString::FromBytes(folder.Path()) + "/";
+  EXPECT_TRUE(host::ExportedFiles(path + "none/").empty()) << "a folder that is not there lists nothing";
+  // Three files written at known times, and a sub-folder that is not listed.
+  const auto now = std::filesystem::file_time_type::clock::now();
+  const struct {
+    const char* name;
+    int minutesAgo;
+  } written[] = {{"VORN21_20261201080000.xls", 30}, {"VORN21_20261214090000.xls", 1}, {"BASE01_20261210100000.xls", 10}};
+  for (const auto& w : written) {
+    std::ofstream(folder.Path() + "/" + w.name) << "x";
+    std::filesystem::last_write_time(folder.Path() + "/" + w.name, now - std::chrono::minutes(w.minutesAgo));
+  }
+  std::filesystem::create_directory(folder.Path() + "/old");
+  std::vector<host::TExportedFile> files = host::ExportedFiles(path);
+  ASSERT_EQ(files.size(), 3u);
+  EXPECT_EQ(files[0].Name, AnsiString("VORN21_20261214090000.xls"));
+  EXPECT_EQ(files[1].Name, AnsiString("BASE01_20261210100000.xls"));
+  EXPECT_EQ(files[2].Name, AnsiString("VORN21_20261201080000.xls"));
+  EXPECT_EQ(files[0].Size, 1);
+
+  std::vector<AnsiString> failures;
+  platform::ScopedDialogScript script([&](const AnsiString& f) { failures.push_back(f); });
+  script.Answer("OK");
+  host::InstallShellHandler();
+  host::TakeShellRequests();
+  auto* form = new host::TExportFilesForm(nullptr, path);
+  EXPECT_EQ(form->grdFiles->Cells(0, 2), AnsiString("BASE01_20261210100000.xls"));
+  form->grdFiles->SetRow(2);
+  EXPECT_TRUE(form->DownloadCurrent());
+  std::vector<host::TShellRequest> kept = host::TakeShellRequests();
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0].Kind, host::TShellRequestKind::OpenDocument);
+  EXPECT_EQ(platform::ExtractFileName(kept[0].Target), AnsiString("BASE01_20261210100000.xls"));
+  // A file removed meanwhile is told and the list is read again.
+  std::filesystem::remove(folder.Path() + "/BASE01_20261210100000.xls");
+  EXPECT_FALSE(form->DownloadCurrent());
+  EXPECT_TRUE(host::TakeShellRequests().empty());
+  ASSERT_EQ(script.Shown().size(), 1u);
+  EXPECT_EQ(form->grdFiles->RowCount(), 3) << "two files and the title row";
+  form->Free();
   host::InstallShellHandler(false);
   EXPECT_TRUE(failures.empty());
 }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "platform/core/Exceptions.h"
+#include "platform/core/Installation.h"
 #include "platform/core/Registry.h"
 #include "testing/TestSupport.h"
 
@@ -64,6 +65,11 @@ TEST(Registry, ReadsMachineValuesFromTheStandInFile) {
   EXPECT_EQ(reg.ReadString("clientpath"), testing::A(u8"/opt/客户"));
   EXPECT_FALSE(reg.ValueExists("ServerPath"));
   EXPECT_EQ(RegisteredClassLibrary("marnosrv.class1"), "/x/MarnoSrv.so");
+}
+
+TEST(Installation, UserExportFolderLiesBelowTheProfile) {
+  EXPECT_EQ(UserExportFolder("D:\\kv\\Profile\\", "U"), "D:\\kv\\Profile\\c_data\\U\\");
+  EXPECT_EQ(UserExportFolder("/srv/profile", "U"), "/srv/profile\\c_data\\U\\");
 }
 
 }  // namespace
