@@ -10,7 +10,7 @@ packages=(
   libsqlite3-dev libpq-dev postgresql
   libboost-dev libmsgpack-cxx-dev libcli11-dev
   libfreetype-dev fonts-wqy-zenhei
-  libcairo2-dev libpango1.0-dev poppler-utils
+  libcairo2-dev libpango1.0-dev poppler-utils libgif-dev libjpeg62-turbo-dev
   nlohmann-json3-dev chromium nodejs
   clang libclang-rt-14-dev
   haproxy

@@ -1,5 +1,7 @@
 #include "host/print/VoucherRender.h"
 
+#include "host/print/PictureFiles.h"
+
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
@@ -261,15 +263,46 @@ bool RenderPdf(const VoucherLayout& layout, const std::vector<PrintDocument>& do
   return false;
 }
 
+const char* ImageExtension(ImageFormat format) {
+  switch (format) {
+    case ImageFormat::Gif: return ".GIF";
+    case ImageFormat::Jpeg: return ".JPG";
+    case ImageFormat::Png: break;
+  }
+  return ".png";
+}
+
+namespace {
+
+Picture PictureOf(cairo_surface_t* surface) {
+  cairo_surface_flush(surface);
+  Picture picture;
+  picture.width = cairo_image_surface_get_width(surface);
+  picture.height = cairo_image_surface_get_height(surface);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  picture.pixels.resize(static_cast<std::size_t>(picture.width) * picture.height);
+  for (int y = 0; y < picture.height; ++y) {
+    const auto* line = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+    for (int x = 0; x < picture.width; ++x) picture.pixels[static_cast<std::size_t>(y) * picture.width + x] = line[x] & 0xFFFFFF;
+  }
+  return picture;
+}
+
+bool WriteWhole(const std::string& file, const std::string& bytes) {
+  std::FILE* out = std::fopen(file.c_str(), "wb");
+  if (!out) return false;
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+  return std::fclose(out) == 0 && written;
+}
+
+}  // namespace
+
 std::vector<std::string> RenderImages(const VoucherLayout& layout, const std::vector<PrintDocument>& documents,
                                       const PrintContext& context, const std::string& basePath, int dpi,
                                       ImageFormat format, std::string& error) {
   assert(layout.pageWidth > 0 && layout.pageHeight > 0);
   std::vector<std::string> written;
-  if (format != ImageFormat::Png) {
-    error = "Page images are written as PNG only; JPEG is not available.";
-    return written;
-  }
   if (documents.empty()) {
     error = "There is no document to print.";
     return written;
@@ -294,11 +327,21 @@ std::vector<std::string> RenderImages(const VoucherLayout& layout, const std::ve
       PagePainter(cr.get(), layout, context).Paint(d, firstRow, page, pages);
       status = cairo_status(cr.get());
     }
-    const std::string file = basePath + "-" + std::to_string(written.size() + 1) + ".png";
-    if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_write_to_png(surface.get(), file.c_str());
-    if (status != CAIRO_STATUS_SUCCESS) {
+    const std::string file = basePath + "-" + std::to_string(written.size() + 1) + ImageExtension(format);
+    std::string why;
+    if (status != CAIRO_STATUS_SUCCESS) why = Reason(status);
+    else if (format == ImageFormat::Png) {
+      status = cairo_surface_write_to_png(surface.get(), file.c_str());
+      if (status != CAIRO_STATUS_SUCCESS) why = Reason(status);
+    } else {
+      std::string bytes;
+      const Picture picture = PictureOf(surface.get());
+      const bool encoded = format == ImageFormat::Gif ? EncodeGif(picture, bytes, why) : EncodeJpeg(picture, 90, bytes, why);
+      if (encoded && !WriteWhole(file, bytes)) why = "the file cannot be written";
+    }
+    if (!why.empty()) {
       std::remove(file.c_str());
-      error = "The page image " + file + " cannot be written: " + Reason(status) + ".";
+      error = "The page image " + file + " cannot be written: " + why + ".";
       failed = true;
       return;
     }

@@ -38,12 +38,14 @@ int DocumentPageCount(const VoucherLayout& layout, const PrintDocument& document
 bool RenderPdf(const VoucherLayout& layout, const std::vector<PrintDocument>& documents, const PrintContext& context,
                const std::string& path, std::string& error);
 
-enum class ImageFormat { Png, Jpeg };
+enum class ImageFormat { Png, Jpeg, Gif };
+// ".png", ".JPG", ".GIF".
+const char* ImageExtension(ImageFormat format);
 
-// Every page as an image file at `dpi`: basePath + "-1.png", "-2.png", ...
-// Returns the files written, in page order; on failure (JPEG, which this
-// renderer does not write; no document; a dpi outside 10..600; a file
-// that cannot be written) an empty list, `error` set and no file left.
+// Every page as an image file at `dpi`: basePath + "-1" + the extension,
+// "-2" ..., in page order. Returns the files written; on failure (no
+// document, a dpi outside 10..600, a file that cannot be written) an empty
+// list, `error` set and no file left.
 std::vector<std::string> RenderImages(const VoucherLayout& layout, const std::vector<PrintDocument>& documents,
                                       const PrintContext& context, const std::string& basePath, int dpi,
                                       ImageFormat format, std::string& error);

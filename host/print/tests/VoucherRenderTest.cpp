@@ -15,12 +15,23 @@
 #include <set>
 #include <string>
 
+#include "host/print/PictureFiles.h"
 #include "host/print/VoucherRender.h"
 
 namespace hostprint {
 namespace {
 
 namespace fs = std::filesystem;
+
+bool ReadWhole(const std::string& file, std::string& bytes) {
+  std::FILE* in = std::fopen(file.c_str(), "rb");
+  if (!in) return false;
+  char buffer[65536];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) bytes.append(buffer, n);
+  std::fclose(in);
+  return true;
+}
 
 bool OnPath(const std::string& tool) { return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0; }
 
@@ -273,6 +284,64 @@ TEST_F(VoucherRenderTest, APageImageMatchesTheReference) {
     fs::copy_file(files[0], ::testing::TempDir() + "/slip-150dpi-actual.png", fs::copy_options::overwrite_existing);
 }
 
+TEST_F(VoucherRenderTest, SignOffPicturesAreGifOrJpegFilesThatReadBackAsThePage) {
+  const VoucherLayout layout = Parse(
+      "page 90x40\n"
+      "margins 5 5 5 5\n"
+      "box 5 5 80 30\n"
+      "label 5 7 \"人事异动单\" w 80 align center size 12 bold\n"
+      "field 8 18 TE001 w 38 label \"员工编号\"\n");
+  const PrintDocument slip{{{"TE001", "E0001"}}, {}};
+  std::string error;
+  const auto pngs = RenderImages(layout, {slip}, context_, dir_ + "/png", 96, ImageFormat::Png, error);
+  ASSERT_EQ(pngs.size(), 1u) << error;
+  std::string pngBytes;
+  ASSERT_TRUE(ReadWhole(pngs[0], pngBytes));
+  Picture page;
+  ASSERT_TRUE(DecodePicture(pngBytes, page, error)) << error;
+  ASSERT_EQ(page.width, 341);  // 90 mm at 96 dpi, rounded up
+  ASSERT_EQ(page.height, 152);
+  struct Case {
+    ImageFormat format;
+    const char* extension;
+    PictureKind kind;
+    int tolerance;  // per colour channel
+    int differentPixels;
+  };
+  // The page is black on white: the GIF's 256 colours keep it nearly
+  // exactly, the JPEG within its compression's blur.
+  for (const Case& c : {Case{ImageFormat::Gif, ".GIF", PictureKind::Gif, 24, 0},
+                        Case{ImageFormat::Jpeg, ".JPG", PictureKind::Jpeg, 64, 300}}) {
+    SCOPED_TRACE(c.extension);
+    const auto files = RenderImages(layout, {slip, slip}, context_, dir_ + "/E0001", 96, c.format, error);
+    ASSERT_EQ(files, (std::vector<std::string>{dir_ + "/E0001-1" + c.extension, dir_ + "/E0001-2" + c.extension}))
+        << error;
+    std::string bytes;
+    ASSERT_TRUE(ReadWhole(files[1], bytes));
+    EXPECT_EQ(KindOf(bytes), c.kind);
+    Picture back;
+    ASSERT_TRUE(DecodePicture(bytes, back, error)) << error;
+    ASSERT_EQ(back.width, page.width);
+    ASSERT_EQ(back.height, page.height);
+    int different = 0;
+    for (std::size_t i = 0; i < page.pixels.size(); ++i)
+      for (int shift : {0, 8, 16})
+        if (std::abs(static_cast<int>((page.pixels[i] >> shift) & 0xFF) - static_cast<int>((back.pixels[i] >> shift) & 0xFF)) >
+            c.tolerance) {
+          ++different;
+          break;
+        }
+    EXPECT_LE(different, c.differentPixels);
+  }
+  // What is not a picture, or a damaged one, is refused with a reason.
+  for (const std::string& bad : {std::string("plain text"), pngBytes.substr(0, 40), std::string("GIF89a\x10\x00")}) {
+    Picture none;
+    error.clear();
+    EXPECT_FALSE(DecodePicture(bad, none, error));
+    EXPECT_FALSE(error.empty());
+  }
+}
+
 TEST_F(VoucherRenderTest, FailuresAreReportedAndLeaveNoFile) {
   const VoucherLayout layout = Parse("field 15 20 TE001 w 40");
   const std::vector<PrintDocument> one = {{{{"TE001", "E0001"}}, {}}};
@@ -294,9 +363,9 @@ TEST_F(VoucherRenderTest, FailuresAreReportedAndLeaveNoFile) {
     const char* error;
   };
   const Case cases[] = {
-      {"JPEG is refused", dir_ + "/page", 150, ImageFormat::Jpeg, "PNG only"},
       {"a resolution out of range", dir_ + "/page", 0, ImageFormat::Png, "dpi"},
       {"a folder that does not exist", dir_ + "/no-such-folder/page", 150, ImageFormat::Png, "cannot be written"},
+      {"a GIF into a folder that does not exist", dir_ + "/no-such-folder/page", 150, ImageFormat::Gif, "cannot be written"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
