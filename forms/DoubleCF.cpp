@@ -2,16 +2,22 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "controls/FDBGrid.h"
 #include "forms/KVConfirmDate.h"
 #include "forms/SetJXInfo.h"
+#include "kernel/CorvaneINI.h"
 #include "kernel/KentraGeneratorU.h"
 #include "kernel/KnlRadical.h"
 #include "kernel/TransManagerC.h"
 #include "kernel/UserDefINI.h"
 #include "platform/core/ClassRegistry.h"
+#include "platform/core/DateTime.h"
 #include "platform/core/Format.h"
+#include "platform/core/Paths.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/FloatFormat.h"
 #include "platform/core/VarArray.h"
@@ -1231,12 +1237,35 @@ bool TfrmDouble::SendForSignOff(int kind, bool showErrors) {
   }
   const AnsiString tables =
       dm->MainTable + ";" + dm->MainKeyFields + "||" + detailTable + ";" + dm->DetailKeyFields;
-  // 10. The voucher's pictures are not made here: the job goes without them.
+  // 10. The voucher's pictures, unless switched off or the workflow keeps
+  // its own settings.
+  const bool withPictures = !platform::SameText(platform::Trim(CreateGifBeforeSendJX), "N") &&
+                            platform::Trim(Brokers->GetSysParam("SYS174")) != "Y";
+  std::string pictureBytes;
+  AnsiString pictureSizes;
+  if (withPictures) {
+    AnsiString why;
+    if (!MakeSignOffPictures(keys, format, pictureBytes, pictureSizes, why) &&
+        !MakeSignOffPictures(keys, format, pictureBytes, pictureSizes, why)) {
+      WriteAlert("SignOff", Brokers->ProgramCode + " " + platform::FormatDateTime("yyyy-mm-dd hh:nn:ss", platform::Now()) +
+                                " " + why, "D");
+      platform::MessageDlg(LangText("TfrmDouble", "sSendPictureFailed",
+                                    "送签生成图片失败，请检查相关设置，\r并把log文件发给研发相关人员进行分析！", true),
+                           platform::mtError, {platform::mbOK});
+      return false;
+    }
+  }
   // 11. The hand-over.
-  const Variant job = platform::VarArrayOf({Variant(formId), Variant(message), Variant(formInfo), Variant(action),
-                                            Variant(PrintProgramCode), Variant(SignOffStatus()), Variant(keyText),
-                                            pair[0], pair[1], info[0], info[1], Variant(format), Variant(tables),
-                                            Variant(fieldList)});
+  std::vector<Variant> handedOver{Variant(formId), Variant(message), Variant(formInfo), Variant(action),
+                                  Variant(PrintProgramCode), Variant(SignOffStatus()), Variant(keyText),
+                                  pair[0], pair[1], info[0], info[1], Variant(format)};
+  if (withPictures) {
+    handedOver.push_back(platform::VarByteArrayOf(pictureBytes));
+    handedOver.push_back(Variant(pictureSizes));
+  }
+  handedOver.push_back(Variant(tables));
+  handedOver.push_back(Variant(fieldList));
+  const Variant job = platform::VarArrayOf(std::move(handedOver));
   if (!Brokers->SendDocument(1, job)) return false;
   // 12. The document is marked as sent once its queue row is there. A new
   // document the server numbered differently is still held under the
@@ -1250,6 +1279,96 @@ bool TfrmDouble::SendForSignOff(int kind, bool showErrors) {
     return true;
   }
   MarkSentWhenQueued(keyText);
+  return true;
+}
+
+AnsiString SignOffPictureName(const std::vector<AnsiString>& keys) {
+  AnsiString name;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (i > 0) name += "-";
+    for (char c : keys[i].View()) {
+      const auto u = static_cast<unsigned char>(c);
+      // "*" is a blank as it always was; what could leave the folder or
+      // match other files is replaced.
+      if (c == '*') name += " ";
+      else if (u < 0x20 || c == '/' || c == '\\' || c == ':' || c == '?' || c == '"' || c == '<' || c == '>' || c == '|')
+        name += "_";
+      else name += AnsiString(1, c);
+    }
+  }
+  const AnsiString trimmed = platform::Trim(name);
+  if (trimmed.IsEmpty() || trimmed.View().find_first_not_of('.') == std::string_view::npos) return "_" + name;
+  return name;
+}
+
+namespace {
+
+// The pictures a render of base wrote: base + "-" + page + extension, in
+// page order.
+std::vector<AnsiString> PictureFilesOf(const AnsiString& folder, const AnsiString& base, const AnsiString& extension) {
+  std::vector<std::pair<int, AnsiString>> pages;
+  for (const AnsiString& file : platform::FindFiles(folder, base + "-*" + extension)) {
+    const std::string_view rest = file.View().substr(base.Length() + 1, file.Length() - base.Length() - 1 - extension.Length());
+    if (rest.empty() || rest.size() > 4 || rest.find_first_not_of("0123456789") != std::string_view::npos) continue;
+    pages.emplace_back(std::stoi(std::string(rest)), file);
+  }
+  std::sort(pages.begin(), pages.end());
+  std::vector<AnsiString> files;
+  for (auto& page : pages) files.push_back(folder + page.second);
+  return files;
+}
+
+}  // namespace
+
+bool TfrmDouble::MakeSignOffPictures(const std::vector<AnsiString>& keys, const AnsiString& format, std::string& bytes,
+                                     AnsiString& sizes, AnsiString& why) {
+  bytes.clear();
+  sizes = AnsiString();
+  if (!Brokers || !platform::VarIsDispatch(Brokers->Manager)) {
+    why = "no host to make the voucher pictures";
+    return false;
+  }
+  const bool jpeg = Brokers->ProgramAttr5.Pos("§") != 0;
+  const AnsiString extension = jpeg ? ".JPG" : ".GIF";
+  const AnsiString folder =
+      platform::IncludeTrailingPathDelimiter(TCorvaneIniC().ClientPath) + "c_temp\\" + SignOffPictureName({Brokers->CompanyID}) + "\\";
+  if (!platform::ForceDirectories(folder)) {
+    why = "the folder " + folder + " cannot be made";
+    return false;
+  }
+  const AnsiString base = SignOffPictureName(keys);
+  // Only the pictures of this document, as an earlier send left them.
+  for (const AnsiString& old : PictureFilesOf(folder, base, extension)) platform::DeleteFile(old);
+  try {
+    std::vector<Variant> keyValues(keys.begin(), keys.end());
+    Variant caller = platform::VarArrayOf({Variant(Brokers->UserID), Variant(Brokers->CompanyID), Variant(PrintProgramCode)});
+    Variant work = platform::VarArrayOf(
+        {11, 0, platform::VarArrayOf({platform::VarArrayOf(std::move(keyValues)), jpeg ? 1 : 2, Variant(folder + base), 96,
+                                      Variant(format)})});
+    Variant out;
+    const Variant answer = platform::OleCall(Brokers->Manager, "ExecWork",
+                                             {platform::ByRef(caller), Variant(), platform::ByRef(work), 0, platform::ByRef(out)});
+    if (!platform::VarIsEmptyOrNull(out) && platform::VarIsDispatch(out)) platform::OleCall(out, "Quit");
+    if (!platform::VarIsEmptyOrNull(answer) && answer.AsInteger() < 0)
+      why = "the host answered " + platform::VarToStr(answer);
+  } catch (const std::exception& e) {
+    why = e.what();
+  }
+  const std::vector<AnsiString> files = PictureFilesOf(folder, base, extension);
+  for (const AnsiString& file : files) {
+    std::string content;
+    if (why.IsEmpty() && !platform::ReadFileBytes(file, content)) why = "the picture " + file + " cannot be read";
+    bytes += content;
+    if (!sizes.IsEmpty()) sizes += ";";
+    sizes += platform::IntToStr(static_cast<int>(content.size()));
+    platform::DeleteFile(file);
+  }
+  if (why.IsEmpty() && files.empty()) why = "the host made no picture";
+  if (!why.IsEmpty()) {
+    bytes.clear();
+    sizes = AnsiString();
+    return false;
+  }
   return true;
 }
 

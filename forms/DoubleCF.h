@@ -75,6 +75,13 @@ namespace kv {
 class TKVConfirmDateForm;
 class TfrmSetJXINFO;
 
+// The file name of a document's voucher pictures for sign-off: its key
+// values joined by "-", "*" as a blank, and a character that could lead
+// out of the folder or match other files ("/", "\\", ":", "?", "\"", "<",
+// ">", "|", control characters) as "_"; a name of dots only is prefixed
+// with "_".
+platform::AnsiString SignOffPictureName(const std::vector<platform::AnsiString>& keys);
+
 class TfrmDouble : public TfrmSingle, public TDoubleModuleSite {
   PLATFORM_CLASS(TfrmDouble)
 
@@ -241,6 +248,12 @@ class TfrmDouble : public TfrmSingle, public TDoubleModuleSite {
   // The urgency and the related person ([1, user] without the dialog, for
   // a new document whose sign-off mode is "Y"); false when cancelled.
   virtual bool AskSignOffInfo(platform::Variant& info);
+  // Has the host render the document's voucher as pictures in the
+  // client's c_temp folder of the company, reads them into one run of
+  // bytes with their sizes (";"-joined) and deletes them; false with the
+  // reason when no picture came.
+  bool MakeSignOffPictures(const std::vector<platform::AnsiString>& keys, const platform::AnsiString& format,
+                           std::string& bytes, platform::AnsiString& sizes, platform::AnsiString& why);
   // The hand-over dialog, made at its first use.
   platform::TComponentPtr<TfrmSetJXINFO> SignOffInfoForm;
   // The current document's type for its sign-off setting: the value of the

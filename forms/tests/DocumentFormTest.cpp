@@ -28,6 +28,7 @@
 #include "platform/core/DateTime.h"
 #include "platform/core/DispatchTable.h"
 #include "platform/core/IniFile.h"
+#include "platform/core/Paths.h"
 #include "testing/TestSupport.h"
 #include "platform/core/VarArray.h"
 #include "platform/data/ClientDataSet.h"
@@ -2144,6 +2145,13 @@ TEST_P(DocumentForm, TheConfirmationIsSentForSignOffOnceAndTheDocumentMarkedSent
   EXPECT_EQ(Main().ChangeCount(), 0);
   for (const char* name : {"btnEdit", "btnDelete", "btnConfirm", "miConfirm", "btnInvalid", "miGoConfirm"})
     EXPECT_FALSE(Enabled(name)) << name;
+  // The voucher's pictures went with the job, in page order, through the
+  // host's renderer at 96 dpi as GIF, and no file of them is left.
+  ASSERT_EQ(manager_->PictureRequests.size(), 1u);
+  EXPECT_EQ(manager_->PictureRequests[0].GetElement({3}).AsInteger(), 96);
+  EXPECT_EQ(manager_->PictureRequests[0].GetElement({1}).AsInteger(), 2) << "GIF";
+  EXPECT_EQ(Row("SELECT COUNT(*), MIN(JI003) FROM JXJIMG"), "2|23") << "\"picture of 0001| page 1\"";
+  EXPECT_EQ(platform::FindFiles(AnsiString::FromUtf8(folder_->Path() + "/client/c_temp/DEMO/"), "*").size(), 0u);
   // The document's fields named by the setting are handed back.
   ASSERT_TRUE(platform::VarIsArray(form->ReturnValue));
   EXPECT_EQ(form->ReturnValue.GetElement({0, 0}).AsString(), AnsiString("TH003"));
@@ -2158,6 +2166,22 @@ TEST_P(DocumentForm, TheConfirmationIsSentForSignOffOnceAndTheDocumentMarkedSent
     EXPECT_EQ(script.Shown()[0].Type, platform::mtError) << "E/200130";
   }
   EXPECT_EQ(Rows("JXJOBQUE"), 1);
+}
+
+TEST(SignOffPictures, TheFileNameOfADocumentsPicturesStaysInItsFolder) {
+  const struct {
+    std::vector<AnsiString> keys;
+    const char* name;
+  } cases[] = {
+      {{"PA", "20261214", "001"}, "PA-20261214-001"},
+      {{"A*", "*1"}, "A - 1"},
+      {{"../..", "x"}, ".._..-x"},
+      {{"a/b\\c", "d:e?f"}, "a_b_c-d_e_f"},
+      {{"<x>", "\"y\"|z"}, "_x_-_y__z"},
+      {{".."}, "_.."},
+      {{"*"}, "_ "},
+  };
+  for (const auto& c : cases) EXPECT_EQ(kv::SignOffPictureName(c.keys), AnsiString(c.name)) << c.name;
 }
 
 TEST_P(DocumentForm, NothingIsSentWhenTheSendIsCancelledOrTheServerRefusesTheChange) {

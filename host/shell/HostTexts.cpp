@@ -48,6 +48,8 @@ constexpr TText kTexts[] = {
     {"%s was closed.", u8"%s 已关闭。"},
     {"Open now: %s", u8"已打开：%s"},
     {"Exported files", u8"导出文件"},
+    {"Voucher pictures are made only in the folder %s.", u8"凭证图片只能生成在文件夹 %s 中。"},
+    {"Voucher pictures are made at 10 to 300 dpi.", u8"凭证图片的分辨率须在 10 到 300 dpi 之间。"},
     {"Sign-off inbox", u8"签核待办"},
     // the exported files
     {"Download", u8"下载"},

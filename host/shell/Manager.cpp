@@ -1,8 +1,12 @@
 #include "host/shell/Manager.h"
 
+#include <cstdio>
+#include <string>
+
 #include "host/shell/HostTexts.h"
 #include "host/shell/LookupService.h"
 #include "host/shell/PrintWork.h"
+#include "host/shell/ProgramModule.h"
 #include "host/shell/ShellServices.h"
 #include "host/shell/WorkCenter.h"
 #include "platform/core/ClassRegistry.h"
@@ -75,7 +79,6 @@ int THaldenManager::ExecWork(Variant& caller, Variant& parameter, Variant& actio
   const AnsiString program = platform::Trim(platform::VarToStr(ElementOr(caller, 2)));
   const int work = platform::VarIsArray(action.Deref()) ? ElementOr(action, 0).AsInteger() : 0;
 
-  if (work == kWorkVoucherImages) return NotAvailable("Making voucher images");
   if (platform::UpperCase(program) == kInternalMessageProgram) return NotAvailable("Sending internal messages");
 
   // A program runs, and a document prints, for the user who is logged in
@@ -84,6 +87,18 @@ int THaldenManager::ExecWork(Variant& caller, Variant& parameter, Variant& actio
   if ((!user.IsEmpty() && platform::UpperCase(user) != platform::UpperCase(identity.UserID)) ||
       (!company.IsEmpty() && platform::UpperCase(company) != platform::UpperCase(identity.CompanyID)))
     return kRunNoRight;
+  if (work == kWorkVoucherImages) {
+    TPictureRequest pictures;
+    if (!ParsePictureRequest(program, ElementOr(action, 2), pictures)) return kRunNotAvailable;
+    std::string error;
+    const platform::AnsiString folder = ClientFolder();
+    if (center.Printing().Pictures(pictures, folder.IsEmpty() ? folder : folder + "c_temp", error).empty()) {
+      // The program tells the user; the reason goes to the host's log.
+      std::fprintf(stderr, "Voucher pictures of %s were not made: %s\n", program.c_str(), error.c_str());
+      return kRunUnexpected;
+    }
+    return 0;
+  }
   if (work == kWorkPrint) {
     TPrintRequest print;
     if (!ParsePrintRequest(program, ElementOr(action, 2), print)) return kRunNotAvailable;

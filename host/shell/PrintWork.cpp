@@ -6,6 +6,7 @@
 #include <ctime>
 #include <exception>
 #include <filesystem>
+#include <algorithm>
 #include <map>
 #include <tuple>
 
@@ -15,6 +16,7 @@
 #include "host/shell/ShellServices.h"
 #include "host/shell/WorkCenter.h"
 #include "platform/core/Automation.h"
+#include "platform/core/Paths.h"
 #include "platform/core/TextSplit.h"
 #include "platform/core/VarArray.h"
 #include "platform/data/ClientDataSet.h"
@@ -94,6 +96,27 @@ bool ParsePrintRequest(const AnsiString& program, const Variant& parameter, TPri
   const Variant format = ElementOr(p, 2);
   if (!platform::VarIsEmptyOrNull(format)) request.Format = platform::Trim(platform::VarToStr(format));
   return !request.Keys.empty() && !request.Program.IsEmpty();
+}
+
+bool ParsePictureRequest(const AnsiString& program, const Variant& parameter, TPictureRequest& request) {
+  const Variant& p = parameter.Deref();
+  if (!platform::VarIsArray(p)) return false;
+  const Variant keys = ElementOr(p, 0);
+  if (!platform::VarIsArray(keys)) return false;
+  request = TPictureRequest{};
+  request.Program = platform::Trim(program);
+  for (const Variant& key : Elements(keys)) request.Keys.push_back(platform::VarToStr(key));
+  const Variant kind = ElementOr(p, 1);
+  if (platform::VarIsEmptyOrNull(kind)) return false;
+  const int code = kind.AsInteger();
+  if (code != 1 && code != 2) return false;
+  request.Jpeg = code == 1;
+  request.BasePath = platform::VarToStr(ElementOr(p, 2));
+  const Variant dpi = ElementOr(p, 3);
+  if (!platform::VarIsEmptyOrNull(dpi)) request.Dpi = dpi.AsInteger();
+  const Variant format = ElementOr(p, 4);
+  if (!platform::VarIsEmptyOrNull(format)) request.Format = platform::Trim(platform::VarToStr(format));
+  return !request.Keys.empty() && !request.Program.IsEmpty() && !request.BasePath.IsEmpty();
 }
 
 struct TPrintWork::Impl {
@@ -200,6 +223,25 @@ struct TPrintWork::Impl {
     return text;
   }
 
+  // The layout of the format named caption (the program's first when
+  // there is none of that caption).
+  hostprint::VoucherLayout Layout(TProgramSource& source, const std::string& program, const AnsiString& caption,
+                                  const AnsiString& shownProgram) {
+    const std::vector<TFormat> formats = Formats(source, program);
+    const TFormat* format = nullptr;
+    for (const TFormat& f : formats)
+      if (f.caption == caption.ToUtf8()) format = &f;
+    if (!format && !formats.empty()) format = &formats.front();
+    if (!format) throw platform::Exception(HostText("The program %s has no voucher format.", {shownProgram}));
+    hostprint::LayoutParseResult layout = hostprint::ParseVoucherLayout(format->layout);
+    if (!layout.ok)
+      throw platform::Exception(
+          HostText("The voucher format %s cannot be used: line %s: %s",
+                   {AnsiString::FromUtf8(format->caption), AnsiString(std::to_string(layout.line).c_str()),
+                    AnsiString::FromUtf8(layout.error)}));
+    return std::move(layout.layout);
+  }
+
   // One PDF of the requests (one program, format and preview flag).
   std::string Print(const std::vector<TPrintRequest>& requests) {
     const TPrintRequest& first = requests.front();
@@ -207,18 +249,7 @@ struct TPrintWork::Impl {
     if (!IsProgramCode(program))
       throw platform::Exception(HostText("The program %s has no documents to print.", {first.Program}));
     TProgramSource source = Open(program);
-    const std::vector<TFormat> formats = Formats(source, program);
-    const TFormat* format = nullptr;
-    for (const TFormat& f : formats)
-      if (f.caption == first.Format.ToUtf8()) format = &f;
-    if (!format && !formats.empty()) format = &formats.front();
-    if (!format) throw platform::Exception(HostText("The program %s has no voucher format.", {first.Program}));
-    const hostprint::LayoutParseResult layout = hostprint::ParseVoucherLayout(format->layout);
-    if (!layout.ok)
-      throw platform::Exception(
-          HostText("The voucher format %s cannot be used: line %s: %s",
-                   {AnsiString::FromUtf8(format->caption), AnsiString(std::to_string(layout.line).c_str()),
-                    AnsiString::FromUtf8(layout.error)}));
+    const hostprint::VoucherLayout layout = Layout(source, program, first.Format, first.Program);
     std::vector<hostprint::PrintDocument> documents;
     for (const TPrintRequest& request : requests) documents.push_back(Document(source, request));
     const hostprint::PrintContext context{CompanyName(source), Now()};
@@ -227,7 +258,7 @@ struct TPrintWork::Impl {
     std::filesystem::create_directories(folder, ec);
     const std::string path = folder + "/" + program + "-" + std::to_string(++files) + ".pdf";
     std::string error;
-    if (!hostprint::RenderPdf(layout.layout, documents, context, path, error))
+    if (!hostprint::RenderPdf(layout, documents, context, path, error))
       throw platform::Exception(AnsiString::FromUtf8(error));
     return path;
   }
@@ -245,6 +276,39 @@ void TPrintWork::Queue(TPrintRequest request) {
   platform::Application().QueueCall([alive = std::weak_ptr<int>(alive_), self = this] {
     if (alive.lock()) self->Flush();
   });
+}
+
+std::vector<std::string> TPrintWork::Pictures(const TPictureRequest& request, const AnsiString& pictureFolder,
+                                              std::string& error) {
+  namespace fs = std::filesystem;
+  try {
+    const std::string program = platform::UpperCase(request.Program).Bytes();
+    if (!IsProgramCode(program))
+      throw platform::Exception(HostText("The program %s has no documents to print.", {request.Program}));
+    // The pictures go where the programs keep them and nowhere else.
+    std::error_code ec;
+    const fs::path folder = fs::weakly_canonical(fs::path(platform::OsPathLiteral(pictureFolder)), ec);
+    const fs::path base = fs::weakly_canonical(fs::path(platform::OsPathLiteral(request.BasePath)), ec);
+    const auto [end, rest] = std::mismatch(folder.begin(), folder.end(), base.begin(), base.end());
+    if (pictureFolder.IsEmpty() || ec || end != folder.end() || std::distance(rest, base.end()) != 1)
+      throw platform::Exception(HostText("Voucher pictures are made only in the folder %s.", {pictureFolder}));
+    if (request.Dpi < 10 || request.Dpi > 300)
+      throw platform::Exception(HostText("Voucher pictures are made at 10 to 300 dpi."));
+    TProgramSource source = impl_->Open(program);
+    const hostprint::VoucherLayout layout = impl_->Layout(source, program, request.Format, request.Program);
+    TPrintRequest document;
+    document.Program = request.Program;
+    document.Keys = request.Keys;
+    const std::vector<hostprint::PrintDocument> documents{impl_->Document(source, document)};
+    const hostprint::PrintContext context{impl_->CompanyName(source), Impl::Now()};
+    std::vector<std::string> files =
+        hostprint::RenderImages(layout, documents, context, base.string(), request.Dpi,
+                                request.Jpeg ? hostprint::ImageFormat::Jpeg : hostprint::ImageFormat::Gif, error);
+    return files;
+  } catch (const std::exception& e) {
+    error = e.what();
+    return {};
+  }
 }
 
 std::vector<std::string> TPrintWork::Flush() {

@@ -40,6 +40,21 @@ struct TPrintRequest {
 // (, format)]; false when it is not one.
 bool ParsePrintRequest(const platform::AnsiString& program, const platform::Variant& parameter, TPrintRequest& request);
 
+// The voucher pictures of one document a program sends for sign-off
+// (ExecWork work code 11): the parameter [[key values], 1 JPEG | 2 GIF,
+// folder + base name, dpi, format caption].
+struct TPictureRequest {
+  platform::AnsiString Program;  // the print identifier
+  std::vector<platform::AnsiString> Keys;
+  bool Jpeg = false;
+  platform::AnsiString BasePath;  // the files are BasePath + "-1.GIF", "-2.GIF", ...
+  int Dpi = 96;
+  platform::AnsiString Format;
+};
+// False when the parameter is not one.
+bool ParsePictureRequest(const platform::AnsiString& program, const platform::Variant& parameter,
+                         TPictureRequest& request);
+
 class TPrintWork {
  public:
   // outputFolder: where the PDF files are written (created when missing).
@@ -55,6 +70,12 @@ class TPrintWork {
   // handed to the browser. The files written, in order; errors are told
   // to the user.
   std::vector<std::string> Flush();
+  // Renders the pages of one document as pictures, at once. The base path
+  // must lie in `pictureFolder` (the programs' folder for them, c_temp of
+  // the client installation). The files written, in page order; on any
+  // failure none, with the reason in `error` (the program tells the user).
+  std::vector<std::string> Pictures(const TPictureRequest& request, const platform::AnsiString& pictureFolder,
+                                    std::string& error);
 
  private:
   struct Impl;
