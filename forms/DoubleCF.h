@@ -54,8 +54,14 @@
 // again (E/200130). A new document is sent after its first save when its
 // confirmation goes through sign-off in the modes "Y" and "C".
 //
-// Not available at this level (their commands stay disabled): the sign-off
-// information, document copy and attachments.
+// Sign-off information (miViewTessera): for a document in or through the
+// workflow, the approval record the server keeps ("GetJXApprove") in
+// TfrmJXInfo, one row per recipient; with the workflow's own settings
+// (SYS174) its page of the job opened in the browser, only when the
+// relay's answer is an http(s) address. A failed call is shown and logged.
+//
+// Not available at this level (their commands stay disabled): document
+// copy and attachments.
 #pragma once
 
 #include <array>
@@ -64,6 +70,7 @@
 #include "datamodules/DoubleCD.h"
 #include "forms/SingleCF.h"
 #include "platform/ui/Graphics.h"
+#include "workflow/SignOffInfo.h"
 
 namespace platform {
 class TImage;
@@ -262,6 +269,16 @@ class TfrmDouble : public TfrmSingle, public TDoubleModuleSite {
   // marked once the save shows it under that number.
   platform::AnsiString PendingSentMark;
 
+  // --- sign-off information ---
+  // Shows the rows of an approval record in TfrmJXInfo (modal), its file
+  // of saved rows in the user's export folder under the document's name.
+  virtual void ShowSignOffInfo(const std::vector<TApprovalRow>& rows);
+  // The workflow's page of the document's job, from the stored hand-over
+  // answer (JXSME) and the relay ("CallWebService"), opened in the browser.
+  virtual void ShowApprovalOpinion();
+  // A text in the form's error dialog (E/000032).
+  void ShowErrorText(const platform::AnsiString& text);
+
   // --- overrides ---
   bool DoAdd(bool reset) override;
   bool DoEdit() override;
@@ -316,6 +333,8 @@ class TfrmDouble : public TfrmSingle, public TDoubleModuleSite {
   void miGoUnConfirmClick(platform::TObject* sender);
   void miGoInvalidClick(platform::TObject* sender);
   void btnTesseraClick(platform::TObject* sender);
+  // The sign-off information of the current document.
+  void miViewTesseraClick(platform::TObject* sender);
   // A document the workflow approved ("3") is confirmed here, one whose
   // sign-off ended ("0") has its confirmation cancelled (no date dialog);
   // mUpdateConfirm puts an approved document back to "0" so that it can be

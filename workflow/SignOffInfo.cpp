@@ -144,4 +144,22 @@ bool IsWebPageAddress(const AnsiString& address) {
   return false;
 }
 
+AnsiString SignOffInfoFileName(const AnsiString& programCode, const std::vector<AnsiString>& keyValues) {
+  AnsiString name = programCode + "_";
+  for (std::size_t i = 0; i < keyValues.size(); ++i) name += (i ? "-" : "") + keyValues[i];
+  std::string safe;
+  for (std::size_t i = 1; i <= name.Length(); ++i) {
+    const unsigned char c = name.ByteAt(i);
+    if (name.IsLeadByteAt(i)) {
+      safe += static_cast<char>(c);
+      safe += static_cast<char>(name.ByteAt(++i));
+    } else if (c < ' ' || c == 0x7F || std::string_view("\\/:*?\"<>|").find(static_cast<char>(c)) != std::string_view::npos) {
+      safe += '_';
+    } else {
+      safe += static_cast<char>(c);
+    }
+  }
+  return AnsiString::FromBytes(safe) + ".txt";
+}
+
 }  // namespace kv

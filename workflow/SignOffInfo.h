@@ -66,4 +66,12 @@ void HandOverForm(const platform::AnsiString& answer, platform::AnsiString& form
 // (ASCII case ignored) followed by a host.
 bool IsWebPageAddress(const platform::AnsiString& address);
 
+// The name of the text file a document's sign-off information is saved
+// to: the program code, "_", the key values joined by "-", ".txt". A
+// single-byte character a file name cannot hold (a path delimiter, a
+// wildcard, a quote, a colon, "<", ">", "|" or a control character) becomes
+// "_"; double-byte characters are kept whole.
+platform::AnsiString SignOffInfoFileName(const platform::AnsiString& programCode,
+                                         const std::vector<platform::AnsiString>& keyValues);
+
 }  // namespace kv

@@ -190,6 +190,21 @@ TEST(ApproveOpinion, OnlyWebAddressesAreOpened) {
   for (const Case& c : cases) EXPECT_EQ(IsWebPageAddress(c.address), c.web) << c.address;
 }
 
+TEST(SignOffInfoFile, IsNamedAfterTheDocumentWithWhatAFileNameCannotHoldReplaced) {
+  struct Case {
+    std::vector<AnsiString> keys;
+    std::string name;
+  } cases[] = {
+      {{"0001"}, "DOC01_0001.txt"},
+      {{"A", "0002"}, "DOC01_A-0002.txt"},
+      {{"../x", "a\\b", "c:*?\"<>|"}, "DOC01_.._x-a_b-c_______.txt"},
+      // A double-byte character whose second byte is a backslash or "|" stays whole.
+      {{AnsiString("\x81\x5C\x81\x7C")}, "DOC01_\x81\x5C\x81\x7C.txt"},
+      {{AnsiString("a\tb")}, "DOC01_a_b.txt"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SignOffInfoFileName("DOC01", c.keys).Bytes(), c.name) << c.name;
+}
+
 class JXInfoDialog : public ::testing::Test {
  protected:
   void SetUp() override {
