@@ -917,10 +917,12 @@ bool TfrmDouble::DoSave() {
         ReturnValue = Variant();
         if (!ds->IsEmpty()) SetReturnRecord();
         SetEditState(esBrowse);
+        MarkPendingSent(dm->AutoNumberField);
         Close();
       } else if (KeepOnAdd && inserting) {
         RefreshByKey = true;
         SetEditState(esBrowse);
+        MarkPendingSent(dm->AutoNumberField);
         KeepSavedPlace(renumbered ? dm->AutoNumberField : AnsiString(), renumbered ? AssignedNumber : AnsiString());
         DoAdd(false);
       } else {
@@ -929,13 +931,11 @@ bool TfrmDouble::DoSave() {
         // on).
         RefreshByKey = false;
         SetEditState(esBrowse);
+        MarkPendingSent(dm->AutoNumberField);
         // The list the user had, with the saved document (by the number it
         // received) among it.
         if (inserting) ShowListAgain(renumbered ? dm->AutoNumberField : AnsiString(), renumbered ? AssignedNumber : AnsiString());
         RecordChanged(ds);
-        // A renumbered document sent for sign-off, now under its number.
-        if (!PendingSentMark.IsEmpty() && JoinKeys(DocumentKeyValues()) == PendingSentMark)
-          MarkSentWhenQueued(PendingSentMark);
       }
       PendingSentMark = AnsiString();
       ApplyRights();
@@ -1268,12 +1268,43 @@ bool TfrmDouble::MarkSentWhenQueued(const AnsiString& keyText) {
          Variant("REC"), Variant(Brokers->Database), Variant("N")});
     rows = Brokers->CallCounter("SimpleSql", params);
   } catch (const std::exception& e) {
-    WriteAlert("SignOff", "JXJOBQUE: " + AnsiString(e.what()), "D");
+    // The job may well be queued: the user learns that the document was
+    // not marked, and why.
+    WriteAlert("SignOff", "JXJOBQUE " + keyText + ": " + AnsiString(e.what()), "D");
+    ShowErrorText(Brokers->ConvertForDisplay(AnsiString(e.what())));
     return false;
   }
   if (!platform::VarIsArray(rows) || platform::VarArrayHighBound(rows, 1) < platform::VarArrayLowBound(rows, 1))
     return false;
-  return SaveSignOffStatus("S");
+  if (SaveSignOffStatus("S")) return true;
+  // Refused (the data module told the server's reason) or failed (told
+  // above): the queued document stays unmarked.
+  WriteAlert("SignOff", "The document " + keyText + " is queued for sign-off but was not marked sent.", "D");
+  return false;
+}
+
+void TfrmDouble::MarkPendingSent(const AnsiString& numberField) {
+  if (PendingSentMark.IsEmpty()) return;
+  const AnsiString keyText = PendingSentMark;
+  PendingSentMark = AnsiString();
+  TClientDataSet* ds = MainDataSet();
+  if (!ds || !ds->Active() || ds->IsEmpty() || Editing()) return;
+  if (JoinKeys(DocumentKeyValues()) != keyText) {
+    // Still held under the number it was entered with: read it again under
+    // its own. The form's condition stays the user's.
+    AnsiString names;
+    Variant values;
+    if (!CurrentKey(names, values, numberField, AssignedNumber)) return;
+    const AnsiString where = MainWhere, order = MainOrder;
+    const bool found = OpenMainData(ds, MainKeyCondition(numberField, AssignedNumber), order) && ds->Locate(names, values);
+    MainWhere = where;
+    MainOrder = order;
+    if (!found) {
+      WriteAlert("SignOff", "The document sent as " + keyText + " is not found to be marked sent.", "D");
+      return;
+    }
+  }
+  if (JoinKeys(DocumentKeyValues()) == keyText) MarkSentWhenQueued(keyText);
 }
 
 bool TfrmDouble::SaveSignOffStatus(const AnsiString& state) {
@@ -1299,6 +1330,9 @@ bool TfrmDouble::SaveSignOffStatus(const AnsiString& state) {
     if (ds->Editing()) ds->Cancel();
     if (ds->ChangeCount() > 0) ds->CancelUpdates();
     saved = false;
+    // A refusal is told by the data module; a failure of the call is told
+    // here.
+    if (Brokers) ShowErrorText(Brokers->ConvertForDisplay(AnsiString(e.what())));
   }
   ApplyRights();
   return saved;

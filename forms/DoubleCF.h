@@ -260,14 +260,20 @@ class TfrmDouble : public TfrmSingle, public TDoubleModuleSite {
   // False without a current document.
   bool DocumentMessageText(platform::AnsiString& text);
   // Writes the current document's sign-off status and saves it; false when
-  // the save was refused (the document then stays as it is stored).
+  // the save was refused (the data module shows the server's reason) or
+  // failed (its reason shown in the error dialog and logged); the document
+  // then stays as it is stored.
   bool SaveSignOffStatus(const platform::AnsiString& state);
   // Marks the current document "S" when the queue holds the document of
-  // these keys.
+  // these keys. A queued document left unmarked is told and logged.
   bool MarkSentWhenQueued(const platform::AnsiString& keyText);
-  // The keys of a new document sent under the number the server gave it,
-  // marked once the save shows it under that number.
+  // The keys of a new document sent under the number the server gave it
+  // while the form still holds it under the number it was entered with.
   platform::AnsiString PendingSentMark;
+  // After the save that sent it (the form in browse): the document of
+  // PendingSentMark read again under its number (numberField's value
+  // AssignedNumber) and marked "S", whatever the form shows next.
+  void MarkPendingSent(const platform::AnsiString& numberField);
 
   // --- sign-off information ---
   // Shows the rows of an approval record in TfrmJXInfo (modal), its file

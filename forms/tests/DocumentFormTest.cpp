@@ -2389,6 +2389,83 @@ TEST_P(DocumentForm, WithTheWorkflowsOwnSettingsTheJobsPageIsOpened) {
   EXPECT_EQ(opened, std::vector<AnsiString>{AnsiString(testing::kJobPageBase) + "/signoff/job?id=" + job.c_str()});
 }
 
+// With "keep on add" the form goes straight on to a fresh document after
+// the save; the renumbered document it sent is marked all the same.
+TEST_P(DocumentForm, ARenumberedDocumentSentWhileKeepingOnAddingIsMarkedSent) {
+  kv::RegisterTransManagerC();
+  TurnSignOffOn(*server_, "****", "'Y','N','N','N'");
+  RouteToApprover(*server_);
+  Row("UPDATE DOCTH SET TH005 = 'N', TH006 = '0'");
+  TfrmDoc01* form = OpenDocuments();
+  form->KeepOnAdd = true;
+  form->DocModule()->Numbered = true;
+  form->DocModule()->NewSignOffStatus = "0";
+  ASSERT_NO_FATAL_FAILURE(EnterDocument("0002", "renumbered", {{"bolt", "1"}}));
+  {
+    auto script = Script();
+    script.Answer("OK");
+    script.Answer("OK");
+    AnswerSendDialogs(nullptr);
+    ASSERT_TRUE(Key(VK_F12));
+    EXPECT_EQ(script.Shown().size(), 2u) << "the new number, then the hand-over";
+  }
+  EXPECT_EQ(Row("SELECT JX003 FROM JXJOBQUE"), "0003");
+  EXPECT_EQ(Row("SELECT TH003, TH006 FROM DOCTH WHERE TH001 = '0003'"), "renumbered|S");
+  EXPECT_EQ(Row("SELECT TH003, TH006 FROM DOCTH WHERE TH001 = '0002'"), "second|0");
+  EXPECT_EQ(form->EditState, kv::esInsert) << "a fresh document";
+  EXPECT_EQ(Main().State(), TDataSetState::dsInsert);
+}
+
+// The job is queued but the document's mark "S" is not saved: refused
+// (someone else saved the document while the hand-over was told) or
+// failed (the session ended meanwhile). Either way the user is told the
+// server's reason and the log names the document.
+TEST_P(DocumentForm, AQueuedDocumentLeftUnmarkedIsToldAndLogged) {
+  kv::RegisterTransManagerC();
+  TurnSignOffOn(*server_, "****", "'C','N','N','N'");
+  RouteToApprover(*server_);
+  struct Case {
+    const char* name;
+    std::function<void()> meanwhile;
+  } cases[] = {
+      {"refused", [this] { server_->Execute("UPDATE DOCTH SET TH003 = 'other', FLAG = FLAG + 1 WHERE TH001 = '0001'"); }},
+      {"failed",
+       [] {
+         platform::TSocketConnection session(nullptr);
+         session.SetAddress("127.0.0.1");
+         session.SetServerName("Corvane.Session");
+         session.Open();
+         platform::OleCall(session.AppServer(), "LogOut", {});
+       }},
+  };
+  for (const Case& c : cases) {
+    server_->Execute("DELETE FROM JXJOBQUE");
+    Row("UPDATE DOCTH SET TH005 = 'N', TH006 = '0', TH003 = 'first' WHERE TH001 = '0001'");
+    TfrmDoc01* form = OpenDocuments();
+    ASSERT_EQ(Text("TH001"), AnsiString("0001"));
+    const std::string logFile =
+        "client/Log/Alert_SignOff_" + std::string(platform::FormatDateTime("yyyymmdd", platform::Date()).c_str()) + ".log";
+    folder_->Write(logFile, "");
+    {
+      auto script = Script();
+      script.Answer("OK", [&c](platform::TMessageForm&) { c.meanwhile(); });
+      script.Answer("OK");
+      AnswerSendDialogs([](kv::TfrmSetJXINFO& info) { info.btnOK->Click(); });
+      form->btnTesseraClick(form->btnTessera);
+      ASSERT_EQ(script.Shown().size(), 2u) << c.name << ": the hand-over, then why the mark is missing";
+      EXPECT_EQ(script.Shown()[0].Type, platform::mtInformation) << c.name;
+      EXPECT_EQ(script.Shown()[1].Type, platform::mtError) << c.name;
+      EXPECT_FALSE(script.Shown()[1].Text.IsEmpty()) << c.name;
+    }
+    EXPECT_EQ(Rows("JXJOBQUE"), 1) << c.name;
+    EXPECT_EQ(Row("SELECT TH006 FROM DOCTH WHERE TH001 = '0001'"), "0") << c.name;
+    EXPECT_EQ(Main().ChangeCount(), 0) << c.name;
+    const std::string log = folder_->Read(logFile);
+    EXPECT_NE(log.find("0001"), std::string::npos) << c.name << ": " << log;
+    CloseProgram();
+  }
+}
+
 // A document the workflow approved is confirmed from the sign-off menu, or
 // put back to be changed and sent again; once its sign-off ended its
 // confirmation can be cancelled there.
