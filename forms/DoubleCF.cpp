@@ -35,6 +35,10 @@
 #include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/ToolBar.h"
+#include "platform/ui/Grids.h"
+#include "platform/ui/Font.h"
+#include "lang/CodeConverter.h"
+#include "workflow/JXInfoForm.h"
 
 namespace kv {
 
@@ -66,6 +70,7 @@ const platform::TClassInfo& TfrmDouble::StaticClass() {
                                                .PUBLISHED_HANDLER(TfrmDouble, miGoUnConfirmClick)
                                                .PUBLISHED_HANDLER(TfrmDouble, miGoInvalidClick)
                                                .PUBLISHED_HANDLER(TfrmDouble, btnTesseraClick)
+                                               .PUBLISHED_HANDLER(TfrmDouble, miViewTesseraClick)
                                                .PUBLISHED_HANDLER(TfrmDouble, mConfirmErpClick)
                                                .PUBLISHED_HANDLER(TfrmDouble, mUpdateConfirmClick)
                                                .PUBLISHED_COMPONENT(TfrmDouble, sprBody)
@@ -918,10 +923,12 @@ bool TfrmDouble::DoSave() {
         ReturnValue = Variant();
         if (!ds->IsEmpty()) SetReturnRecord();
         SetEditState(esBrowse);
+        MarkPendingSent(dm->AutoNumberField);
         Close();
       } else if (KeepOnAdd && inserting) {
         RefreshByKey = true;
         SetEditState(esBrowse);
+        MarkPendingSent(dm->AutoNumberField);
         KeepSavedPlace(renumbered ? dm->AutoNumberField : AnsiString(), renumbered ? AssignedNumber : AnsiString());
         DoAdd(false);
       } else {
@@ -930,13 +937,11 @@ bool TfrmDouble::DoSave() {
         // on).
         RefreshByKey = false;
         SetEditState(esBrowse);
+        MarkPendingSent(dm->AutoNumberField);
         // The list the user had, with the saved document (by the number it
         // received) among it.
         if (inserting) ShowListAgain(renumbered ? dm->AutoNumberField : AnsiString(), renumbered ? AssignedNumber : AnsiString());
         RecordChanged(ds);
-        // A renumbered document sent for sign-off, now under its number.
-        if (!PendingSentMark.IsEmpty() && JoinKeys(DocumentKeyValues()) == PendingSentMark)
-          MarkSentWhenQueued(PendingSentMark);
       }
       PendingSentMark = AnsiString();
       ApplyRights();
@@ -1382,12 +1387,43 @@ bool TfrmDouble::MarkSentWhenQueued(const AnsiString& keyText) {
          Variant("REC"), Variant(Brokers->Database), Variant("N")});
     rows = Brokers->CallCounter("SimpleSql", params);
   } catch (const std::exception& e) {
-    WriteAlert("SignOff", "JXJOBQUE: " + AnsiString(e.what()), "D");
+    // The job may well be queued: the user learns that the document was
+    // not marked, and why.
+    WriteAlert("SignOff", "JXJOBQUE " + keyText + ": " + AnsiString(e.what()), "D");
+    ShowErrorText(Brokers->ConvertForDisplay(AnsiString(e.what())));
     return false;
   }
   if (!platform::VarIsArray(rows) || platform::VarArrayHighBound(rows, 1) < platform::VarArrayLowBound(rows, 1))
     return false;
-  return SaveSignOffStatus("S");
+  if (SaveSignOffStatus("S")) return true;
+  // Refused (the data module told the server's reason) or failed (told
+  // above): the queued document stays unmarked.
+  WriteAlert("SignOff", "The document " + keyText + " is queued for sign-off but was not marked sent.", "D");
+  return false;
+}
+
+void TfrmDouble::MarkPendingSent(const AnsiString& numberField) {
+  if (PendingSentMark.IsEmpty()) return;
+  const AnsiString keyText = PendingSentMark;
+  PendingSentMark = AnsiString();
+  TClientDataSet* ds = MainDataSet();
+  if (!ds || !ds->Active() || ds->IsEmpty() || Editing()) return;
+  if (JoinKeys(DocumentKeyValues()) != keyText) {
+    // Still held under the number it was entered with: read it again under
+    // its own. The form's condition stays the user's.
+    AnsiString names;
+    Variant values;
+    if (!CurrentKey(names, values, numberField, AssignedNumber)) return;
+    const AnsiString where = MainWhere, order = MainOrder;
+    const bool found = OpenMainData(ds, MainKeyCondition(numberField, AssignedNumber), order) && ds->Locate(names, values);
+    MainWhere = where;
+    MainOrder = order;
+    if (!found) {
+      WriteAlert("SignOff", "The document sent as " + keyText + " is not found to be marked sent.", "D");
+      return;
+    }
+  }
+  if (JoinKeys(DocumentKeyValues()) == keyText) MarkSentWhenQueued(keyText);
 }
 
 bool TfrmDouble::SaveSignOffStatus(const AnsiString& state) {
@@ -1413,6 +1449,9 @@ bool TfrmDouble::SaveSignOffStatus(const AnsiString& state) {
     if (ds->Editing()) ds->Cancel();
     if (ds->ChangeCount() > 0) ds->CancelUpdates();
     saved = false;
+    // A refusal is told by the data module; a failure of the call is told
+    // here.
+    if (Brokers) ShowErrorText(Brokers->ConvertForDisplay(AnsiString(e.what())));
   }
   ApplyRights();
   return saved;
@@ -1429,6 +1468,136 @@ void TfrmDouble::miGoInvalidClick(TObject*) { SendForSignOff(1, true); }
 void TfrmDouble::btnTesseraClick(TObject*) {
   if (miGoConfirm && miGoConfirm->Enabled()) SendForSignOff(3, true);
   else if (btnTessera) btnTessera->DropDown();
+}
+
+// --- sign-off information ---
+
+void TfrmDouble::ShowErrorText(const AnsiString& text) {
+  if (Brokers) Brokers->ShowMessageCode("E", "000032", {text});
+}
+
+namespace {
+
+// The first row's values of a SimpleSql answer; empty without a row.
+std::vector<AnsiString> FirstRowValues(const Variant& rows) {
+  std::vector<AnsiString> values;
+  if (!platform::VarIsArray(rows) || platform::VarArrayHighBound(rows, 1) < platform::VarArrayLowBound(rows, 1))
+    return values;
+  const Variant row = rows.GetElement({platform::VarArrayLowBound(rows, 1)});
+  if (!platform::VarIsArray(row)) return values;
+  for (const Variant& v : platform::VarArrayElements(row)) values.push_back(platform::VarToStr(v));
+  return values;
+}
+
+}  // namespace
+
+void TfrmDouble::miViewTesseraClick(TObject*) {
+  TClientDataSet* ds = MainDataSet();
+  if (!Brokers || !ds || !ds->Active() || ds->IsEmpty()) return;
+  // 1. Not in the workflow yet, or on its way there: nothing to show.
+  const AnsiString state = SignOffStatus();
+  if (state == "0" || state == "S" || state == "N") {
+    ShowErrorText(LangText("TfrmDouble", "sNoTesseraInfo", "表单未送签或在传送中，无签核信息 !", true));
+    return;
+  }
+  // 2. The workflow's own settings: its page of the job.
+  if (platform::Trim(Brokers->GetSysParam("SYS174")) == "Y") {
+    ShowApprovalOpinion();
+    return;
+  }
+  // 3. The form ID of the document type's setting and the message text.
+  Variant setting;
+  if (!Brokers->ValidateValue("ADMMQ", "02",
+                              platform::VarArrayOf({Variant(Brokers->ProgramCode), Variant(DocumentType())}), setting) ||
+      !platform::VarIsArray(setting) ||
+      platform::VarArrayHighBound(setting, 1) < platform::VarArrayLowBound(setting, 1) + 1)
+    return;
+  const AnsiString formId =
+      platform::Trim(platform::VarToStr(setting.GetElement({platform::VarArrayLowBound(setting, 1) + 1})));
+  AnsiString message;
+  if (!DocumentMessageText(message)) return;
+  // 4. The approval record.
+  AnsiString record;
+  try {
+    Variant params = platform::VarArrayOf(
+        {Variant(Brokers->UserID), Variant(formId), Variant(message), Variant(AnsiString("936"))});
+    platform::TScreenCursor wait;
+    record = platform::VarToStr(Brokers->CallCounter("GetJXApprove", params));
+  } catch (const std::exception& e) {
+    WriteAlert("SignOff", "GetJXApprove: " + AnsiString(e.what()), "D");
+    ShowErrorText(Brokers->ConvertForDisplay(AnsiString(e.what())));
+    return;
+  }
+  if (record.IsEmpty()) return;
+  // 5. One row per recipient; an error answer is told.
+  std::vector<TApprovalRow> rows;
+  AnsiString error;
+  if (!ParseApprovalRecord(record, rows, error, LangText("TfrmDouble", "sTesseraErrorInfo", kTesseraErrorInfo, true))) {
+    ShowErrorText(error);
+    return;
+  }
+  ShowSignOffInfo(rows);
+}
+
+void TfrmDouble::ShowSignOffInfo(const std::vector<TApprovalRow>& rows) {
+  platform::TComponentPtr<TfrmJXInfo> form = platform::CreateForm<TfrmJXInfo>(this);
+  struct Release {
+    platform::TComponentPtr<TfrmJXInfo>& form;
+    ~Release() { delete form.get(); }
+  } release{form};
+  if (TdmDouble* dm = DoubleModule())
+    form->SaveFileName = dm->ExportFolderPath() + SignOffInfoFileName(Brokers ? Brokers->ProgramCode : AnsiString(),
+                                                                      DocumentKeyValues());
+  form->Fill(rows);
+  form->StringGrid1->Font()->SetCharset(platform::DEFAULT_CHARSET);
+  LoadLanguage(form.get(), false);
+  if (KvConverter) KvConverter->ConvertForm(form.get(), true);
+  form->ShowModal();
+}
+
+void TfrmDouble::ShowApprovalOpinion() {
+  TClientDataSet* ds = MainDataSet();
+  if (!Brokers || !ds || !ds->Active() || ds->IsEmpty()) return;
+  // 1. The first five key values; further ones join the fifth with "||".
+  const std::vector<AnsiString> keys = DocumentKeyValues();
+  std::array<AnsiString, 5> five;
+  for (std::size_t i = 0; i < keys.size(); ++i) five[std::min<std::size_t>(i, 4)] += (i > 4 ? "||" : "") + keys[i];
+  AnsiString url;
+  try {
+    platform::TScreenCursor wait;
+    // 2. The form and the job (sheet number) the hand-over was answered with.
+    AnsiString sql = " SELECT ME007 FROM $$JXSME WHERE ME001 = " + QuotedText(Brokers->ProgramCode);
+    const char* columns[] = {"ME002", "ME003", "ME004", "ME005", "ME006"};
+    for (int i = 0; i < 5; ++i) sql += AnsiString(" AND ") + columns[i] + " = " + QuotedText(five[i]);
+    Variant params =
+        platform::VarArrayOf({Variant(sql), Variant(AnsiString("ME007")), Variant(Brokers->Database), Variant(AnsiString("N"))});
+    const std::vector<AnsiString> handOver = FirstRowValues(Brokers->CallCounter("SimpleSql", params));
+    AnsiString formId, sheetNo;
+    HandOverForm(handOver.empty() ? AnsiString() : handOver[0], formId, sheetNo);
+    // 3. The workflow's addresses of the company.
+    params = platform::VarArrayOf({Variant(" SELECT MB008, MB009, MB010, MB011 FROM KVTMB WHERE MB001 = " +
+                                           QuotedText(Brokers->CompanyID)),
+                                   Variant(AnsiString("MB008,MB009,MB010,MB011")), Variant(Brokers->Database),
+                                   Variant(AnsiString("N"))});
+    std::vector<AnsiString> site = FirstRowValues(Brokers->CallCounter("SimpleSql", params));
+    site.resize(4);
+    // 4, 5. The request through the relay.
+    params = platform::VarArrayOf({Variant(site[0]), Variant(site[1]),
+                                   Variant(ApproveOpinionRequest(platform::Trim(site[3]), platform::Trim(site[2]),
+                                                                 Brokers->UserID, formId, sheetNo)),
+                                   Variant(AnsiString("N"))});
+    url = OpinionPageAddress(platform::VarToStr(Brokers->CallCounter("CallWebService", params)));
+  } catch (const std::exception& e) {
+    WriteAlert("SignOff", "ShowApprovalOpinion: " + AnsiString(e.what()), "D");
+    ShowErrorText(Brokers->ConvertForDisplay(AnsiString(e.what())));
+    return;
+  }
+  // 6. Only a web page goes to the browser.
+  if (!IsWebPageAddress(url)) {
+    WriteAlert("SignOff", "ShowApprovalOpinion: not a web address: " + url, "D");
+    return;
+  }
+  platform::Application().ShellExecute(platform::TApplication::TShellVerb::Open, url);
 }
 
 // --- status changes ---

@@ -54,8 +54,14 @@
 // again (E/200130). A new document is sent after its first save when its
 // confirmation goes through sign-off in the modes "Y" and "C".
 //
-// Not available at this level (their commands stay disabled): the sign-off
-// information, document copy and attachments.
+// Sign-off information (miViewTessera): for a document in or through the
+// workflow, the approval record the server keeps ("GetJXApprove") in
+// TfrmJXInfo, one row per recipient; with the workflow's own settings
+// (SYS174) its page of the job opened in the browser, only when the
+// relay's answer is an http(s) address. A failed call is shown and logged.
+//
+// Not available at this level (their commands stay disabled): document
+// copy and attachments.
 #pragma once
 
 #include <array>
@@ -64,6 +70,7 @@
 #include "datamodules/DoubleCD.h"
 #include "forms/SingleCF.h"
 #include "platform/ui/Graphics.h"
+#include "workflow/SignOffInfo.h"
 
 namespace platform {
 class TImage;
@@ -266,14 +273,30 @@ class TfrmDouble : public TfrmSingle, public TDoubleModuleSite {
   // False without a current document.
   bool DocumentMessageText(platform::AnsiString& text);
   // Writes the current document's sign-off status and saves it; false when
-  // the save was refused (the document then stays as it is stored).
+  // the save was refused (the data module shows the server's reason) or
+  // failed (its reason shown in the error dialog and logged); the document
+  // then stays as it is stored.
   bool SaveSignOffStatus(const platform::AnsiString& state);
   // Marks the current document "S" when the queue holds the document of
-  // these keys.
+  // these keys. A queued document left unmarked is told and logged.
   bool MarkSentWhenQueued(const platform::AnsiString& keyText);
-  // The keys of a new document sent under the number the server gave it,
-  // marked once the save shows it under that number.
+  // The keys of a new document sent under the number the server gave it
+  // while the form still holds it under the number it was entered with.
   platform::AnsiString PendingSentMark;
+  // After the save that sent it (the form in browse): the document of
+  // PendingSentMark read again under its number (numberField's value
+  // AssignedNumber) and marked "S", whatever the form shows next.
+  void MarkPendingSent(const platform::AnsiString& numberField);
+
+  // --- sign-off information ---
+  // Shows the rows of an approval record in TfrmJXInfo (modal), its file
+  // of saved rows in the user's export folder under the document's name.
+  virtual void ShowSignOffInfo(const std::vector<TApprovalRow>& rows);
+  // The workflow's page of the document's job, from the stored hand-over
+  // answer (JXSME) and the relay ("CallWebService"), opened in the browser.
+  virtual void ShowApprovalOpinion();
+  // A text in the form's error dialog (E/000032).
+  void ShowErrorText(const platform::AnsiString& text);
 
   // --- overrides ---
   bool DoAdd(bool reset) override;
@@ -329,6 +352,8 @@ class TfrmDouble : public TfrmSingle, public TDoubleModuleSite {
   void miGoUnConfirmClick(platform::TObject* sender);
   void miGoInvalidClick(platform::TObject* sender);
   void btnTesseraClick(platform::TObject* sender);
+  // The sign-off information of the current document.
+  void miViewTesseraClick(platform::TObject* sender);
   // A document the workflow approved ("3") is confirmed here, one whose
   // sign-off ended ("0") has its confirmation cancelled (no date dialog);
   // mUpdateConfirm puts an approved document back to "0" so that it can be

@@ -75,6 +75,8 @@ TDemoServer::TDemoServer(const std::string& folder, int employees, TDemoEngine e
       {"Com_Counter",
        [](company::CompanySessionPtr s) { return platform::AutoObjectPtr(std::make_shared<validator::Counter>(std::move(s))); }},
   };
+  // The host's job pages, so that the web-service relay answers.
+  settings.jobPageBase = kJobPageBase;
   state_->context = std::make_shared<server::ServerContext>(std::move(settings));
   state_->db = storage::OpenStorage(state_->options.storage);
   demo::DemoOptions demo;

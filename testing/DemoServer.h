@@ -21,6 +21,9 @@
 namespace kv::testing {
 
 inline constexpr const char* kDocumentProgram = "DOC01";
+// The address of the host's job pages the server's web-service relay
+// answers with (ServerSettings::jobPageBase).
+inline constexpr const char* kJobPageBase = "https://erp.example";
 
 // The storage engine of a demo server: the SQLite file in the folder, or a
 // PostgreSQL database cloned from the test cluster's template (named by

@@ -48,6 +48,8 @@
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/ToolBar.h"
 #include "util/LibStrs.h"
+#include "platform/ui/Grids.h"
+#include "workflow/JXInfoForm.h"
 
 namespace kv::doctest {
 
@@ -2289,6 +2291,203 @@ TEST_P(DocumentForm, ARenumberedNewDocumentIsMarkedSentUnderItsOwnNumber) {
   EXPECT_EQ(Text("TH001"), AnsiString("0003"));
   EXPECT_EQ(Text("TH006"), AnsiString("S"));
   EXPECT_FALSE(Enabled("btnEdit"));
+}
+
+// Sends document 0001 for confirmation through sign-off (mode "C", the
+// hand-over dialog answered with its presets); false when it was not
+// queued.
+bool SendFirstDocument(TfrmDoc01& form) {
+  ScopedDialogScript script([](const AnsiString& failure) { ADD_FAILURE() << failure; });
+  script.Answer("OK");
+  AnswerSendDialogs([](kv::TfrmSetJXINFO& info) { info.btnOK->Click(); });
+  form.btnTesseraClick(form.btnTessera);
+  return script.Shown().size() == 1u && script.Shown()[0].Type == platform::mtInformation;
+}
+
+// A document that was never sent, or is on its way, has no sign-off
+// information; once its recipient decided through the server's inbox the
+// dialog shows who received it and who decided.
+TEST_P(DocumentForm, TheSignOffInformationShowsTheRecipientsOfASentDocument) {
+  kv::RegisterTransManagerC();
+  TurnSignOffOn(*server_, "****", "'C','N','N','N'");
+  RouteToApprover(*server_);
+  Row("UPDATE DOCTH SET TH005 = 'N', TH006 = '0' WHERE TH001 = '0001'");
+  TfrmDoc01* form = OpenDocuments();
+  ASSERT_EQ(Text("TH001"), AnsiString("0001"));
+  auto nothingToShow = [&](const char* state) {
+    ASSERT_TRUE(Enabled("miViewTessera")) << state;
+    auto script = Script();
+    script.Answer("OK");
+    form->miViewTessera->Click();
+    ASSERT_EQ(script.Shown().size(), 1u) << state;
+    EXPECT_EQ(script.Shown()[0].Type, platform::mtError) << state;
+    EXPECT_TRUE(Shows(script.Shown()[0], u8"表单未送签或在传送中，无签核信息 !")) << script.Shown()[0].Text.ToUtf8();
+  };
+  nothingToShow("0");
+  ASSERT_TRUE(SendFirstDocument(*form));
+  ASSERT_EQ(Text("TH006"), AnsiString("S"));
+  nothingToShow("S");
+
+  // The approver decides in the server's inbox.
+  const std::string job = Row("SELECT JB001 FROM JXJOB");
+  ASSERT_FALSE(job.empty());
+  ASSERT_TRUE(server_->LogIn("approver"));
+  {
+    platform::TSocketConnection connection(nullptr);
+    connection.SetAddress("127.0.0.1");
+    connection.SetServerName("SignOff.Inbox");
+    connection.Open();
+    const Variant inbox = connection.AppServer();
+    platform::OleCall(inbox, "Decide", {Variant(AnsiString("DEMO")), Variant(std::stoll(job)), Variant(AnsiString("A")),
+                                        Variant(AnsiString("ok"))});
+  }
+  ASSERT_EQ(Row("SELECT TH005, TH006 FROM DOCTH WHERE TH001 = '0001'"), "Y|3");
+  ASSERT_TRUE(server_->LogIn("admin"));
+  form->Refresh();
+  ASSERT_EQ(Text("TH006"), AnsiString("3"));
+
+  std::vector<std::vector<AnsiString>> cells;
+  bool shown = false;
+  platform::Application().QueueCall([&cells, &shown] {
+    auto* info = dynamic_cast<kv::TfrmJXInfo*>(platform::Application().ModalForm());
+    shown = info != nullptr;
+    if (!info) return;
+    for (int r = 0; r < info->StringGrid1->RowCount(); ++r) {
+      cells.emplace_back();
+      for (int c = 0; c < info->StringGrid1->ColCount(); ++c) cells.back().push_back(info->StringGrid1->Cells(c, r));
+    }
+    info->btnOK->Click();
+  });
+  {
+    auto script = Script();
+    form->miViewTessera->Click();
+    EXPECT_TRUE(script.Shown().empty());
+  }
+  ASSERT_TRUE(shown) << "TfrmJXInfo";
+  ASSERT_EQ(cells.size(), 2u) << "the titles and the one recipient";
+  EXPECT_EQ(cells[0][7], A(u8"收件者编号"));
+  const std::vector<AnsiString>& row = cells[1];
+  ASSERT_EQ(row.size(), 11u);
+  const AnsiString name = AnsiString::FromUtf8(Row("SELECT MA002 FROM KVTMA WHERE MA001 = 'approver'"));
+  EXPECT_EQ(row[0], AnsiString("1"));
+  EXPECT_EQ(row[1], AnsiString("1")) << "the pass";
+  EXPECT_EQ(row[2], AnsiString("1")) << "the branch";
+  EXPECT_EQ(row[3], AnsiString("step")) << "the step's caption";
+  EXPECT_FALSE(row[4].IsEmpty()) << "received";
+  EXPECT_FALSE(row[5].IsEmpty()) << "decided";
+  EXPECT_EQ(row[6], A(u8"核准"));
+  EXPECT_EQ(row[7], AnsiString("approver"));
+  EXPECT_EQ(row[8], name);
+  EXPECT_EQ(row[9], AnsiString("approver"));
+  EXPECT_EQ(row[10], name);
+}
+
+// With the workflow's own settings the job's page of the relay's answer is
+// opened in the browser.
+TEST_P(DocumentForm, WithTheWorkflowsOwnSettingsTheJobsPageIsOpened) {
+  kv::RegisterTransManagerC();
+  TurnSignOffOn(*server_, "****", "'C','N','N','N'");
+  RouteToApprover(*server_);
+  Row("UPDATE DOCTH SET TH005 = 'N', TH006 = '0' WHERE TH001 = '0001'");
+  ASSERT_TRUE(SendFirstDocument(*OpenDocuments()));
+  const std::string job = Row("SELECT JB001 FROM JXJOB");
+  ASSERT_FALSE(job.empty());
+  server_->Execute("UPDATE ADMSY SET SY002 = 'Y' WHERE SY001 = 'SYS174'");
+  server_->Execute("UPDATE KVTMB SET MB008 = 'http://jx/ws', MB009 = 'x', MB010 = 'SITE', MB011 = '10.0.0.5' "
+                   "WHERE MB001 = 'DEMO'");
+  Row("UPDATE DOCTH SET TH006 = '1' WHERE TH001 = '0001'");
+  TfrmDoc01* form = OpenDocuments();
+  ASSERT_EQ(Text("TH006"), AnsiString("1"));
+  std::vector<AnsiString> opened;
+  auto previous = platform::Application().SetShellHandler(
+      [&opened](platform::TApplication::TShellVerb, const AnsiString& target) {
+        opened.push_back(target);
+        return true;
+      });
+  {
+    auto script = Script();
+    form->miViewTessera->Click();
+    EXPECT_TRUE(script.Shown().empty());
+  }
+  platform::Application().SetShellHandler(previous);
+  EXPECT_EQ(opened, std::vector<AnsiString>{AnsiString(testing::kJobPageBase) + "/signoff/job?id=" + job.c_str()});
+}
+
+// With "keep on add" the form goes straight on to a fresh document after
+// the save; the renumbered document it sent is marked all the same.
+TEST_P(DocumentForm, ARenumberedDocumentSentWhileKeepingOnAddingIsMarkedSent) {
+  kv::RegisterTransManagerC();
+  TurnSignOffOn(*server_, "****", "'Y','N','N','N'");
+  RouteToApprover(*server_);
+  Row("UPDATE DOCTH SET TH005 = 'N', TH006 = '0'");
+  TfrmDoc01* form = OpenDocuments();
+  form->KeepOnAdd = true;
+  form->DocModule()->Numbered = true;
+  form->DocModule()->NewSignOffStatus = "0";
+  ASSERT_NO_FATAL_FAILURE(EnterDocument("0002", "renumbered", {{"bolt", "1"}}));
+  {
+    auto script = Script();
+    script.Answer("OK");
+    script.Answer("OK");
+    AnswerSendDialogs(nullptr);
+    ASSERT_TRUE(Key(VK_F12));
+    EXPECT_EQ(script.Shown().size(), 2u) << "the new number, then the hand-over";
+  }
+  EXPECT_EQ(Row("SELECT JX003 FROM JXJOBQUE"), "0003");
+  EXPECT_EQ(Row("SELECT TH003, TH006 FROM DOCTH WHERE TH001 = '0003'"), "renumbered|S");
+  EXPECT_EQ(Row("SELECT TH003, TH006 FROM DOCTH WHERE TH001 = '0002'"), "second|0");
+  EXPECT_EQ(form->EditState, kv::esInsert) << "a fresh document";
+  EXPECT_EQ(Main().State(), TDataSetState::dsInsert);
+}
+
+// The job is queued but the document's mark "S" is not saved: refused
+// (someone else saved the document while the hand-over was told) or
+// failed (the session ended meanwhile). Either way the user is told the
+// server's reason and the log names the document.
+TEST_P(DocumentForm, AQueuedDocumentLeftUnmarkedIsToldAndLogged) {
+  kv::RegisterTransManagerC();
+  TurnSignOffOn(*server_, "****", "'C','N','N','N'");
+  RouteToApprover(*server_);
+  struct Case {
+    const char* name;
+    std::function<void()> meanwhile;
+  } cases[] = {
+      {"refused", [this] { server_->Execute("UPDATE DOCTH SET TH003 = 'other', FLAG = FLAG + 1 WHERE TH001 = '0001'"); }},
+      {"failed",
+       [] {
+         platform::TSocketConnection session(nullptr);
+         session.SetAddress("127.0.0.1");
+         session.SetServerName("Corvane.Session");
+         session.Open();
+         platform::OleCall(session.AppServer(), "LogOut", {});
+       }},
+  };
+  for (const Case& c : cases) {
+    server_->Execute("DELETE FROM JXJOBQUE");
+    Row("UPDATE DOCTH SET TH005 = 'N', TH006 = '0', TH003 = 'first' WHERE TH001 = '0001'");
+    TfrmDoc01* form = OpenDocuments();
+    ASSERT_EQ(Text("TH001"), AnsiString("0001"));
+    const std::string logFile =
+        "client/Log/Alert_SignOff_" + std::string(platform::FormatDateTime("yyyymmdd", platform::Date()).c_str()) + ".log";
+    folder_->Write(logFile, "");
+    {
+      auto script = Script();
+      script.Answer("OK", [&c](platform::TMessageForm&) { c.meanwhile(); });
+      script.Answer("OK");
+      AnswerSendDialogs([](kv::TfrmSetJXINFO& info) { info.btnOK->Click(); });
+      form->btnTesseraClick(form->btnTessera);
+      ASSERT_EQ(script.Shown().size(), 2u) << c.name << ": the hand-over, then why the mark is missing";
+      EXPECT_EQ(script.Shown()[0].Type, platform::mtInformation) << c.name;
+      EXPECT_EQ(script.Shown()[1].Type, platform::mtError) << c.name;
+      EXPECT_FALSE(script.Shown()[1].Text.IsEmpty()) << c.name;
+    }
+    EXPECT_EQ(Rows("JXJOBQUE"), 1) << c.name;
+    EXPECT_EQ(Row("SELECT TH006 FROM DOCTH WHERE TH001 = '0001'"), "0") << c.name;
+    EXPECT_EQ(Main().ChangeCount(), 0) << c.name;
+    const std::string log = folder_->Read(logFile);
+    EXPECT_NE(log.find("0001"), std::string::npos) << c.name << ": " << log;
+    CloseProgram();
+  }
 }
 
 // A document the workflow approved is confirmed from the sign-off menu, or

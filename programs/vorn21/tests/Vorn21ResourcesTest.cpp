@@ -17,6 +17,7 @@
 #include "programs/vorn21/Vorn21CF.h"
 #include "query/DocuCondition.h"
 #include "query/QBEForm.h"
+#include "workflow/JXInfoForm.h"
 
 namespace {
 
@@ -29,7 +30,8 @@ TEST(SlipResources, EveryResourceCreatesTheComponentsItsClassDeclares) {
   for (const TClassInfo* cls : {&kv::TfrmVorn21::StaticClass(), &kv::TdmVorn21::StaticClass(),
                                 &kv::TQBEForm::StaticClass(), &kv::TfrmSearchDlg::StaticClass(),
                                 &kv::TKVConfirmDateForm::StaticClass(), &kv::TfrmDocuCondition::StaticClass(),
-                                &kv::TfrmShowStatus::StaticClass(), &kv::TfrmSetJXINFO::StaticClass()})
+                                &kv::TfrmShowStatus::StaticClass(), &kv::TfrmSetJXINFO::StaticClass(),
+                                &kv::TfrmJXInfo::StaticClass()})
     ASSERT_NE(cls, nullptr);
   int withDeclaredComponents = 0;
   for (const TFormResource* r : ThisModule().Resources()) {
