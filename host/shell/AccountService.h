@@ -61,6 +61,12 @@ class IAccountService {
     (void)program;
     return nullptr;
   }
+  // A connection of the logged-in user to one of the server's objects
+  // (e.g. "SignOff.Inbox"); null when the service has no server to ask.
+  virtual std::unique_ptr<platform::TSocketConnection> ObjectConnection(const platform::AnsiString& serverName) {
+    (void)serverName;
+    return nullptr;
+  }
 };
 
 }  // namespace host

@@ -285,12 +285,13 @@ std::vector<std::string> TPrintWork::Pictures(const TPictureRequest& request, co
     const std::string program = platform::UpperCase(request.Program).Bytes();
     if (!IsProgramCode(program))
       throw platform::Exception(HostText("The program %s has no documents to print.", {request.Program}));
-    // The pictures go where the programs keep them and nowhere else.
+    // The pictures go where the programs keep them (below the folder, in
+    // a folder of the company) and nowhere else.
     std::error_code ec;
     const fs::path folder = fs::weakly_canonical(fs::path(platform::OsPathLiteral(pictureFolder)), ec);
     const fs::path base = fs::weakly_canonical(fs::path(platform::OsPathLiteral(request.BasePath)), ec);
     const auto [end, rest] = std::mismatch(folder.begin(), folder.end(), base.begin(), base.end());
-    if (pictureFolder.IsEmpty() || ec || end != folder.end() || std::distance(rest, base.end()) != 1)
+    if (pictureFolder.IsEmpty() || ec || end != folder.end() || std::distance(rest, base.end()) < 1)
       throw platform::Exception(HostText("Voucher pictures are made only in the folder %s.", {pictureFolder}));
     if (request.Dpi < 10 || request.Dpi > 300)
       throw platform::Exception(HostText("Voucher pictures are made at 10 to 300 dpi."));

@@ -1,12 +1,15 @@
 #include "host/shell/ProgramMenuForm.h"
 
 #include <algorithm>
+#include <exception>
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include "host/shell/ExportFilesForm.h"
 #include "host/shell/FormBuilding.h"
 #include "host/shell/HostTexts.h"
+#include "host/shell/SignOffInboxForm.h"
 #include "host/shell/WorkCenter.h"
 #include "platform/component/ComponentPtr.h"
 #include "platform/core/FloatFormat.h"
@@ -48,6 +51,26 @@ TProgramMenuForm::TProgramMenuForm(platform::TComponent* owner) : TForm(owner) {
   btnExports = Place<TButton>(this, this, "btnExports", 290, 10, 96, 28, HostText("Exported files"));
   btnExports->SetTabStop(true);
   btnExports->OnClick = platform::TNotifyEvent::Bind<&TProgramMenuForm::btnExportsClick>(this);
+  btnInbox = Place<TButton>(this, this, "btnInbox", 184, 10, 96, 28, HostText("Sign-off inbox"));
+  btnInbox->SetTabStop(true);
+  btnInbox->OnClick = platform::TNotifyEvent::Bind<&TProgramMenuForm::btnInboxClick>(this);
+}
+
+void TProgramMenuForm::btnInboxClick(platform::TObject*) {
+  if (!center_) return;
+  std::unique_ptr<platform::TSocketConnection> connection;
+  try {
+    connection = center_->Accounts().ObjectConnection("SignOff.Inbox");
+  } catch (const std::exception& e) {
+    HostMessageDlg(HostText("The sign-off inbox cannot be opened: %s", {AnsiString(e.what())}), platform::mtError,
+                   {platform::mbOK});
+    return;
+  }
+  if (!connection) return;
+  platform::TComponentPtr<TSignOffInboxForm> form(
+      new TSignOffInboxForm(this, connection->AppServer(), center_->Identity().CompanyID));
+  form->ShowModal();
+  if (form) form->Free();
 }
 
 void TProgramMenuForm::btnLogOutClick(platform::TObject*) { Close(); }

@@ -41,11 +41,13 @@ class TProgramMenuForm : public platform::TForm {
   platform::TLabel* lblOpen = nullptr;
   platform::TButton* btnLogOut = nullptr;
   platform::TButton* btnExports = nullptr;
+  platform::TButton* btnInbox = nullptr;
 
  private:
   void ProgramButtonClick(platform::TObject* sender);
   void btnLogOutClick(platform::TObject* sender);
   void btnExportsClick(platform::TObject* sender);
+  void btnInboxClick(platform::TObject* sender);
   void ProgramNotified(const platform::AnsiString& code, int notification);
   void ShowOpenPrograms();
   // The forms shown now; a program's window shown since then that lies on

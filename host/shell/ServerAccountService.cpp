@@ -173,6 +173,11 @@ std::unique_ptr<platform::TSocketConnection> TServerAccountService::ProgramConne
   return connection;
 }
 
+std::unique_ptr<platform::TSocketConnection> TServerAccountService::ObjectConnection(const AnsiString& serverName) {
+  if (user_.IsEmpty()) throw platform::Exception("Nobody is logged in.");
+  return Connect(address_, port_, serverName.c_str());
+}
+
 std::vector<TProgramEntry> TServerAccountService::Programs() {
   // [[code, name, rights mask], ...]
   Variant list = platform::OleCall(Session(), "Programs");

@@ -37,6 +37,7 @@ class TServerAccountService : public IAccountService {
   platform::AnsiString MessageText(const platform::AnsiString& type, const platform::AnsiString& code) override;
   platform::Variant ServiceObject(const platform::AnsiString& name) override;
   std::unique_ptr<platform::TSocketConnection> ProgramConnection(const platform::AnsiString& program) override;
+  std::unique_ptr<platform::TSocketConnection> ObjectConnection(const platform::AnsiString& serverName) override;
 
   const platform::AnsiString& Address() const { return address_; }
   int Port() const { return port_; }

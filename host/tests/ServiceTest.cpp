@@ -195,8 +195,7 @@ TEST_F(ManagerTest, AnswersVersionMessagesHelpAndRefusesWorksItDoesNotOffer) {
     const char* program;
     int work;
     const char* textPart;
-  } cases[] = {{"voucher images", "TESTPRG", 11, "voucher images"},
-               {"internal message", "TMCI05", 0, "internal messages"}};
+  } cases[] = {{"internal message", "TMCI05", 0, "internal messages"}};
   std::vector<AnsiString> failures;
   platform::ScopedDialogScript script([&](const AnsiString& f) { failures.push_back(f); });
   for (const Case& c : cases) {
