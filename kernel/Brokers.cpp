@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "kernel/KentraGeneratorU.h"
 #include "platform/core/Automation.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/CodePage.h"
@@ -535,7 +536,10 @@ bool TBrokers::SendDocument(int kind, const Variant& data) {
       }
       default: return false;
     }
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    // Nothing was handed over; the user learns why instead of nothing.
+    WriteAlert("Brokers", "SendDocument: " + AnsiString(e.what()), "D");
+    MessageDlg(AnsiString(e.what()), mtError, {mbOK});
     return false;
   }
 }

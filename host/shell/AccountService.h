@@ -53,6 +53,14 @@ class IAccountService {
   // A service object of the host's connection: "Validator" or "Counter";
   // Empty when the server offers none.
   virtual platform::Variant ServiceObject(const platform::AnsiString& name) = 0;
+  // The same service on a connection bound to the program, so that the
+  // server applies that program's rights to what the program asks of it
+  // (a sign-off job is sent for the connection's program only). A service
+  // without such connections answers its ServiceObject.
+  virtual platform::Variant ProgramServiceObject(const platform::AnsiString& name, const platform::AnsiString& program) {
+    (void)program;
+    return ServiceObject(name);
+  }
   // A connection of the logged-in user bound to the program (its data
   // provider, its settings, the company's queries), as the program's own
   // data module has one; null when the service has no server to ask.

@@ -137,9 +137,20 @@ void THaldenManager::CallHelp(const Variant& topic) {
   ShellHelp(text);
 }
 
-Variant THaldenManager::Com_Validator() { return Center().Accounts().ServiceObject("Validator"); }
+// A program starting asks for its services: they are bound to it.
+Variant THaldenManager::Com_Validator() {
+  TWorkCenter& center = Center();
+  const AnsiString& program = center.StartingProgram();
+  return program.IsEmpty() ? center.Accounts().ServiceObject("Validator")
+                           : center.Accounts().ProgramServiceObject("Validator", program);
+}
 
-Variant THaldenManager::Com_Counter() { return Center().Accounts().ServiceObject("Counter"); }
+Variant THaldenManager::Com_Counter() {
+  TWorkCenter& center = Center();
+  const AnsiString& program = center.StartingProgram();
+  return program.IsEmpty() ? center.Accounts().ServiceObject("Counter")
+                           : center.Accounts().ProgramServiceObject("Counter", program);
+}
 
 Variant THaldenManager::Com_F2Window() {
   Center();

@@ -132,6 +132,7 @@ TLoginResult TServerAccountService::LogIn(const AnsiString& user, const AnsiStri
 
 void TServerAccountService::LogOut() {
   server_.reset();
+  programServers_.clear();
   if (session_) {
     try {
       if (session_->Connected()) platform::OleCall(session_->AppServer(), "LogOut");
@@ -201,6 +202,16 @@ AnsiString TServerAccountService::MessageText(const AnsiString& type, const Ansi
     return platform::VarToStr(platform::OleCall(messages->AppServer(), "Text", {Variant(type + "/" + code)}));
   } catch (const std::exception&) {
     return AnsiString();
+  }
+}
+
+Variant TServerAccountService::ProgramServiceObject(const AnsiString& name, const AnsiString& program) {
+  try {
+    std::unique_ptr<platform::TSocketConnection>& connection = programServers_[platform::UpperCase(program).Bytes()];
+    if (!connection || !connection->Connected()) connection = ProgramConnection(program);
+    return platform::OleCall(connection->AppServer(), "CreateService", {Variant("Com_" + name)});
+  } catch (const std::exception&) {
+    return Variant();
   }
 }
 

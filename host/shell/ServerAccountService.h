@@ -15,7 +15,9 @@
 // the user, the company and one of the user's programs.
 #pragma once
 
+#include <map>
 #include <memory>
+#include <string>
 
 #include "host/shell/AccountService.h"
 
@@ -36,6 +38,7 @@ class TServerAccountService : public IAccountService {
   std::vector<TProgramEntry> Programs() override;
   platform::AnsiString MessageText(const platform::AnsiString& type, const platform::AnsiString& code) override;
   platform::Variant ServiceObject(const platform::AnsiString& name) override;
+  platform::Variant ProgramServiceObject(const platform::AnsiString& name, const platform::AnsiString& program) override;
   std::unique_ptr<platform::TSocketConnection> ProgramConnection(const platform::AnsiString& program) override;
   std::unique_ptr<platform::TSocketConnection> ObjectConnection(const platform::AnsiString& serverName) override;
 
@@ -54,6 +57,8 @@ class TServerAccountService : public IAccountService {
   platform::AnsiString program_;  // a program of the user's menu, for the services' connection
   std::unique_ptr<platform::TSocketConnection> session_;
   std::unique_ptr<platform::TSocketConnection> server_;
+  // The services' connections bound to the programs that asked, by code.
+  std::map<std::string, std::unique_ptr<platform::TSocketConnection>> programServers_;
 };
 
 }  // namespace host

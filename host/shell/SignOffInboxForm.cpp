@@ -32,7 +32,7 @@ PLATFORM_REGISTER_CLASS(TSignOffInboxForm);
 namespace {
 
 // Where the picture stands and how large it may be shown.
-constexpr int kPictureLeft = 600, kPictureTop = 40, kPictureWidth = 384, kPictureHeight = 500;
+constexpr int kPictureLeft = 600, kPictureTop = 40, kPictureWidth = 384, kPictureHeight = 440;
 constexpr int kCellPadding = 12;
 
 Variant ElementOr(const Variant& array, int index) {
@@ -56,6 +56,13 @@ std::vector<Variant> Elements(const Variant& array) {
 AnsiString ItemText(const Variant& array, int index) {
   const Variant item = ElementOr(array, index);
   return platform::VarIsArray(item) ? AnsiString() : platform::VarToStr(item);
+}
+
+// The document's key values as a person reads them: "A / B / C".
+AnsiString ShownKeys(const AnsiString& keys) {
+  std::string text = keys.Bytes();
+  for (std::size_t at; (at = text.find("||")) != std::string::npos;) text.replace(at, 2, " / ");
+  return AnsiString(text.c_str());
 }
 
 AnsiString ActionText(const AnsiString& action) {
@@ -159,18 +166,18 @@ TSignOffInboxForm::TSignOffInboxForm(platform::TComponent* owner, Variant inbox,
     : TForm(owner), inbox_(std::move(inbox)), company_(std::move(company)) {
   SetName("SignOffInboxForm");
   SetCaption(HostText("Sign-off inbox"));
-  SetBounds(0, 0, 1000, 640);
-  lblJobs = Place<platform::TLabel>(this, this, "lblJobs", 16, 12, 568, 20);
-  grdJobs = Place<platform::TStringGrid>(this, this, "grdJobs", 16, 38, 568, 170);
+  SetBounds(0, 0, 1000, 530);
+  lblJobs = Place<platform::TLabel>(this, this, "lblJobs", 16, 8, 568, 20);
+  grdJobs = Place<platform::TStringGrid>(this, this, "grdJobs", 16, 32, 568, 150);
   grdJobs->SetTabStop(true);
   grdJobs->SetOptions({platform::goFixedVertLine, platform::goFixedHorzLine, platform::goVertLine,
                        platform::goHorzLine, platform::goRowSelect});
   grdJobs->SetFixedCols(0);
   grdJobs->OnClick = platform::TNotifyEvent::Bind<&TSignOffInboxForm::grdJobsClick>(this);
-  memInfo = Place<platform::TMemo>(this, this, "memInfo", 16, 218, 568, 130);
+  memInfo = Place<platform::TMemo>(this, this, "memInfo", 16, 190, 568, 100);
   memInfo->SetReadOnly(true);
   memInfo->SetScrollBars(platform::ssVertical);
-  grdHistory = Place<platform::TStringGrid>(this, this, "grdHistory", 16, 358, 568, 150);
+  grdHistory = Place<platform::TStringGrid>(this, this, "grdHistory", 16, 298, 568, 120);
   grdHistory->SetOptions({platform::goFixedVertLine, platform::goFixedHorzLine, platform::goVertLine,
                           platform::goHorzLine, platform::goRowSelect});
   grdHistory->SetFixedCols(0);
@@ -181,24 +188,24 @@ TSignOffInboxForm::TSignOffInboxForm(platform::TComponent* owner, Variant inbox,
   btnPriorPage->OnClick = platform::TNotifyEvent::Bind<&TSignOffInboxForm::btnPriorPageClick>(this);
   btnNextPage = Place<platform::TButton>(this, this, "btnNextPage", kPictureLeft + 304, 8, 80, 26, HostText("Next page"));
   btnNextPage->OnClick = platform::TNotifyEvent::Bind<&TSignOffInboxForm::btnNextPageClick>(this);
-  lblOpinion = Place<platform::TLabel>(this, this, "lblOpinion", 16, 522, 60, 20, HostText("Opinion"));
-  edOpinion = Place<platform::TEdit>(this, this, "edOpinion", 80, 518, 504, 24);
+  lblOpinion = Place<platform::TLabel>(this, this, "lblOpinion", 16, 432, 60, 20, HostText("Opinion"));
+  edOpinion = Place<platform::TEdit>(this, this, "edOpinion", 80, 428, 504, 24);
   edOpinion->SetTabStop(true);
   edOpinion->SetMaxLength(500);
-  btnApprove = Place<platform::TButton>(this, this, "btnApprove", 80, 554, 96, 28, HostText("Approve"));
+  btnApprove = Place<platform::TButton>(this, this, "btnApprove", 80, 462, 96, 28, HostText("Approve"));
   btnApprove->SetTabStop(true);
   btnApprove->OnClick = platform::TNotifyEvent::Bind<&TSignOffInboxForm::btnApproveClick>(this);
-  btnReject = Place<platform::TButton>(this, this, "btnReject", 184, 554, 96, 28, HostText("Reject"));
+  btnReject = Place<platform::TButton>(this, this, "btnReject", 184, 462, 96, 28, HostText("Reject"));
   btnReject->SetTabStop(true);
   btnReject->OnClick = platform::TNotifyEvent::Bind<&TSignOffInboxForm::btnRejectClick>(this);
-  btnRefresh = Place<platform::TButton>(this, this, "btnRefresh", 384, 554, 96, 28, HostText("Refresh"));
+  btnRefresh = Place<platform::TButton>(this, this, "btnRefresh", 384, 462, 96, 28, HostText("Refresh"));
   btnRefresh->SetTabStop(true);
   btnRefresh->OnClick = platform::TNotifyEvent::Bind<&TSignOffInboxForm::btnRefreshClick>(this);
-  btnClose = Place<platform::TButton>(this, this, "btnClose", 488, 554, 96, 28, HostText("Close"));
+  btnClose = Place<platform::TButton>(this, this, "btnClose", 488, 462, 96, 28, HostText("Close"));
   btnClose->SetTabStop(true);
   btnClose->SetCancel(true);
   btnClose->SetModalResult(platform::mrCancel);
-  lblStatus = Place<platform::TLabel>(this, this, "lblStatus", 16, 596, 968, 20);
+  lblStatus = Place<platform::TLabel>(this, this, "lblStatus", 16, 500, 968, 20);
   Refresh();
   SetActiveControl(grdJobs);
 }
@@ -225,7 +232,7 @@ bool TSignOffInboxForm::Refresh() {
   }
   std::vector<std::vector<AnsiString>> rows;
   for (const TInboxJob& job : jobs_)
-    rows.push_back({job.Number, job.Program, job.Keys, ActionText(job.Action), UrgencyText(job.Urgency), job.Sender,
+    rows.push_back({job.Number, job.Program, ShownKeys(job.Keys), ActionText(job.Action), UrgencyText(job.Urgency), job.Sender,
                     ShownStamp(job.SentAt), job.Step});
   Fill(grdJobs,
        {HostText("Job"), HostText("Program"), HostText("Document"), HostText("Change"), HostText("Urgency"),
@@ -267,7 +274,7 @@ bool TSignOffInboxForm::ShowJob(int index) {
   shown_ = index;
   if (grdJobs->Row() != index + 1) grdJobs->SetRow(index + 1);
   AnsiString text = HostText("%s %s: %s, sent by %s at %s (%s)",
-                             {job.Program, job.Keys, ActionText(job.Action), job.Sender, ShownStamp(job.SentAt),
+                             {job.Program, ShownKeys(job.Keys), ActionText(job.Action), job.Sender, ShownStamp(job.SentAt),
                               UrgencyText(job.Urgency)});
   for (const TFormInfoLine& line : ParseFormInfo(ItemText(detail, 3))) text += "\r\n" + line.Label + ": " + line.Value;
   memInfo->SetText(text);
@@ -334,7 +341,8 @@ bool TSignOffInboxForm::Decide(bool approve) {
   }
   edOpinion->SetText(AnsiString());
   Refresh();
-  lblStatus->SetCaption(HostText(approve ? "Job %s (%s) approved." : "Job %s (%s) rejected.", {job.Number, job.Keys}));
+  lblStatus->SetCaption(
+      HostText(approve ? "Job %s (%s) approved." : "Job %s (%s) rejected.", {job.Number, ShownKeys(job.Keys)}));
   return true;
 }
 

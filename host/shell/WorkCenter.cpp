@@ -147,7 +147,17 @@ int TWorkCenter::RunProgram(TRunRequest request, AnsiString& message, Variant& r
   TProgramRun* raw = run.get();
   raw->OnNotification = [this](TProgramRun& r, int code) { RunNotified(r, code); };
   runs_.push_back(std::move(run));
-  int code = raw->Start(Manager(), identity_, request, message, returnValue);
+  // A program started from another one's modal run starts inside it.
+  const AnsiString startedBefore = starting_;
+  starting_ = platform::UpperCase(request.ProgramCode);
+  int code = kRunUnexpected;
+  try {
+    code = raw->Start(Manager(), identity_, request, message, returnValue);
+  } catch (...) {
+    starting_ = startedBefore;
+    throw;
+  }
+  starting_ = startedBefore;
   if (code != kRunOk || request.Modal) {
     // Nothing of this run stays open: its form has gone and the module has
     // returned, so the run can go now. Other closed runs wait for their

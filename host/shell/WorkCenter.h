@@ -80,6 +80,9 @@ class TWorkCenter {
   // The manager object (a Dispatch Variant).
   platform::Variant Manager();
   const std::vector<platform::AnsiString>& ModuleFolders() const { return moduleFolders_; }
+  // The program being started now (upper case; empty between starts): the
+  // services the manager hands out then are bound to it.
+  const platform::AnsiString& StartingProgram() const { return starting_; }
   // The print work of the programs' documents (made on first use; its PDF
   // files go to a folder of this process under the system's temporary
   // folder).
@@ -101,6 +104,7 @@ class TWorkCenter {
   std::map<std::string, platform::TGetControllerProc> entries_;  // by module path
   std::shared_ptr<THaldenManager> manager_;
   std::unique_ptr<TPrintWork> printing_;
+  platform::AnsiString starting_;
   // Posted calls hold it weakly: the work center may go before they run.
   std::shared_ptr<TWorkCenter*> self_ = std::make_shared<TWorkCenter*>(this);
 };

@@ -752,13 +752,14 @@ TEST_F(BrokersTest, SendDocumentInsertsASignOffJob) {
     const char* dialog;  // the message shown, or nullptr
     Variant expectedSent;
   } cases[] = {
-      {"14 elements, SP7", 14, "SF01", 0, true, "inserted", job(record14, false, "SP7")},
+      {"14 elements, SP7", 14, "SF01", 0, true, "inserted ", job(record14, false, "SP7")},
       {"16 elements, SP8 for a form code with the section sign", 16, reinterpret_cast<const char*>(u8"SF§01"), 0,
-       true, "inserted", job(record16, true, "SP8")},
-      {"refused with 1", 14, "SF01", 1, false, "refused 1", Variant()},
-      {"refused with 2", 14, "SF01", 2, false, "refused 2", Variant()},
-      {"an unknown answer", 14, "SF01", 7, false, nullptr, Variant()},
-      {"no answer is no success", 14, "SF01", Variant(), false, nullptr, Variant()},
+       true, "inserted ", job(record16, true, "SP8")},
+      {"refused with 1", 14, "SF01", 1, false, "refused 1 ", Variant()},
+      {"refused with 2", 14, "SF01", 2, false, "refused 2 ", Variant()},
+      // Nothing was handed over, and the user is told so.
+      {"an unknown answer", 14, "SF01", 7, false, "UnDefined Error from Counter", Variant()},
+      {"no answer is no success", 14, "SF01", Variant(), false, "UnDefined Error from Counter", Variant()},
   };
   for (auto& c : cases) {
     brokers->ProgramAttr5 = A(reinterpret_cast<const char8_t*>(c.attr5));
@@ -768,7 +769,7 @@ TEST_F(BrokersTest, SendDocumentInsertsASignOffJob) {
     EXPECT_EQ(brokers->SendDocument(1, SignOffData(c.count)), c.expected) << c.name;
     if (c.dialog) {
       ASSERT_EQ(script.Shown().size(), 1u) << c.name;
-      EXPECT_EQ(script.Shown()[0].Text, AnsiString(c.dialog) + " ") << c.name;
+      EXPECT_EQ(script.Shown()[0].Text, AnsiString(c.dialog)) << c.name;
     } else {
       EXPECT_TRUE(script.Shown().empty()) << c.name;
     }
@@ -788,7 +789,12 @@ TEST_F(BrokersTest, SendDocumentInsertsASignOffJob) {
   const std::size_t before = counter->calls.size();
   EXPECT_FALSE(brokers->SendDocument(1, SignOffData(15)));
   brokers->Counter = Variant();
-  EXPECT_FALSE(brokers->SendDocument(1, SignOffData(14)));
+  {
+    ScopedDialogScript script(FailTest());
+    script.Answer("OK");
+    EXPECT_FALSE(brokers->SendDocument(1, SignOffData(14)));
+    EXPECT_EQ(script.Shown().size(), 1u) << "told that nothing was handed over";
+  }
   EXPECT_EQ(counter->calls.size(), before);
 }
 
@@ -811,9 +817,16 @@ TEST_F(BrokersTest, SendDocumentPagesAndLinks) {
                                              VarArrayOf({0, 4, Variant()}), 2, Variant()}));
   EXPECT_EQ(link.byRef, (std::vector<bool>{true, true, true, true, true}));
 
-  // Failures end in false: a pager that raises, no manager, an unknown kind.
+  // Failures end in false: a pager that raises (the user is told why), no
+  // manager, an unknown kind.
   pager->Raises("ShowSendHalden", "no pager");
-  EXPECT_FALSE(brokers->SendDocument(2, VarArrayOf({"U07"})));
+  {
+    ScopedDialogScript script(FailTest());
+    script.Answer("OK");
+    EXPECT_FALSE(brokers->SendDocument(2, VarArrayOf({"U07"})));
+    ASSERT_EQ(script.Shown().size(), 1u);
+    EXPECT_NE(script.Shown()[0].Text.Pos("no pager"), 0u);
+  }
   brokers->Manager = Variant();
   EXPECT_FALSE(brokers->SendDocument(3, "E01"));
   EXPECT_FALSE(brokers->SendDocument(4, "E01"));

@@ -15,7 +15,12 @@
 // voids and restores it, and batch-approves five slips; the clerk finds the
 // approval commands disabled; the server refuses the restricted clerk's
 // change of a slip outside the permitted departments; a large export shows
-// its status window while it runs.
+// its status window while it runs, and the exported files are downloaded
+// again from the menu's list. With sign-off turned on the clerk sends a
+// slip's confirmation; the approver finds it in the host's sign-off inbox
+// with its voucher picture and approves it (the slip is confirmed and the
+// employee record follows), rejects a second one, which the clerk may
+// change again, and the clerk views the first one's sign-off history.
 //
 // CORVANE_BIN names the build's bin folder (corvane-demo and
 // HALDEN/HaldenWorkCenter); CORVANE_SLIP_PROGRAM the module Vorn21C.so.
@@ -59,13 +64,13 @@ const shownDate = (ymd) => `${ymd.slice(0, 4)}/${ymd.slice(4, 6)}/${ymd.slice(6)
 
 // Rows of a query on the demo company's database (the SQLite file of the
 // installation), through the system's Python; a change is committed.
-function sql(query) {
+function sql(query, database = join(folder, 'server', 'demo.db')) {
   const script = 'import sqlite3, sys, json\n'
     + 'c = sqlite3.connect(sys.argv[1])\n'
     + 'rows = c.execute(sys.argv[2]).fetchall()\n'
     + 'c.commit()\n'
     + 'print(json.dumps(rows))\n';
-  const run = spawnSync('/usr/bin/python3', ['-c', script, join(folder, 'server', 'demo.db'), query], { encoding: 'utf8' });
+  const run = spawnSync('/usr/bin/python3', ['-c', script, database, query], { encoding: 'utf8' });
   assert.equal(run.status, 0, run.stderr);
   return JSON.parse(run.stdout);
 }
@@ -533,6 +538,37 @@ test('the slips the clerk found go to a workbook with and without formats, and t
   }
 });
 
+test('the exported workbooks stay in the user\'s export folder, listed newest first on the menu and downloaded again', async () => {
+  // The installation spells the folder "c_Data"; names are found without
+  // regard to case. The workbooks of the last journey, the newest first.
+  const exports = join(folder, 'client', readdirSync(join(folder, 'client')).find((n) => n.toLowerCase() === 'c_data'), 'clerk');
+  const names = readdirSync(exports).filter((n) => /^VORN21_\d{14}\.xls$/.test(n)).sort().reverse();
+  assert.ok(names.length >= 2, JSON.stringify(names));
+  await close();
+  await shell('btnExports').click();
+  const list = page.locator('.form[aria-label="导出文件"]');
+  await list.waitFor();
+  try {
+    const grid = list.locator('[data-name="grdFiles"]');
+    await grid.locator('[role="row"]', { hasText: names[0] }).waitFor();
+    assert.match(await grid.locator('[role="row"]').nth(1).textContent(), new RegExp(names[0]), 'the newest first');
+    if (shots) await page.screenshot({ path: `${shots}/export-files.png` });
+    const download = page.waitForEvent('download');
+    await grid.locator('[role="row"]', { hasText: names[1] }).dblclick();
+    const received = await download;
+    assert.equal(received.suggestedFilename(), names[1]);
+    const file = join(folder, 'again.xls');
+    await received.saveAs(file);
+    assert.deepEqual(readFileSync(file), readFileSync(join(exports, names[1])));
+  } finally {
+    await list.locator('[data-name="btnClose"]').click();
+    await list.waitFor({ state: 'detached' });
+  }
+  await shell('btnOpenVORN21').click();
+  await program().waitFor();
+  await statusIs(0, '浏览');
+});
+
 // The form's bounds as the host last sent them (the element's style).
 const bounds = () => program().evaluate((el) => ({
   left: parseInt(el.style.left, 10), top: parseInt(el.style.top, 10),
@@ -961,4 +997,141 @@ test('a large export shows its status window in the browser, the gauge moving on
     await still.locator('.form').screenshot({ path: `${shots}/export-status.png` });
     await still.close();
   }
+});
+
+// The sign-off journey: sign-off is turned on for the slip (confirmation
+// goes through the workflow), and the clerk is given the right to confirm,
+// which then only sends a slip for sign-off; two waiting slips of
+// employees whose slips go to the personnel managers (the approver) alone,
+// posted since sign-off was set up (sign-off status "0").
+let sent;
+const keyText = ([who, date, item]) => `${who}||${date}||${item}`;
+// The keys as the inbox shows them.
+const shownKeys = ([who, date, item]) => `${who} / ${date} / ${item}`;
+const signOff = (slipKeys) => sql(`SELECT TE010, TE012, TE013 FROM PALTE WHERE TE001='${slipKeys[0]}' AND TE002='${slipKeys[1]}' AND TE003='${slipKeys[2]}'`)[0];
+const inbox = () => page.locator('.form[aria-label="签核待办"]');
+
+async function signInAgain(user) {
+  await close();
+  await shell('btnLogOut').click();
+  await signIn(user);
+}
+
+// The clerk selects the slip on the browse page and sends its
+// confirmation: the approval date, then urgency and related person.
+async function sendForSignOff(slipKeys, picture) {
+  await program().locator('.tab', { hasText: '信息浏览' }).click();
+  await (await rowOf(slipKeys[0], shownDate(slipKeys[1]))).dblclick();
+  await valueIs('edTE001', slipKeys[0]);
+  await valueIs('edTE002', shownDate(slipKeys[1]));
+  // The sign-off button's own part sends the confirmation.
+  await control('btnTessera').click({ position: { x: 8, y: 10 } });
+  const dateDialog = page.locator('.form.modal', { has: page.locator('[data-name="edDate01"]') });
+  await dateDialog.waitFor();
+  await dateDialog.locator('[data-name="btnOK"]').click();
+  const send = page.locator('.form.modal', { has: page.locator('[data-name="ed02"]') });
+  await send.waitFor();
+  assert.equal(await send.locator('[data-name="ed02"]').inputValue(), 'clerk', 'the sender is preset');
+  if (picture) await page.screenshot({ path: picture });
+  await send.locator('[data-name="btnOK"]').click();
+  await send.waitFor({ state: 'detached' });
+  // "sent" is acknowledged on the way.
+  await settle(() => signOff(slipKeys)[2] === 'S');
+  assert.equal(await control('btnEdit').getAttribute('aria-disabled'), 'true', 'a slip in the workflow is not changed');
+}
+
+async function openInbox() {
+  await shell('btnInbox').click();
+  await inbox().waitFor();
+}
+
+test('the clerk sends a slip for sign-off; the approver finds it in the inbox with its voucher picture and approves it', async () => {
+  sql("UPDATE ADMSY SET SY002='Y' WHERE SY001='SYS060'");
+  sql("UPDATE ADMMQ SET MQ003='C' WHERE MQ001='VORN21'");
+  sql("UPDATE SYS_RIGHTS SET POWER_DATA='0,0,Y,YYYYNYYYYYYN,YNNNNNN,YNNNNNN' WHERE USER_ID='clerk' AND PROGRAM='VORN21'",
+    join(folder, 'server', 'corvane.db'));
+  sent = sql("SELECT TE001, TE002, TE003 FROM PALTE WHERE TE010='N' AND TE013='N' AND TE002 < '2027' "
+    + 'AND TE001 > (SELECT MIN(MV001) FROM CMSMV) '
+    + 'AND (SELECT COUNT(*) FROM PALTE P WHERE P.TE001 = PALTE.TE001 AND P.TE002 = PALTE.TE002) = 1 '
+    + 'ORDER BY TE001, TE002 LIMIT 2');
+  assert.equal(sent.length, 2);
+  for (const [who, date, item] of sent) sql(`UPDATE PALTE SET TE013='0' WHERE TE001='${who}' AND TE002='${date}' AND TE003='${item}'`);
+  await logIn('clerk');
+  await sendForSignOff(sent[0], shots && `${shots}/signoff-send.png`);
+  // The job waits in the queue with the voucher's picture.
+  const [[job, pictures]] = sql(`SELECT JX010, (SELECT COUNT(*) FROM JXJIMG WHERE JI001 = JX010) FROM JXJOBQUE WHERE JX003='${keyText(sent[0])}'`);
+  assert.ok(job > 0 && pictures >= 1, JSON.stringify([job, pictures]));
+
+  await signInAgain('approver');
+  await openInbox();
+  await inbox().locator('[data-name="grdJobs"] [role="row"]', { hasText: shownKeys(sent[0]) }).waitFor();
+  // The form information the program handed over, with the sender.
+  await page.waitForFunction(() => /员工编号: E\d+/.test(document.querySelector('.form[aria-label="签核待办"] [data-name="memInfo"]')?.value ?? ''));
+  assert.match(await inbox().locator('[data-name="memInfo"]').inputValue(), new RegExp(`${sent[0][0]}[\\s\\S]*clerk`));
+  // The picture is the voucher's page, scaled into the window.
+  const pic = inbox().locator('[data-name="imgVoucher"] .pic');
+  await pic.waitFor();
+  const [width, height] = await pic.evaluate((el) => new Promise((done) => {
+    const img = new Image();
+    img.onload = () => done([img.naturalWidth, img.naturalHeight]);
+    img.src = getComputedStyle(el).backgroundImage.slice(5, -2);
+  }));
+  assert.ok(width > 200 && height > 200 && width <= 384 && height <= 440, JSON.stringify([width, height]));
+  if (shots) await page.screenshot({ path: `${shots}/signoff-inbox.png` });
+
+  await inbox().locator('[data-name="edOpinion"]').click();
+  await page.keyboard.type('同意');
+  await inbox().locator('[data-name="btnApprove"]').click();
+  await inbox().locator('[data-name="lblJobs"]', { hasText: '没有等待您签核的表单' }).waitFor();
+  // Confirmed through the status change, by the approver, and the
+  // workflow's approval recorded.
+  assert.deepEqual(signOff(sent[0]), ['Y', 'approver', '3']);
+  assert.deepEqual(sql(`SELECT COUNT(*) FROM JXJOBQUE WHERE JX003='${keyText(sent[0])}'`), [[0]]);
+  const [[after]] = sql(`SELECT TE005 FROM PALTE WHERE TE001='${sent[0][0]}' AND TE002='${sent[0][1]}' AND TE003='${sent[0][2]}'`);
+  const field = { '0002': 'MV004', '0004': 'MV005', '0005': 'MV006' }[sent[0][2]] || 'MV007';
+  assert.deepEqual(sql(`SELECT ${field} FROM CMSMV WHERE MV001='${sent[0][0]}'`), [[after]], 'the employee record follows');
+  await inbox().locator('[data-name="btnClose"]').click();
+  await inbox().waitFor({ state: 'detached' });
+});
+
+test('a second slip is rejected and can be changed again; the clerk views the first slip\'s sign-off history', async () => {
+  await signInAgain('clerk');
+  await shell('btnOpenVORN21').click();
+  await program().waitFor();
+  await statusIs(0, '浏览');
+  await sendForSignOff(sent[1]);
+
+  await signInAgain('approver');
+  await openInbox();
+  await inbox().locator('[data-name="grdJobs"] [role="row"]', { hasText: shownKeys(sent[1]) }).waitFor();
+  await inbox().locator('[data-name="edOpinion"]').click();
+  await page.keyboard.type('资料不全');
+  await inbox().locator('[data-name="btnReject"]').click();
+  await inbox().locator('[data-name="lblJobs"]', { hasText: '没有等待您签核的表单' }).waitFor();
+  assert.deepEqual(signOff(sent[1]), ['N', '', '2']);
+  await inbox().locator('[data-name="btnClose"]').click();
+  await inbox().waitFor({ state: 'detached' });
+
+  // The clerk may change the rejected slip again.
+  await signInAgain('clerk');
+  await shell('btnOpenVORN21').click();
+  await program().waitFor();
+  await statusIs(0, '浏览');
+  await program().locator('.tab', { hasText: '信息浏览' }).click();
+  await (await rowOf(sent[1][0], shownDate(sent[1][1]))).dblclick();
+  await valueIs('edTE002', shownDate(sent[1][1]));
+  assert.equal(await control('btnEdit').getAttribute('aria-disabled'), null, 'a rejected slip is changed again');
+
+  // The first slip's history: who received it and who approved it.
+  await program().locator('.tab', { hasText: '信息浏览' }).click();
+  await (await rowOf(sent[0][0], shownDate(sent[0][1]))).dblclick();
+  await valueIs('edTE002', shownDate(sent[0][1]));
+  await control('btnTessera').locator('[data-dropdown]').click();
+  await program().locator('.menu-item > .label', { hasText: '查看Tessera签核状况' }).click();
+  const history = page.locator('.form.modal', { has: page.locator('[data-name="StringGrid1"]') });
+  await history.waitFor();
+  await history.locator('[role="row"]', { hasText: 'approver' }).first().waitFor();
+  if (shots) await page.screenshot({ path: `${shots}/signoff-history.png` });
+  await history.locator('[data-name="btnOK"]').click();
+  await history.waitFor({ state: 'detached' });
 });
