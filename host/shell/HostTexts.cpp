@@ -62,6 +62,7 @@ constexpr TText kTexts[] = {
     {"Rejected", u8"驳回"},
     {"Prior page", u8"上一页"},
     {"Next page", u8"下一页"},
+    {"Full size", u8"原图"},
     {"Opinion", u8"意见"},
     {"Approve", u8"核准"},
     {"Reject", u8"驳回"},

@@ -269,6 +269,8 @@ TPrintWork::TPrintWork(TWorkCenter& center, std::string outputFolder)
 
 TPrintWork::~TPrintWork() = default;
 
+const std::string& TPrintWork::Folder() const { return impl_->folder; }
+
 void TPrintWork::Queue(TPrintRequest request) {
   impl_->queued.push_back(std::move(request));
   if (impl_->flushPending) return;

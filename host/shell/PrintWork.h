@@ -76,6 +76,9 @@ class TPrintWork {
   // failure none, with the reason in `error` (the program tells the user).
   std::vector<std::string> Pictures(const TPictureRequest& request, const platform::AnsiString& pictureFolder,
                                     std::string& error);
+  // The folder of this process's PDF files (and of other files handed to
+  // the browser, such as pictures shown at full size).
+  const std::string& Folder() const;
 
  private:
   struct Impl;

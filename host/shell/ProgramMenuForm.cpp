@@ -9,6 +9,7 @@
 #include "host/shell/ExportFilesForm.h"
 #include "host/shell/FormBuilding.h"
 #include "host/shell/HostTexts.h"
+#include "host/shell/PrintWork.h"
 #include "host/shell/SignOffInboxForm.h"
 #include "host/shell/WorkCenter.h"
 #include "platform/component/ComponentPtr.h"
@@ -68,7 +69,7 @@ void TProgramMenuForm::btnInboxClick(platform::TObject*) {
   }
   if (!connection) return;
   platform::TComponentPtr<TSignOffInboxForm> form(
-      new TSignOffInboxForm(this, connection->AppServer(), center_->Identity().CompanyID));
+      new TSignOffInboxForm(this, connection->AppServer(), center_->Identity().CompanyID, center_->Printing().Folder()));
   form->ShowModal();
   if (form) form->Free();
 }

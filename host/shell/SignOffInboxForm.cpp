@@ -7,10 +7,12 @@
 #include "host/print/PictureFiles.h"
 #include "host/shell/FormBuilding.h"
 #include "host/shell/HostTexts.h"
+#include "host/shell/ShellServices.h"
 #include "platform/component/ClassBuilder.h"
 #include "platform/core/Automation.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/FloatFormat.h"
+#include "platform/core/Paths.h"
 #include "platform/core/TextSplit.h"
 #include "platform/core/VarArray.h"
 #include "platform/ui/Dialogs.h"
@@ -162,8 +164,9 @@ AnsiString ShownStamp(const AnsiString& stamp) {
   }
 }
 
-TSignOffInboxForm::TSignOffInboxForm(platform::TComponent* owner, Variant inbox, AnsiString company)
-    : TForm(owner), inbox_(std::move(inbox)), company_(std::move(company)) {
+TSignOffInboxForm::TSignOffInboxForm(platform::TComponent* owner, Variant inbox, AnsiString company,
+                                     std::string pictureFolder)
+    : TForm(owner), inbox_(std::move(inbox)), company_(std::move(company)), pictureFolder_(std::move(pictureFolder)) {
   SetName("SignOffInboxForm");
   SetCaption(HostText("Sign-off inbox"));
   SetBounds(0, 0, 1000, 530);
@@ -183,7 +186,9 @@ TSignOffInboxForm::TSignOffInboxForm(platform::TComponent* owner, Variant inbox,
   grdHistory->SetFixedCols(0);
   imgVoucher = Place<platform::TImage>(this, this, "imgVoucher", kPictureLeft, kPictureTop, kPictureWidth, kPictureHeight);
   imgVoucher->SetCenter(true);
-  lblPage = Place<platform::TLabel>(this, this, "lblPage", kPictureLeft, 12, 200, 20);
+  lblPage = Place<platform::TLabel>(this, this, "lblPage", kPictureLeft, 12, 130, 20);
+  btnFullSize = Place<platform::TButton>(this, this, "btnFullSize", kPictureLeft + 136, 8, 80, 26, HostText("Full size"));
+  btnFullSize->OnClick = platform::TNotifyEvent::Bind<&TSignOffInboxForm::btnFullSizeClick>(this);
   btnPriorPage = Place<platform::TButton>(this, this, "btnPriorPage", kPictureLeft + 220, 8, 80, 26, HostText("Prior page"));
   btnPriorPage->OnClick = platform::TNotifyEvent::Bind<&TSignOffInboxForm::btnPriorPageClick>(this);
   btnNextPage = Place<platform::TButton>(this, this, "btnNextPage", kPictureLeft + 304, 8, 80, 26, HostText("Next page"));
@@ -300,6 +305,7 @@ void TSignOffInboxForm::ShowPage(int page) {
   page_ = std::clamp(page, 0, std::max(0, PageCount() - 1));
   btnPriorPage->SetEnabled(page_ > 0);
   btnNextPage->SetEnabled(page_ + 1 < PageCount());
+  btnFullSize->SetEnabled(!pictures_.empty());
   if (pictures_.empty()) {
     imgVoucher->SetPicture(platform::TBitmap());
     lblPage->SetCaption(shown_ >= 0 ? HostText("The job carries no voucher picture.") : AnsiString());
@@ -314,6 +320,28 @@ void TSignOffInboxForm::ShowPage(int page) {
   }
   imgVoucher->SetPicture(Fitted(picture, kPictureWidth, kPictureHeight));
   lblPage->SetCaption(HostText("Page %s of %s", {platform::IntToStr(page_ + 1), platform::IntToStr(PageCount())}));
+}
+
+bool TSignOffInboxForm::ShowFullSize() {
+  if (pictures_.empty() || shown_ < 0) return false;
+  const std::string& bytes = pictures_[page_];
+  const char* extension = ".png";
+  switch (hostprint::KindOf(bytes)) {
+    case hostprint::PictureKind::Gif: extension = ".gif"; break;
+    case hostprint::PictureKind::Jpeg: extension = ".jpg"; break;
+    case hostprint::PictureKind::Png: break;
+    case hostprint::PictureKind::Unknown:
+      Tell(HostText("The picture cannot be shown."));
+      return false;
+  }
+  // Named after the job and the page: the browser offers that name.
+  const AnsiString path = AnsiString::FromUtf8(pictureFolder_) + "/job" + jobs_[shown_].Number + "-" +
+                          platform::IntToStr(page_ + 1) + extension;
+  if (!platform::ForceDirectories(AnsiString::FromUtf8(pictureFolder_)) || !platform::WriteFileBytes(path, bytes)) {
+    Tell(HostText("The picture cannot be shown."));
+    return false;
+  }
+  return ShellOpenDocument(path);
 }
 
 bool TSignOffInboxForm::Decide(bool approve) {
@@ -356,5 +384,6 @@ void TSignOffInboxForm::btnRejectClick(platform::TObject*) { Decide(false); }
 void TSignOffInboxForm::btnRefreshClick(platform::TObject*) { Refresh(); }
 void TSignOffInboxForm::btnPriorPageClick(platform::TObject*) { ShowPage(page_ - 1); }
 void TSignOffInboxForm::btnNextPageClick(platform::TObject*) { ShowPage(page_ + 1); }
+void TSignOffInboxForm::btnFullSizeClick(platform::TObject*) { ShowFullSize(); }
 
 }  // namespace host

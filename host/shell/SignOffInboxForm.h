@@ -3,7 +3,8 @@
 // user is a recipient of, oldest first). The chosen job shows what the
 // sender's program handed over: the form information, the voucher's
 // pictures (page by page, scaled to the window), urgency, sender and time,
-// and every recipient's decision so far. "Approve" and "Reject" decide the
+// and every recipient's decision so far; "Full size" hands the page shown
+// to the browser as it was rendered. "Approve" and "Reject" decide the
 // current step with the opinion typed; the server then runs the
 // document's status change (on the last step) or hands the job on, and
 // the list is read again. A decision the server refuses (another
@@ -42,8 +43,10 @@ class TSignOffInboxForm : public platform::TForm {
   PLATFORM_CLASS(TSignOffInboxForm)
 
  public:
-  // inbox: the server's "SignOff.Inbox" of the logged-in user.
-  TSignOffInboxForm(platform::TComponent* owner, platform::Variant inbox, platform::AnsiString company);
+  // inbox: the server's "SignOff.Inbox" of the logged-in user; a page
+  // shown at full size is written to pictureFolder first.
+  TSignOffInboxForm(platform::TComponent* owner, platform::Variant inbox, platform::AnsiString company,
+                    std::string pictureFolder);
 
   // Reads the pending jobs again and shows the first (or the one of the
   // same number as before); false (after telling the user) when the
@@ -58,6 +61,9 @@ class TSignOffInboxForm : public platform::TForm {
   int PageCount() const { return static_cast<int>(pictures_.size()); }
   int Page() const { return page_; }
   void ShowPage(int page);
+  // Hands the page shown to the browser at full size; false (after telling
+  // the user) when it cannot be written.
+  bool ShowFullSize();
 
   platform::TLabel* lblJobs = nullptr;
   platform::TStringGrid* grdJobs = nullptr;
@@ -67,6 +73,7 @@ class TSignOffInboxForm : public platform::TForm {
   platform::TLabel* lblPage = nullptr;
   platform::TButton* btnPriorPage = nullptr;
   platform::TButton* btnNextPage = nullptr;
+  platform::TButton* btnFullSize = nullptr;
   platform::TLabel* lblOpinion = nullptr;
   platform::TEdit* edOpinion = nullptr;
   platform::TButton* btnApprove = nullptr;
@@ -82,11 +89,13 @@ class TSignOffInboxForm : public platform::TForm {
   void btnRefreshClick(platform::TObject* sender);
   void btnPriorPageClick(platform::TObject* sender);
   void btnNextPageClick(platform::TObject* sender);
+  void btnFullSizeClick(platform::TObject* sender);
   void ClearJob();
   void Tell(const platform::AnsiString& text);
 
   platform::Variant inbox_;
   platform::AnsiString company_;
+  std::string pictureFolder_;
   std::vector<TInboxJob> jobs_;
   int shown_ = -1;
   std::vector<std::string> pictures_;  // the shown job's picture files' bytes

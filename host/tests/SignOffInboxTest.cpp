@@ -14,6 +14,7 @@
 #include "host/shell/HostTexts.h"
 #include "host/shell/ProgramModule.h"
 #include "host/shell/ServerAccountService.h"
+#include "host/shell/ShellServices.h"
 #include "host/shell/SignOffInboxForm.h"
 #include "host/shell/WorkCenter.h"
 #include "platform/core/Automation.h"
@@ -149,7 +150,7 @@ class SignOffInboxTest : public ::testing::Test {
 
   host::TSignOffInboxForm* OpenInbox() {
     connection_ = center_->Accounts().ObjectConnection("SignOff.Inbox");
-    return new host::TSignOffInboxForm(nullptr, connection_->AppServer(), "DEMO");
+    return new host::TSignOffInboxForm(nullptr, connection_->AppServer(), "DEMO", folder_.Path() + "/pictures");
   }
 
   std::string Slip(const std::string& keys) {
@@ -204,6 +205,20 @@ TEST_F(SignOffInboxTest, TheApproverSeesTheSlipWithItsPictureAndApprovesIt) {
   EXPECT_EQ(inbox->grdHistory->Cells(1, 1), A(U8(u8"approver ") + server_->FirstRow("SELECT MA002 FROM KVTMA WHERE MA001 = 'approver'")))
       << "the recipient of the step";
 
+  // The page at full size goes to the browser as it was rendered.
+  {
+    std::vector<host::TShellRequest> requests;
+    host::TShellSink before = host::SetShellSink([&](const host::TShellRequest& r) { requests.push_back(r); });
+    EXPECT_TRUE(inbox->ShowFullSize());
+    host::SetShellSink(before);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].Kind, host::TShellRequestKind::OpenDocument);
+    std::string shownBytes;
+    EXPECT_TRUE(platform::ReadFileBytes(requests[0].Target, shownBytes));
+    EXPECT_EQ(shownBytes, pictures[0]);
+    EXPECT_EQ(platform::ExtractFileExt(requests[0].Target), AnsiString(".gif"));
+  }
+
   inbox->edOpinion->SetText(A(U8(u8"同意")));
   EXPECT_TRUE(inbox->Decide(true));
   EXPECT_TRUE(inbox->Jobs().empty());
@@ -219,7 +234,7 @@ TEST_F(SignOffInboxTest, ARejectionEndsTheJobAndASecondWindowsDecisionIsToldAndT
   LogIn("approver");
   host::TSignOffInboxForm* first = OpenInbox();
   auto second = std::unique_ptr<platform::TSocketConnection>(center_->Accounts().ObjectConnection("SignOff.Inbox"));
-  auto* other = new host::TSignOffInboxForm(nullptr, second->AppServer(), "DEMO");
+  auto* other = new host::TSignOffInboxForm(nullptr, second->AppServer(), "DEMO", folder_.Path() + "/pictures");
   ASSERT_EQ(first->Jobs().size(), 1u);
   ASSERT_EQ(other->Jobs().size(), 1u);
   EXPECT_EQ(first->PageCount(), 0);

@@ -833,6 +833,8 @@ test('the approver approves the clerk\'s education change with the date dialog, 
 // window with the wheel when it lies below it.
 async function rowOf(who, date) {
   const grid = control('gdHead');
+  // The grid shows its rows before it is searched.
+  await grid.locator('[role="row"]', { hasText: /E\d{5}/ }).first().waitFor();
   const row = grid.locator('[role="row"]', { hasText: who }).filter({ hasText: date });
   for (let i = 0; i < 30 && !await row.count(); ++i) {
     await grid.hover();
@@ -1050,12 +1052,17 @@ test('the clerk sends a slip for sign-off; the approver finds it in the inbox wi
   sql("UPDATE ADMMQ SET MQ003='C' WHERE MQ001='VORN21'");
   sql("UPDATE SYS_RIGHTS SET POWER_DATA='0,0,Y,YYYYNYYYYYYN,YNNNNNN,YNNNNNN' WHERE USER_ID='clerk' AND PROGRAM='VORN21'",
     join(folder, 'server', 'corvane.db'));
-  sent = sql("SELECT TE001, TE002, TE003 FROM PALTE WHERE TE010='N' AND TE013='N' AND TE002 < '2027' "
-    + 'AND TE001 > (SELECT MIN(MV001) FROM CMSMV) '
-    + 'AND (SELECT COUNT(*) FROM PALTE P WHERE P.TE001 = PALTE.TE001 AND P.TE002 = PALTE.TE002) = 1 '
-    + 'ORDER BY TE001, TE002 LIMIT 2');
-  assert.equal(sent.length, 2);
-  for (const [who, date, item] of sent) sql(`UPDATE PALTE SET TE013='0' WHERE TE001='${who}' AND TE002='${date}' AND TE003='${item}'`);
+  // Two position changes the clerk entered for the second employee (whose
+  // slips go to the personnel managers alone), posted since sign-off was
+  // set up (sign-off status "0"), near the top of the browse grid.
+  const [[second]] = sql('SELECT MIN(MV001) FROM CMSMV WHERE MV001 > (SELECT MIN(MV001) FROM CMSMV)');
+  sent = [[second, '20260301', '0004'], [second, '20260302', '0004']];
+  for (const [who, date, item] of sent) {
+    sql('INSERT INTO PALTE (COMPANY, CREATOR, USR_GROUP, FLAG, TE001, TE002, TE003, TE004, TE005, TE006, TE010, TE011, TE013) '
+      + `SELECT 'DEMO', 'clerk', 'G01', 1, MV001, '${date}', '${item}', MV005, `
+      + `(SELECT MIN(MJ001) FROM CMSMJ WHERE MJ001 <> MV005), '签核', 'N', '${date}', '0' `
+      + `FROM CMSMV WHERE MV001 = '${who}'`);
+  }
   await logIn('clerk');
   await sendForSignOff(sent[0], shots && `${shots}/signoff-send.png`);
   // The job waits in the queue with the voucher's picture.
@@ -1088,7 +1095,7 @@ test('the clerk sends a slip for sign-off; the approver finds it in the inbox wi
   assert.deepEqual(signOff(sent[0]), ['Y', 'approver', '3']);
   assert.deepEqual(sql(`SELECT COUNT(*) FROM JXJOBQUE WHERE JX003='${keyText(sent[0])}'`), [[0]]);
   const [[after]] = sql(`SELECT TE005 FROM PALTE WHERE TE001='${sent[0][0]}' AND TE002='${sent[0][1]}' AND TE003='${sent[0][2]}'`);
-  const field = { '0002': 'MV004', '0004': 'MV005', '0005': 'MV006' }[sent[0][2]] || 'MV007';
+  const field = 'MV005';  // the position
   assert.deepEqual(sql(`SELECT ${field} FROM CMSMV WHERE MV001='${sent[0][0]}'`), [[after]], 'the employee record follows');
   await inbox().locator('[data-name="btnClose"]').click();
   await inbox().waitFor({ state: 'detached' });
