@@ -5,13 +5,14 @@
 #include <cstdio>
 #include <ctime>
 #include <exception>
-#include <filesystem>
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <tuple>
 
 #include "host/print/VoucherLayout.h"
 #include "host/print/VoucherRender.h"
+#include "host/shell/ArrayItems.h"
 #include "host/shell/HostTexts.h"
 #include "host/shell/ShellServices.h"
 #include "host/shell/WorkCenter.h"
@@ -29,24 +30,10 @@ namespace host {
 
 using platform::AnsiString;
 using platform::Variant;
+using detail::ElementOr;
+using detail::Elements;
 
 namespace {
-
-Variant ElementOr(const Variant& array, int index) {
-  const Variant& a = array.Deref();
-  if (!platform::VarIsArray(a)) return Variant();
-  const int low = platform::VarArrayLowBound(a, 1);
-  if (index + low > platform::VarArrayHighBound(a, 1)) return Variant();
-  return a[index + low];
-}
-
-std::vector<Variant> Elements(const Variant& array) {
-  std::vector<Variant> out;
-  const Variant& a = array.Deref();
-  if (!platform::VarIsArray(a)) return out;
-  for (int i = platform::VarArrayLowBound(a, 1); i <= platform::VarArrayHighBound(a, 1); ++i) out.push_back(a[i]);
-  return out;
-}
 
 // A text between apostrophes for the server's query, apostrophes doubled.
 std::string Quoted(const std::string& text) {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "host/print/PictureFiles.h"
+#include "host/shell/ArrayItems.h"
 #include "host/shell/FormBuilding.h"
 #include "host/shell/HostTexts.h"
 #include "host/shell/ShellServices.h"
@@ -23,6 +24,8 @@ namespace host {
 using detail::Place;
 using platform::AnsiString;
 using platform::Variant;
+using detail::ElementOr;
+using detail::Elements;
 
 const platform::TClassInfo& TSignOffInboxForm::StaticClass() {
   static const platform::TClassInfo info =
@@ -36,23 +39,6 @@ namespace {
 // Where the picture stands and how large it may be shown.
 constexpr int kPictureLeft = 600, kPictureTop = 40, kPictureWidth = 384, kPictureHeight = 440;
 constexpr int kCellPadding = 12;
-
-Variant ElementOr(const Variant& array, int index) {
-  const Variant& a = array.Deref();
-  if (!platform::VarIsArray(a)) return Variant();
-  const int low = platform::VarArrayLowBound(a, 1);
-  if (index + low > platform::VarArrayHighBound(a, 1)) return Variant();
-  return a[index + low];
-}
-
-// The elements of a one-dimensional array; none for anything else.
-std::vector<Variant> Elements(const Variant& array) {
-  std::vector<Variant> out;
-  const Variant& a = array.Deref();
-  if (!platform::VarIsArray(a) || platform::VarArrayDimCount(a) != 1) return out;
-  for (int i = platform::VarArrayLowBound(a, 1); i <= platform::VarArrayHighBound(a, 1); ++i) out.push_back(a[i]);
-  return out;
-}
 
 // An element as text; empty for an array.
 AnsiString ItemText(const Variant& array, int index) {
