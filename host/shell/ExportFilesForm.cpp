@@ -15,7 +15,6 @@
 #include "platform/core/FloatFormat.h"
 #include "platform/core/Paths.h"
 #include "platform/ui/Dialogs.h"
-#include "platform/ui/TextMetrics.h"
 
 namespace host {
 
@@ -30,8 +29,6 @@ const platform::TClassInfo& TExportFilesForm::StaticClass() {
 PLATFORM_REGISTER_CLASS(TExportFilesForm);
 
 namespace {
-
-constexpr int kCellPadding = 12;
 
 struct TListed {
   TExportedFile File;
@@ -125,12 +122,7 @@ void TExportFilesForm::Refresh() {
     grdFiles->SetCells(1, r + 1, there ? ShownSize(files_[r].Size) : AnsiString());
     grdFiles->SetCells(2, r + 1, there ? files_[r].Time : AnsiString());
   }
-  for (int c = 0; c < 3; ++c) {
-    int widest = 0;
-    for (int r = 0; r < grdFiles->RowCount(); ++r)
-      widest = std::max(widest, platform::MeasureText(grdFiles->Cells(c, r), *grdFiles->Font()).Width);
-    grdFiles->SetColWidths(c, widest + kCellPadding);
-  }
+  detail::FitColumnWidths(grdFiles);
   grdFiles->SetRow(1);
   btnDownload->SetEnabled(!files_.empty());
 }

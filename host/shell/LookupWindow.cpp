@@ -30,7 +30,6 @@ namespace {
 
 // Column widths of the list: the text's width and room for the cell's
 // margins and grid line; at least what a column had by default.
-constexpr int kCellPadding = 12;
 constexpr int kMinColumnWidth = 60;
 
 int Count(const Variant& array) {
@@ -233,14 +232,7 @@ void TLookupWindowForm::ShowPage(const TLookupPage& page, int current) {
       grdRows->SetCells(c + firstCell_, r + 1, r < RowCount() ? ShownCell(RowCell(rows_[r], c), isDate(c)) : AnsiString());
     if (firstCell_) grdRows->SetCells(0, r + 1, r < RowCount() && Marked(r) ? AnsiString("*") : AnsiString());
   }
-  // Each column as wide as its widest text, title included, measured as
-  // the screen draws it; never narrower than before.
-  for (int c = 0; c < cells; ++c) {
-    int widest = 0;
-    for (int r = 0; r <= RowCount(); ++r)
-      widest = std::max(widest, platform::MeasureText(grdRows->Cells(c + firstCell_, r), *grdRows->Font()).Width);
-    grdRows->SetColWidths(c + firstCell_, std::max(kMinColumnWidth, widest + kCellPadding));
-  }
+  detail::FitColumnWidths(grdRows, firstCell_, kMinColumnWidth);
   if (RowCount() > 0) grdRows->SetRow(std::clamp(current, 0, RowCount() - 1) + 1);
 
   AnsiString filter = platform::Trim(edFilter->Text());

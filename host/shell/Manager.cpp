@@ -138,19 +138,16 @@ void THaldenManager::CallHelp(const Variant& topic) {
 }
 
 // A program starting asks for its services: they are bound to it.
-Variant THaldenManager::Com_Validator() {
+Variant THaldenManager::Service(const char* name) {
   TWorkCenter& center = Center();
   const AnsiString& program = center.StartingProgram();
-  return program.IsEmpty() ? center.Accounts().ServiceObject("Validator")
-                           : center.Accounts().ProgramServiceObject("Validator", program);
+  return program.IsEmpty() ? center.Accounts().ServiceObject(name)
+                           : center.Accounts().ProgramServiceObject(name, program);
 }
 
-Variant THaldenManager::Com_Counter() {
-  TWorkCenter& center = Center();
-  const AnsiString& program = center.StartingProgram();
-  return program.IsEmpty() ? center.Accounts().ServiceObject("Counter")
-                           : center.Accounts().ProgramServiceObject("Counter", program);
-}
+Variant THaldenManager::Com_Validator() { return Service("Validator"); }
+
+Variant THaldenManager::Com_Counter() { return Service("Counter"); }
 
 Variant THaldenManager::Com_F2Window() {
   Center();

@@ -19,8 +19,9 @@
 //                           kRunNotAvailable.
 //   CallHelp(topic)      -> nothing; the request is handed to the shell
 //                           services (ShellServices.h)
-//   Com_Validator(), Com_Counter() -> the service objects of the host's
-//                           own server connection
+//   Com_Validator(), Com_Counter() -> the service objects: while a program
+//                           starts, on a connection bound to it; otherwise
+//                           of the host's own server connection
 //   Com_F2Window()       -> the look-up service of the host (LookupService.h)
 //
 // The manager observes its work center; after the work center is gone,
@@ -58,6 +59,7 @@ class THaldenManager : public platform::Dispatchable<THaldenManager> {
 
  private:
   TWorkCenter& Center();
+  platform::Variant Service(const char* name);
 
   TWorkCenter* workCenter_;
   platform::Variant f2Window_;

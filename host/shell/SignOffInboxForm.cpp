@@ -17,7 +17,6 @@
 #include "platform/core/TextSplit.h"
 #include "platform/core/VarArray.h"
 #include "platform/ui/Dialogs.h"
-#include "platform/ui/TextMetrics.h"
 
 namespace host {
 
@@ -38,7 +37,6 @@ namespace {
 
 // Where the picture stands and how large it may be shown.
 constexpr int kPictureLeft = 600, kPictureTop = 40, kPictureWidth = 384, kPictureHeight = 440;
-constexpr int kCellPadding = 12;
 
 // An element as text; empty for an array.
 AnsiString ItemText(const Variant& array, int index) {
@@ -98,15 +96,6 @@ platform::TBitmap Fitted(const hostprint::Picture& picture, int boxWidth, int bo
   return bitmap;
 }
 
-void FitColumns(platform::TStringGrid* grid) {
-  for (int c = 0; c < grid->ColCount(); ++c) {
-    int widest = 0;
-    for (int r = 0; r < grid->RowCount(); ++r)
-      widest = std::max(widest, platform::MeasureText(grid->Cells(c, r), *grid->Font()).Width);
-    grid->SetColWidths(c, widest + kCellPadding);
-  }
-}
-
 void Fill(platform::TStringGrid* grid, const std::vector<AnsiString>& titles, const std::vector<std::vector<AnsiString>>& rows) {
   grid->SetColCount(static_cast<int>(titles.size()));
   grid->SetRowCount(std::max<int>(2, static_cast<int>(rows.size()) + 1));
@@ -115,7 +104,7 @@ void Fill(platform::TStringGrid* grid, const std::vector<AnsiString>& titles, co
   for (int r = 0; r + 1 < grid->RowCount(); ++r)
     for (int c = 0; c < static_cast<int>(titles.size()); ++c)
       grid->SetCells(c, r + 1, r < static_cast<int>(rows.size()) && c < static_cast<int>(rows[r].size()) ? rows[r][c] : AnsiString());
-  FitColumns(grid);
+  detail::FitColumnWidths(grid);
 }
 
 }  // namespace
